@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/common/error.hpp"
+
+namespace wardmere::config {
+
+struct PZConfig {
+  std::string StateFile;
+};
+
+struct ServerConfig {
+  std::string Name = "Tavrin Project Zomboid";
+  std::int64_t Build = 42;
+  std::int64_t MaxPlayers = 64;
+  std::string WorldName = "Knox Country";
+};
+
+struct HTTPConfig {
+  std::string Listen = "127.0.0.1:3000";
+  std::string Origin = "http://localhost:3000";
+  bool SecureCookies = false;
+  std::string Static;
+};
+
+struct IngestConfig {
+  std::string Listen = "127.0.0.1:8765";
+  std::string Key;
+};
+
+struct DatabaseConfig {
+  std::string Path = "data/wardmere.db";
+  std::int64_t RetentionHours = 168;
+  std::int64_t SampleSeconds = 10;
+};
+
+struct MapConfig {
+  std::string Tiles = "data/map";
+  std::string TileURL;
+  std::string Projection = "orthographic";
+  double OriginX = 0;
+  double OriginY = 0;
+  double ScaleX = 1;
+  double ScaleY = 1;
+  double FloorHeight = 0;
+  // Absent unless configured; served as null then.
+  std::optional<std::vector<std::int64_t>> RenderedFloors;
+  double CenterX = 12000;
+  double CenterY = 6800;
+  std::int64_t MinZoom = -5;
+  std::int64_t MaxZoom = 5;
+  std::int64_t DefaultZoom = -1;
+  std::int64_t CellSize = 256;
+};
+
+struct PrivacyConfig {
+  std::string PublicPlayers = "hidden";
+  double FuzzyRadius = 250;
+  bool PlayerSeeAll = false;
+};
+
+struct AdminConfig {
+  std::string Username;
+  std::string Password;
+};
+
+struct Config {
+  PZConfig PZ;
+  ServerConfig Server;
+  HTTPConfig HTTP;
+  IngestConfig Ingest;
+  DatabaseConfig Database;
+  MapConfig Map;
+  PrivacyConfig Privacy;
+  AdminConfig Admin;
+  bool Demo = false;
+  std::string Catalog = "data/catalog.json";
+};
+
+// Defaults, then the YAML file at `path` (none when empty), then the non-empty
+// PZ_* environment variables, then the origin normalisation and the checks.
+Result<Config> Load(const std::string& path);
+
+}  // namespace wardmere::config
