@@ -1,0 +1,153 @@
+#include "internal/common/json_read.hpp"
+
+#include "internal/common/utf8.hpp"
+
+namespace wardmere::json {
+namespace {
+
+namespace bj = boost::json;
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isBlank(std::string_view text) {
+  for (char c : text) {
+    if (!isJsonSpace(c)) return false;
+  }
+  return true;
+}
+
+// Invalid UTF-8 in a string value becomes U+FFFD, one per invalid byte, as
+// Go's decoder does; the input is accepted rather than refused.
+void repairText(bj::string& text) {
+  const std::string_view view(text.data(), text.size());
+  std::size_t i = 0;
+  while (i < view.size()) {
+    const utf8::Decoded decoded = utf8::decode(view, i);
+    if (decoded.rune < 0) break;
+    i += decoded.size;
+  }
+  if (i == view.size()) return;
+  std::string repaired(view.substr(0, i));
+  while (i < view.size()) {
+    const utf8::Decoded decoded = utf8::decode(view, i);
+    if (decoded.rune < 0) {
+      repaired.append("\xEF\xBF\xBD");
+      ++i;
+    } else {
+      repaired.append(view.substr(i, decoded.size));
+      i += decoded.size;
+    }
+  }
+  text = repaired;
+}
+
+void repairStrings(bj::value& value) {
+  switch (value.kind()) {
+    case bj::kind::string: repairText(value.get_string()); break;
+    case bj::kind::array:
+      for (bj::value& element : value.get_array()) repairStrings(element);
+      break;
+    case bj::kind::object:
+      for (auto& member : value.get_object()) repairStrings(member.value());
+      break;
+    default: break;
+  }
+}
+
+// Parses the first value of `text`; `consumed` receives the bytes it used.
+Result<bj::value> parseValue(std::string_view text, std::size_t& consumed) {
+  if (isBlank(text)) return fail("EOF");
+  bj::parse_options options;
+  options.max_depth = 10000;
+  options.allow_invalid_utf8 = true;
+  bj::stream_parser parser({}, options);
+  boost::system::error_code code;
+  consumed = parser.write_some(text.data(), text.size(), code);
+  if (code) return fail("invalid JSON: " + code.message());
+  if (!parser.done()) {
+    // Everything was read and the value is still open (or a bare number that
+    // only the end of input completes).
+    parser.finish(code);
+    if (code) return fail("unexpected EOF");
+  }
+  bj::value value = parser.release();
+  repairStrings(value);
+  return value;
+}
+
+const bj::value* member(const bj::object& object, std::string_view name) {
+  const auto found = object.find(name);
+  if (found == object.end() || found->value().is_null()) return nullptr;
+  return &found->value();
+}
+
+Status mismatch(const bj::value& value, std::string_view name, std::string_view type) {
+  return fail("json: cannot unmarshal " + std::string(typeName(value)) + " into field " + std::string(name) +
+              " of type " + std::string(type));
+}
+
+}  // namespace
+
+Result<bj::value> parseOne(std::string_view text) {
+  std::size_t consumed = 0;
+  Result<bj::value> value = parseValue(text, consumed);
+  if (value && !isBlank(text.substr(consumed))) return fail("unexpected EOF");
+  return value;
+}
+
+Result<bj::value> parseFirst(std::string_view text) {
+  std::size_t consumed = 0;
+  return parseValue(text, consumed);
+}
+
+Status readString(const bj::object& object, std::string_view name, std::string& target) {
+  const bj::value* value = member(object, name);
+  if (value == nullptr) return {};
+  if (!value->is_string()) return mismatch(*value, name, "string");
+  target.assign(value->get_string().data(), value->get_string().size());
+  return {};
+}
+
+Status readInt(const bj::object& object, std::string_view name, std::int64_t& target) {
+  const bj::value* value = member(object, name);
+  if (value == nullptr) return {};
+  // Only integral literals within int64 fit: 1.0, 1e3 and 2^63 do not.
+  if (!value->is_int64()) return mismatch(*value, name, "int64");
+  target = value->get_int64();
+  return {};
+}
+
+Status readNumber(const bj::object& object, std::string_view name, double& target) {
+  const bj::value* value = member(object, name);
+  if (value == nullptr) return {};
+  switch (value->kind()) {
+    case bj::kind::int64: target = static_cast<double>(value->get_int64()); return {};
+    case bj::kind::uint64: target = static_cast<double>(value->get_uint64()); return {};
+    case bj::kind::double_: target = value->get_double(); return {};
+    default: return mismatch(*value, name, "float64");
+  }
+}
+
+Status readBool(const bj::object& object, std::string_view name, bool& target) {
+  const bj::value* value = member(object, name);
+  if (value == nullptr) return {};
+  if (!value->is_bool()) return mismatch(*value, name, "bool");
+  target = value->get_bool();
+  return {};
+}
+
+std::string_view typeName(const bj::value& value) {
+  switch (value.kind()) {
+    case bj::kind::string: return "string";
+    case bj::kind::int64:
+    case bj::kind::uint64:
+    case bj::kind::double_: return "number";
+    case bj::kind::bool_: return "bool";
+    case bj::kind::array: return "array";
+    case bj::kind::object: return "object";
+    case bj::kind::null: return "null";
+  }
+  return "null";
+}
+
+}  // namespace wardmere::json
