@@ -53,20 +53,22 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(Connection& connection, sqlite3_stmt* statement);
+  Statement(sqlite3* connection, sqlite3_stmt* statement) : connection_(connection), statement_(statement) {}
 
-  Connection* connection_;
+  sqlite3* connection_;
   sqlite3_stmt* statement_;
 };
 
 class Database;
 
-// Exclusive use of the one connection; statements may only be used while it lives.
+// Exclusive use of the one connection; statements may only be used while it
+// lives. The lock is not recursive: code holding a Connection or Transaction
+// must not ask the Database for another.
 class Connection {
  public:
   explicit Connection(Database& database);
   Connection(Connection&&) noexcept = default;
-  virtual ~Connection() = default;
+  ~Connection() = default;
 
   Result<Statement> prepare(std::string_view sql);
   // Runs one or more statements that return no rows.
@@ -77,7 +79,6 @@ class Connection {
   Error lastError(std::string_view context = {}) const;
 
  protected:
-  friend class Statement;
   Database* database_;
   std::unique_lock<std::mutex> lock_;
 };
@@ -87,7 +88,7 @@ class Transaction : public Connection {
  public:
   static Result<Transaction> begin(Database& database);
   Transaction(Transaction&& other) noexcept;
-  ~Transaction() override;
+  ~Transaction();
 
   Status commit();
 

@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmd/server/options.hpp"
+#include "cmd/server/run.hpp"
+#include "internal/common/flags.hpp"
+#include "internal/common/log.hpp"
+#include "internal/platform/platform.hpp"
+
+using namespace wardmere;
+
+int main(int argc, char** argv) {
+  server::Options options;
+  FlagSet flags("server");
+  server::defineOptions(flags, options);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  switch (flags.parse(arguments)) {
+    case FlagSet::Outcome::help:
+      return 0;
+    case FlagSet::Outcome::invalid:
+      return 2;
+    case FlagSet::Outcome::parsed:
+      break;
+  }
+
+  log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout)));
+
+  if (!options.service.empty()) {
+    if (auto controlled = platform::Control(options.service, options.config); !controlled) {
+      log::error("service command failed", {{"error", controlled.error().text()}});
+      return 1;
+    }
+    return 0;
+  }
+
+  auto result = platform::Run([&options](std::stop_token stop) { return server::run(options, stop); });
+  if (!result) {
+    log::error("server failed", {{"error", result.error().text()}});
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "internal/common/flags.hpp"
+
+namespace wardmere::server {
+
+struct Options {
+  std::string config;
+  bool migrate = false;
+  std::string createUser;
+  std::string role;
+  std::string playerID;
+  std::string faction;
+  bool ensureTeamAccess = false;
+  std::string service;
+};
+
+void defineOptions(FlagSet& flags, Options& options);
+
+}  // namespace wardmere::server

@@ -1,0 +1,199 @@
+#include "internal/config/config.hpp"
+
+#include <yaml-cpp/yaml.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+
+#include "internal/common/os_error.hpp"
+#include "internal/config/address.hpp"
+
+namespace wardmere::config {
+namespace {
+
+// yaml-cpp reports a wrongly typed value by throwing; turn that into the
+// reader's text as a value.
+template <typename T>
+void assign(const YAML::Node& section, const char* key, T& field) {
+  const YAML::Node node = section[key];
+  if (node && !node.IsNull()) field = node.as<T>();
+}
+
+void assignFloors(const YAML::Node& section, std::optional<std::vector<std::int64_t>>& field) {
+  const YAML::Node node = section["rendered_floors"];
+  if (node && !node.IsNull()) field = node.as<std::vector<std::int64_t>>();
+}
+
+YAML::Node sectionOf(const YAML::Node& root, const char* key) {
+  YAML::Node node = root[key];
+  if (node && !node.IsNull() && !node.IsMap()) {
+    throw YAML::ParserException(node.Mark(), std::string("section ") + key + " must be a mapping");
+  }
+  return node;
+}
+
+void decode(const YAML::Node& root, Config& config) {
+  if (!root || root.IsNull()) return;
+  if (!root.IsMap()) throw YAML::ParserException(root.Mark(), "the configuration must be a mapping");
+
+  if (auto pz = sectionOf(root, "pz")) assign(pz, "state_file", config.PZ.StateFile);
+  if (auto server = sectionOf(root, "server")) {
+    assign(server, "name", config.Server.Name);
+    assign(server, "build", config.Server.Build);
+    assign(server, "max_players", config.Server.MaxPlayers);
+    assign(server, "world_name", config.Server.WorldName);
+  }
+  if (auto http = sectionOf(root, "http")) {
+    assign(http, "listen", config.HTTP.Listen);
+    assign(http, "origin", config.HTTP.Origin);
+    assign(http, "secure_cookies", config.HTTP.SecureCookies);
+    assign(http, "static", config.HTTP.Static);
+  }
+  if (auto ingest = sectionOf(root, "ingest")) {
+    assign(ingest, "listen", config.Ingest.Listen);
+    assign(ingest, "key", config.Ingest.Key);
+  }
+  if (auto database = sectionOf(root, "database")) {
+    assign(database, "path", config.Database.Path);
+    assign(database, "retention_hours", config.Database.RetentionHours);
+    assign(database, "sample_seconds", config.Database.SampleSeconds);
+  }
+  if (auto map = sectionOf(root, "map")) {
+    assign(map, "tiles", config.Map.Tiles);
+    assign(map, "tile_url", config.Map.TileURL);
+    assign(map, "projection", config.Map.Projection);
+    assign(map, "origin_x", config.Map.OriginX);
+    assign(map, "origin_y", config.Map.OriginY);
+    assign(map, "scale_x", config.Map.ScaleX);
+    assign(map, "scale_y", config.Map.ScaleY);
+    assign(map, "floor_height", config.Map.FloorHeight);
+    assignFloors(map, config.Map.RenderedFloors);
+    assign(map, "center_x", config.Map.CenterX);
+    assign(map, "center_y", config.Map.CenterY);
+    assign(map, "min_zoom", config.Map.MinZoom);
+    assign(map, "max_zoom", config.Map.MaxZoom);
+    assign(map, "default_zoom", config.Map.DefaultZoom);
+    assign(map, "cell_size", config.Map.CellSize);
+  }
+  if (auto privacy = sectionOf(root, "privacy")) {
+    assign(privacy, "public_players", config.Privacy.PublicPlayers);
+    assign(privacy, "fuzzy_radius", config.Privacy.FuzzyRadius);
+    assign(privacy, "player_see_all", config.Privacy.PlayerSeeAll);
+  }
+  if (auto admin = sectionOf(root, "admin")) {
+    assign(admin, "username", config.Admin.Username);
+    assign(admin, "password", config.Admin.Password);
+  }
+  assign(root, "demo", config.Demo);
+  assign(root, "catalog", config.Catalog);
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return fail(osError("open", path, errno));
+  std::string text;
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const int readError = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (readError != 0) return fail(osError("read", path, readError));
+  return text;
+}
+
+Status readFile(const std::string& path, Config& config) {
+  auto text = readWholeFile(path);
+  if (!text) return std::unexpected(text.error());
+  try {
+    decode(YAML::Load(*text), config);
+  } catch (const YAML::Exception& error) {
+    return fail(error.what());
+  }
+  return {};
+}
+
+void applyEnvironment(Config& config) {
+  const auto text = [](const char* name, std::string& field) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') field = value;
+  };
+  const auto flag = [](const char* name, bool& field) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') field = std::string_view(value) == "true";
+  };
+  text("PZ_STATE_FILE", config.PZ.StateFile);
+  text("PZ_HTTP_LISTEN", config.HTTP.Listen);
+  text("PZ_PUBLIC_ORIGIN", config.HTTP.Origin);
+  text("PZ_INGEST_LISTEN", config.Ingest.Listen);
+  text("PZ_INGEST_KEY", config.Ingest.Key);
+  text("PZ_ADMIN_USERNAME", config.Admin.Username);
+  text("PZ_ADMIN_PASSWORD", config.Admin.Password);
+  text("PZ_DATABASE_PATH", config.Database.Path);
+  text("PZ_CATALOG", config.Catalog);
+  text("PZ_STATIC_DIR", config.HTTP.Static);
+  flag("PZ_DEMO", config.Demo);
+  flag("PZ_SECURE_COOKIES", config.HTTP.SecureCookies);
+}
+
+bool allFinite(std::initializer_list<double> values) {
+  for (double value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+// The checks run in this order; the first failure is the load's error. Only
+// the origin check changes the record (one trailing slash removed).
+Status check(Config& config) {
+  if (!isLoopbackAddress(config.Ingest.Listen)) return fail("ingest listener must use a loopback IP");
+  if (!config.Demo && config.Ingest.Key.size() < 32) {
+    return fail("PZ_INGEST_KEY must contain at least 32 characters");
+  }
+  if (config.Database.SampleSeconds < 1 || config.Database.RetentionHours < 1) {
+    return fail("history sampling and retention must be positive");
+  }
+  const std::string& publicPlayers = config.Privacy.PublicPlayers;
+  if (publicPlayers != "hidden" && publicPlayers != "fuzzy" && publicPlayers != "exact") {
+    return fail("invalid public_players");
+  }
+  if (!(config.Privacy.FuzzyRadius > 0)) return fail("fuzzy radius must be positive");
+  if (config.HTTP.Origin.ends_with('/')) config.HTTP.Origin.pop_back();
+  if (!isHTTPOrigin(config.HTTP.Origin)) return fail("http.origin must be an HTTP(S) origin without a path");
+  if (config.Map.Projection != "orthographic" && config.Map.Projection != "isometric") {
+    return fail("map projection must be orthographic or isometric");
+  }
+  const MapConfig& map = config.Map;
+  if (!allFinite({map.ScaleX, map.ScaleY, map.FloorHeight, map.OriginX, map.OriginY, map.CenterX, map.CenterY,
+                  config.Privacy.FuzzyRadius})) {
+    return fail("map and privacy values must be finite");
+  }
+  if (!(map.FloorHeight >= 0) || map.ScaleX == 0 || map.ScaleY == 0 || map.CellSize <= 0 ||
+      map.MinZoom > map.DefaultZoom || map.DefaultZoom > map.MaxZoom || map.MinZoom < -20 || map.MaxZoom > 30) {
+    return fail("invalid map scale, zoom, or cell size");
+  }
+  if (config.Server.MaxPlayers < 1 || config.Server.MaxPlayers > 1000 ||
+      (config.Server.Build != 41 && config.Server.Build != 42)) {
+    return fail("invalid maximum players or game build");
+  }
+  if (!splitHostPort(config.HTTP.Listen)) return fail("invalid HTTP listen address");
+  if (config.Database.RetentionHours > 87600 || config.Database.SampleSeconds > 86400) {
+    return fail("history retention or sampling exceeds supported bounds");
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Config> Load(const std::string& path) {
+  Config config;
+  if (!path.empty()) {
+    if (auto read = readFile(path, config); !read) return std::unexpected(read.error());
+  }
+  applyEnvironment(config);
+  if (auto checked = check(config); !checked) return std::unexpected(checked.error());
+  return config;
+}
+
+}  // namespace wardmere::config

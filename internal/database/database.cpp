@@ -1,0 +1,192 @@
+#include "internal/database/database.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "internal/common/os_error.hpp"
+#include "internal/database/schema.sql.hpp"
+
+namespace wardmere::database {
+namespace {
+
+constexpr const char* kClosed = "sql: database is closed";
+
+// Creates the folder and its missing parents, owner-only.
+Status createFolder(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return fail(osError("mkdir", partial.string(), errno));
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return fail(osError("stat", folder.string(), errno));
+  if (!S_ISDIR(info.st_mode)) return fail(osError("mkdir", folder.string(), ENOTDIR));
+  return {};
+}
+
+}  // namespace
+
+// Statement
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(other.connection_), statement_(std::exchange(other.statement_, nullptr)) {}
+
+Statement::~Statement() {
+  if (statement_ != nullptr) {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(statement_, index, value);
+  return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+  sqlite3_bind_double(statement_, index, value);
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view value) {
+  sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+  sqlite3_bind_null(statement_, index);
+  return *this;
+}
+
+Result<bool> Statement::step() {
+  const int code = sqlite3_step(statement_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  return fail(sqlite3_errmsg(connection_));
+}
+
+Status Statement::run() {
+  for (;;) {
+    auto row = step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+  }
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(statement_, column); }
+
+std::string Statement::text(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+  const int size = sqlite3_column_bytes(statement_, column);
+  return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+}
+
+// Connection
+
+Connection::Connection(Database& database) : database_(&database), lock_(database.mutex_) {}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3* handle = database_->handle_;
+  if (handle == nullptr) return fail(kClosed);
+  auto& cache = database_->cache_;
+  if (auto found = cache.find(sql); found != cache.end()) return Statement(handle, found->second);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(handle, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                         nullptr) != SQLITE_OK) {
+    return fail(lastError());
+  }
+  cache.emplace(std::string(sql), statement);
+  return Statement(handle, statement);
+}
+
+Status Connection::exec(std::string_view sql) {
+  sqlite3* handle = database_->handle_;
+  if (handle == nullptr) return fail(kClosed);
+  const std::string text(sql);
+  if (sqlite3_exec(handle, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail(lastError());
+  return {};
+}
+
+std::int64_t Connection::changes() const {
+  return database_->handle_ == nullptr ? 0 : sqlite3_changes64(database_->handle_);
+}
+
+Error Connection::lastError(std::string_view context) const {
+  sqlite3* handle = database_->handle_;
+  std::string text(context);
+  if (!text.empty()) text += ": ";
+  text += handle == nullptr ? kClosed : sqlite3_errmsg(handle);
+  return Error(std::move(text));
+}
+
+// Transaction
+
+Result<Transaction> Transaction::begin(Database& database) {
+  Transaction transaction(database);
+  if (auto started = transaction.exec("BEGIN"); !started) return std::unexpected(started.error());
+  transaction.open_ = true;
+  return transaction;
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : Connection(std::move(other)), open_(std::exchange(other.open_, false)) {}
+
+Transaction::~Transaction() {
+  if (open_ && lock_.owns_lock()) (void)exec("ROLLBACK");
+}
+
+Status Transaction::commit() {
+  auto committed = exec("COMMIT");
+  if (!committed) {
+    // A failed COMMIT can leave the transaction open; end it so the
+    // connection is clean for the next user.
+    if (database_->handle_ != nullptr && sqlite3_get_autocommit(database_->handle_) == 0) (void)exec("ROLLBACK");
+  }
+  open_ = false;
+  return committed;
+}
+
+// Database
+
+Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
+  if (auto created = createFolder(std::filesystem::path(path).parent_path()); !created) {
+    return std::unexpected(created.error());
+  }
+  std::unique_ptr<Database> database(new Database());
+  const int code = sqlite3_open_v2(path.c_str(), &database->handle_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    Error error(database->handle_ != nullptr ? sqlite3_errmsg(database->handle_) : sqlite3_errstr(code));
+    database->close();
+    return fail(std::move(error));
+  }
+  auto applied = database->connect().exec(kSchema);
+  if (!applied) {
+    database->close();
+    return std::unexpected(applied.error());
+  }
+  return database;
+}
+
+Database::~Database() { close(); }
+
+void Database::close() {
+  std::lock_guard lock(mutex_);
+  for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+  cache_.clear();
+  if (handle_ != nullptr) {
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+  }
+}
+
+}  // namespace wardmere::database
