@@ -1,0 +1,106 @@
+#include "internal/world/catalog.hpp"
+
+namespace wardmere::world {
+
+namespace {
+
+void writeStrings(JsonWriter& writer, const std::vector<std::string>& values) {
+  writer.beginArray();
+  for (const std::string& value : values) writer.string(value);
+  writer.endArray();
+}
+
+void writeLootList(JsonWriter& writer, const std::vector<Loot>& entries) {
+  writer.beginArray();
+  for (const Loot& loot : entries) writeJson(writer, loot);
+  writer.endArray();
+}
+
+}  // namespace
+
+void writeJson(JsonWriter& writer, const Loot& loot) {
+  writer.beginObject();
+  writer.key("item").string(loot.Item);
+  writer.key("category").string(loot.Category);
+  writer.key("score").number(loot.Score);
+  writer.key("level").string(loot.Level);
+  writer.endObject();
+}
+
+void writeJson(JsonWriter& writer, const POI& poi) {
+  writer.beginObject();
+  writer.key("id").string(poi.ID);
+  writer.key("name").string(poi.Name);
+  writer.key("category").string(poi.Category);
+  writer.key("subtype").string(poi.Subtype);
+  writer.key("x").number(poi.X);
+  writer.key("y").number(poi.Y);
+  writer.key("z").integer(poi.Z);
+  writer.key("source").string(poi.Source);
+  writer.key("rooms");
+  writeStrings(writer, poi.Rooms);
+  if (!poi.Loot.empty()) {
+    writer.key("loot");
+    writeLootList(writer, poi.Loot);
+  }
+  if (!poi.LootKey.empty()) writer.key("lootKey").string(poi.LootKey);
+  writer.key("bounds").beginArray();
+  for (const double bound : poi.Bounds) writer.number(bound);
+  writer.endArray();
+  writer.endObject();
+}
+
+// Keys in ascending byte order, as every map the catalog holds.
+void writeJson(JsonWriter& writer, const CatalogMetadata& metadata) {
+  writer.beginObject();
+  writer.key("build").integer(metadata.Build);
+  writer.key("formatVersion").integer(metadata.FormatVersion);
+  writer.key("headerFiles").integer(metadata.HeaderFiles);
+  writer.key("indexedAt").string(metadata.IndexedAt);
+  writer.key("inventoryInspected").boolean(metadata.InventoryInspected);
+  writer.key("lootLists").integer(metadata.LootLists);
+  writer.key("lootRooms").integer(metadata.LootRooms);
+  writer.key("lootSources").beginObject();
+  for (const auto& [key, source] : metadata.LootSources) writer.key(key).string(source);
+  writer.endObject();
+  writer.key("poisWithLoot").integer(metadata.PoisWithLoot);
+  writer.key("source").string(metadata.Source);
+  writer.key("warnings");
+  writeStrings(writer, metadata.Warnings);
+  writer.endObject();
+}
+
+void writeJson(JsonWriter& writer, const Catalog& catalog) {
+  writer.beginObject();
+  writer.key("pois").beginArray();
+  for (const POI& poi : catalog.POIs) writeJson(writer, poi);
+  writer.endArray();
+  writer.key("metadata");
+  writeJson(writer, catalog.Metadata);
+  if (!catalog.LootTables.empty()) {
+    writer.key("lootTables").beginObject();
+    for (const auto& [key, positions] : catalog.LootTables) {
+      writer.key(key).beginArray();
+      for (const std::int64_t position : positions) writer.integer(position);
+      writer.endArray();
+    }
+    writer.endObject();
+  }
+  if (!catalog.LootEntries.empty()) {
+    writer.key("lootEntries");
+    writeLootList(writer, catalog.LootEntries);
+  }
+  writer.endObject();
+}
+
+void writeJson(JsonWriter& writer, const Summary& summary) {
+  writer.beginObject();
+  writer.key("lootLists").integer(summary.lootLists);
+  writer.key("lootRooms").integer(summary.lootRooms);
+  writer.key("poiCount").integer(summary.poiCount);
+  writer.key("poisWithLoot").integer(summary.poisWithLoot);
+  writer.key("warningCount").integer(summary.warningCount);
+  writer.endObject();
+}
+
+}  // namespace wardmere::world

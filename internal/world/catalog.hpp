@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "internal/common/json_writer.hpp"
+
+namespace wardmere::world {
+
+// One likely item of a room set.
+struct Loot {
+  std::string Item;
+  std::string Category;
+  double Score = 0;
+  std::string Level;
+  bool operator==(const Loot&) const = default;
+};
+
+// One map point of interest: a building level, or one shop of it.
+struct POI {
+  std::string ID;
+  std::string Name;
+  std::string Category;
+  std::string Subtype;
+  double X = 0;
+  double Y = 0;
+  int Z = 0;
+  std::string Source;
+  std::vector<std::string> Rooms;
+  std::vector<world::Loot> Loot;  // left out of the file when empty
+  std::string LootKey;            // left out of the file when empty
+  std::array<double, 4> Bounds{};  // min x, min y, max x, max y
+};
+
+// The run's description; written as a JSON object with its keys sorted.
+struct CatalogMetadata {
+  std::int64_t Build = 0;
+  std::string Source;
+  std::string IndexedAt;
+  bool InventoryInspected = false;
+  std::int64_t FormatVersion = 2;
+  std::int64_t PoisWithLoot = 0;
+  std::vector<std::string> Warnings;
+  std::int64_t LootLists = 0;
+  std::int64_t LootRooms = 0;
+  std::map<std::string, std::string> LootSources;
+  std::int64_t HeaderFiles = 0;
+};
+
+// The whole catalog file.
+struct Catalog {
+  std::vector<POI> POIs;
+  CatalogMetadata Metadata;
+  std::map<std::string, std::vector<std::int64_t>> LootTables;  // left out when empty
+  std::vector<world::Loot> LootEntries;                          // left out when empty
+};
+
+// The counts written beside the catalog.
+struct Summary {
+  std::int64_t poiCount = 0;
+  std::int64_t poisWithLoot = 0;
+  std::int64_t warningCount = 0;
+  std::int64_t lootLists = 0;
+  std::int64_t lootRooms = 0;
+};
+
+void writeJson(JsonWriter& writer, const Loot& loot);
+void writeJson(JsonWriter& writer, const POI& poi);
+void writeJson(JsonWriter& writer, const CatalogMetadata& metadata);
+void writeJson(JsonWriter& writer, const Catalog& catalog);
+void writeJson(JsonWriter& writer, const Summary& summary);
+
+}  // namespace wardmere::world

@@ -1,0 +1,220 @@
+#include "internal/world/header.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "internal/common/os_error.hpp"
+#include "internal/world/building.hpp"
+#include "internal/world/classify.hpp"
+#include "internal/world/text.hpp"
+
+namespace wardmere::world {
+
+namespace {
+
+constexpr std::int32_t maxCount = 1'000'000;
+constexpr std::size_t maxLine = 65'536;
+constexpr std::int32_t maxRooms = 65'536;
+// A room record holds at least its name's line feed and three integers.
+constexpr std::size_t smallestRoom = 13;
+constexpr std::int64_t maxCoordinate = 1'000'000;
+constexpr std::uintmax_t maxHeaderSize = 64u << 20;
+constexpr std::string_view magic = "LOTH";
+
+const RE2 filename(R"(^(-?\d+)_(-?\d+)\.lotheader$)");
+
+std::optional<std::int64_t> cellCoordinate(std::string_view digits) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (value < -maxCoordinate || value > maxCoordinate) return std::nullopt;
+  return value;
+}
+
+Result<std::string> readHeaderFile(const std::string& path) {
+  std::error_code status;
+  const std::uintmax_t size = std::filesystem::file_size(path, status);
+  if (status) return fail(osError("stat", path, status.value()));
+  if (size > maxHeaderSize) return fail("header exceeds 64 MiB");
+
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return fail(osError("open", path, errno));
+  std::string bytes;
+  // One byte more than the size found, to notice a file that grew meanwhile.
+  bytes.resize(static_cast<std::size_t>(size) + 1);
+  std::size_t filled = 0;
+  while (true) {
+    filled += std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
+    if (std::ferror(file.get())) return fail(osError("read", path, errno));
+    if (filled < bytes.size()) break;
+    if (bytes.size() > maxHeaderSize) return fail("header exceeds 64 MiB");
+    bytes.resize(std::min<std::size_t>(bytes.size() * 2, maxHeaderSize + 1));
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace
+
+void reader::fail(std::string text) {
+  if (!err_) err_ = Error(std::move(text));
+}
+
+void reader::failAtEnd() {
+  fail(remaining() == 0 ? "EOF" : "unexpected EOF");
+  position_ = bytes_.size();
+}
+
+std::int32_t reader::i() {
+  if (err_) return 0;
+  if (remaining() < 4) {
+    failAtEnd();
+    return 0;
+  }
+  const auto byteAt = [&](std::size_t offset) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[position_ + offset]));
+  };
+  const std::uint32_t value = byteAt(0) | byteAt(1) << 8 | byteAt(2) << 16 | byteAt(3) << 24;
+  position_ += 4;
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t reader::count() {
+  const std::int32_t value = i();
+  if (err_) return 0;
+  if (value < 0 || value > maxCount || static_cast<std::size_t>(value) > remaining()) {
+    fail(fmt::format("invalid count {}", value));
+    return 0;
+  }
+  return value;
+}
+
+std::string_view reader::line() {
+  if (err_) return {};
+  // The line feed may sit at most maxLine bytes in; the byte after that would
+  // make the line too long.
+  const std::string_view window = bytes_.substr(position_, maxLine + 1);
+  const std::size_t feed = window.find('\n');
+  if (feed == std::string_view::npos) {
+    if (window.size() > maxLine) {
+      fail("oversized string");
+    } else {
+      fail("EOF");
+    }
+    position_ = bytes_.size();
+    return {};
+  }
+  position_ += feed + 1;
+  return trimSpace(window.substr(0, feed));
+}
+
+void reader::byte() {
+  if (err_) return;
+  if (remaining() == 0) {
+    failAtEnd();
+    return;
+  }
+  ++position_;
+}
+
+Result<cellName> matchCellName(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::string_view base = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  cellName name;
+  if (!RE2::PartialMatch(base, filename, &name.x, &name.y)) {
+    return fail(fmt::format("not a cell header: {}", path));
+  }
+  name.baseName = std::string(base);
+  return name;
+}
+
+Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
+                                     std::int64_t build) {
+  if (bytes.starts_with(magic)) bytes.remove_prefix(magic.size());
+  reader header(bytes);
+
+  // A file too short for the version reads as version 0 and fails later.
+  const std::int32_t version = header.i();
+  if (version != 0 && version != 1) return fail(fmt::format("unsupported lotheader version {}", version));
+  if ((build == 42 && version != 1) || (build == 41 && version != 0)) {
+    return fail(fmt::format("header version {} does not match configured build {}", version, build));
+  }
+  const std::int64_t cellSize = version == 0 ? 300 : 256;
+  const std::size_t populationGrid = version == 0 ? 900 : 1024;
+
+  const std::int32_t strings = header.count();
+  for (std::int32_t index = 0; index < strings && !header.err(); ++index) header.line();
+  if (version == 0) header.byte();
+  for (int index = 0; index < (version == 0 ? 3 : 4); ++index) header.i();
+
+  const std::int32_t roomCount = header.count();
+  if (roomCount > maxRooms || static_cast<std::size_t>(roomCount) > header.remaining() / smallestRoom) {
+    return fail(fmt::format("invalid room count {} for remaining header bytes", roomCount));
+  }
+  std::vector<room> rooms;
+  rooms.reserve(static_cast<std::size_t>(roomCount));
+  for (std::int32_t index = 0; index < roomCount && !header.err(); ++index) {
+    room& current = rooms.emplace_back();
+    current.name = header.line();
+    current.z = header.i();
+    const std::int32_t rectCount = header.count();
+    for (std::int32_t r = 0; r < rectCount && !header.err(); ++r) {
+      const rect area{header.i(), header.i(), header.i(), header.i()};
+      current.rects.push_back(area);
+      if (area.w < 0 || area.h < 0) header.fail("negative room bounds");
+    }
+    const std::int32_t objectCount = header.count();
+    for (std::int32_t object = 0; object < objectCount && !header.err(); ++object) {
+      header.i();
+      header.i();
+      header.i();
+    }
+  }
+
+  const std::optional<std::int64_t> cellX = cellCoordinate(name.x);
+  const std::optional<std::int64_t> cellY = cellCoordinate(name.y);
+  if (!cellX || !cellY) return fail("invalid cell coordinates");
+
+  const cellPlacement cell{*cellX, *cellY, cellSize, source};
+  ClassificationCache cache;
+  std::vector<POI> pois;
+  std::vector<std::int32_t> references;
+  const std::int32_t buildings = header.count();
+  for (std::int32_t building = 0; building < buildings && !header.err(); ++building) {
+    references.clear();
+    const std::int32_t referenceCount = header.count();
+    for (std::int32_t index = 0; index < referenceCount && !header.err(); ++index) {
+      const std::int32_t reference = header.i();
+      if (header.err()) break;
+      if (reference < 0 || static_cast<std::size_t>(reference) >= rooms.size()) {
+        header.fail(fmt::format("invalid room reference {}", reference));
+        break;
+      }
+      references.push_back(reference);
+    }
+    if (!header.err()) assembleBuilding(cell, building, references, rooms, cache, pois);
+  }
+
+  if (header.err()) return fail(Error::wrap(fmt::format("{}: malformed header", name.baseName), *header.err()));
+  if (header.remaining() < populationGrid) return fail("truncated population grid");
+  std::ranges::stable_sort(pois, {}, &POI::ID);
+  return pois;
+}
+
+Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build) {
+  Result<cellName> name = matchCellName(path);
+  if (!name) return std::unexpected(std::move(name.error()));
+  Result<std::string> bytes = readHeaderFile(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return parseHeader(*bytes, *name, source, build);
+}
+
+}  // namespace wardmere::world

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes cell header bytes for tests, fuzz seeds and benchmark maps, so that no
+// binary fixture needs to be kept.
+namespace wardmere::testing {
+
+// Little-endian integers and line-fed text, appended in order.
+class ByteWriter {
+ public:
+  ByteWriter& i32(std::int32_t value);
+  ByteWriter& line(std::string_view text);
+  ByteWriter& raw(std::string_view bytes);
+  ByteWriter& zeros(std::size_t count);
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+struct HeaderRoom {
+  std::string name;
+  std::int32_t z = 0;
+  std::vector<std::array<std::int32_t, 4>> rects;  // x, y, w, h in cell tiles
+  std::int32_t objects = 0;                        // object entries of three integers
+};
+
+struct Header {
+  std::int32_t version = 1;  // 0 for build 41, 1 for build 42
+  bool magic = false;        // begin with "LOTH"
+  std::vector<std::string> strings;
+  std::vector<HeaderRoom> rooms;
+  std::vector<std::vector<std::int32_t>> buildings;  // room indices per building
+  std::optional<std::size_t> gridBytes;               // default: what the version needs
+};
+
+// 900 bytes for version 0, 1024 for version 1.
+std::size_t populationGridSize(std::int32_t version);
+
+// Magic, version, string table and the unused fields before the room count.
+void writePreamble(ByteWriter& out, std::int32_t version, bool magic, std::span<const std::string> strings);
+void writeRoom(ByteWriter& out, const HeaderRoom& room);
+void writeBuilding(ByteWriter& out, std::span<const std::int32_t> rooms);
+
+std::string buildHeader(const Header& header);
+
+}  // namespace wardmere::testing
