@@ -1,0 +1,149 @@
+import type { Connection, Player, World } from "./types";
+
+export interface FeedOutcome {
+  /** The world data after the message; the same object when nothing changed. */
+  world: World | null;
+  /** The message asks for a fresh bootstrap. */
+  reload: boolean;
+  /** The viewer's sign-in changed: selection, follow and trail must go. */
+  authChanged: boolean;
+}
+
+/** Applies one live feed message (its raw text) to the latest world data. */
+export function applyFeedMessage(world: World | null, text: string): FeedOutcome {
+  const unchanged: FeedOutcome = { world, reload: false, authChanged: false };
+  let message: unknown;
+  try {
+    message = JSON.parse(text);
+  } catch {
+    return unchanged;
+  }
+  if (message === null || typeof message !== "object") return unchanged;
+  const { type, data } = message as { type?: unknown; data?: unknown };
+  switch (type) {
+    case "auth.changed":
+      return { world, reload: true, authChanged: true };
+    case "world.updated":
+      return { world, reload: true, authChanged: false };
+  }
+  if (world === null || data === null || typeof data !== "object" || Array.isArray(data)) return unchanged;
+  const fields = data as Record<string, unknown>;
+  switch (type) {
+    case "server.state":
+      return { ...unchanged, world: { ...world, server: { ...world.server, ...fields } } };
+    case "player.left":
+      return { ...unchanged, world: { ...world, players: world.players.filter((p) => p.id !== fields.id) } };
+    case "player.position":
+    case "player.state":
+    case "player.joined": {
+      const index = world.players.findIndex((p) => p.id === fields.id);
+      const players =
+        index < 0
+          ? [...world.players, fields as unknown as Player]
+          : world.players.map((p, i) => (i === index ? { ...p, ...fields } : p));
+      return { ...unchanged, world: { ...world, players } };
+    }
+  }
+  return unchanged;
+}
+
+export const FIRST_RECONNECT_DELAY = 1000;
+export const LAST_RECONNECT_DELAY = 15000;
+
+export function nextReconnectDelay(delay: number): number {
+  return Math.min(delay * 2, LAST_RECONNECT_DELAY);
+}
+
+/** The feed lives on the page's own host, over TLS exactly when the page is. */
+export function feedUrl(location: Pick<Location, "protocol" | "host">): string {
+  return `${location.protocol === "https:" ? "wss" : "ws"}://${location.host}/ws`;
+}
+
+export interface FeedSocket {
+  onopen: ((event: unknown) => void) | null;
+  onmessage: ((event: { data: unknown }) => void) | null;
+  onclose: ((event: unknown) => void) | null;
+  onerror: ((event: unknown) => void) | null;
+  close(): void;
+}
+
+export interface FeedOptions {
+  url: string;
+  createSocket: (url: string) => FeedSocket;
+  onConnection: (state: Connection) => void;
+  onOpen: () => void;
+  onMessage: (text: string) => void;
+  setTimer?: (run: () => void, ms: number) => unknown;
+  clearTimer?: (handle: unknown) => void;
+}
+
+/**
+ * One WebSocket to the live feed that reopens itself after a close, waiting 1, 2, 4, 8 and then
+ * 15 seconds between attempts; a successful open resets the wait.
+ */
+export class LiveFeed {
+  private socket: FeedSocket | null = null;
+  private timer: unknown = null;
+  private delay = FIRST_RECONNECT_DELAY;
+  private stopped = false;
+  private readonly setTimer: (run: () => void, ms: number) => unknown;
+  private readonly clearTimer: (handle: unknown) => void;
+
+  constructor(private readonly options: FeedOptions) {
+    this.setTimer = options.setTimer ?? ((run, ms) => setTimeout(run, ms));
+    this.clearTimer = options.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+  }
+
+  start(): void {
+    this.stopped = false;
+    this.open();
+  }
+
+  /** Closes the socket for good and cancels a pending reconnection. */
+  stop(): void {
+    this.stopped = true;
+    if (this.timer !== null) this.clearTimer(this.timer);
+    this.timer = null;
+    const socket = this.socket;
+    this.socket = null;
+    if (socket !== null) {
+      socket.onopen = socket.onmessage = socket.onclose = socket.onerror = null;
+      socket.close();
+    }
+  }
+
+  private open(): void {
+    this.timer = null;
+    this.options.onConnection("connecting");
+    let socket: FeedSocket;
+    try {
+      socket = this.options.createSocket(this.options.url);
+    } catch {
+      this.closed();
+      return;
+    }
+    this.socket = socket;
+    socket.onopen = () => {
+      this.delay = FIRST_RECONNECT_DELAY;
+      this.options.onConnection("connected");
+      this.options.onOpen();
+    };
+    socket.onmessage = (event) => {
+      if (typeof event.data === "string") this.options.onMessage(event.data);
+    };
+    socket.onerror = () => socket.close();
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      this.closed();
+    };
+  }
+
+  private closed(): void {
+    if (this.stopped) return;
+    this.options.onConnection("reconnecting");
+    const wait = this.delay;
+    this.delay = nextReconnectDelay(this.delay);
+    this.timer = this.setTimer(() => this.open(), wait);
+  }
+}

@@ -1,0 +1,71 @@
+import { clusterByPixel, dropOverlaps, nameBox, type PixelBounds, type ZoomBands } from "./mapLogic";
+import { mapLabel, poiLabel } from "./places";
+import type { POI } from "./types";
+
+export interface PoiMarkerPlan {
+  pois: POI[];
+  /** Pixel position of the group's first POI. */
+  x: number;
+  y: number;
+  /** Names mode: a small dot with an optional name beside it instead of a category icon. */
+  names: boolean;
+  /** Label of a single POI (with its floor suffix); empty for groups. */
+  label: string;
+  /** The name label survived overlap removal. */
+  showName: boolean;
+  title: string;
+  tooltip: string;
+}
+
+export interface PoiPlanInput {
+  pois: readonly POI[];
+  project: (poi: POI) => { x: number; y: number } | null;
+  bounds: PixelBounds;
+  bands: ZoomBands;
+  floor: number;
+  hasTiles: boolean;
+  townsLayer: boolean;
+  buildingNamesLayer: boolean;
+  searchText: string;
+  /** Width in pixels of a label in the map's label font. */
+  measure: (text: string) => number;
+}
+
+const quietLabels = new Set(["Residence", "Building", "Shared Building Rooms"]);
+
+/** Decides which POI markers the current view shows, grouped, labelled and de-overlapped. */
+export function planPoiMarkers(input: PoiPlanInput): PoiMarkerPlan[] {
+  const names = input.buildingNamesLayer && input.bands.buildings;
+  if (input.hasTiles && input.townsLayer && input.bands.overview && input.searchText.trim() === "") return [];
+
+  const groups = clusterByPixel(input.pois, input.project, input.bounds, names ? 24 : 64);
+  const plans: PoiMarkerPlan[] = groups.map((group) => {
+    const single = group.items.length === 1;
+    const label = single ? mapLabel(group.items[0], input.floor) : "";
+    return {
+      pois: group.items,
+      x: group.x,
+      y: group.y,
+      names,
+      label,
+      showName: false,
+      title: single ? label : `${group.items.length} locations`,
+      tooltip: single ? label : `${group.items.length} locations · click to explore`,
+    };
+  });
+  if (!names) return plans;
+
+  const candidates = plans
+    .filter((plan) => plan.pois.length === 1 && (input.bands.residences || !quietLabels.has(poiLabel(plan.pois[0]))))
+    .sort((a, b) => {
+      const residentialA = a.pois[0].category === "Residential" ? 1 : 0;
+      const residentialB = b.pois[0].category === "Residential" ? 1 : 0;
+      if (residentialA !== residentialB) return residentialA - residentialB;
+      const idA = a.pois[0].id;
+      const idB = b.pois[0].id;
+      return idA < idB ? -1 : idA > idB ? 1 : 0;
+    });
+  const kept = dropOverlaps(candidates.map((plan, i) => nameBox(String(i), plan.x, plan.y, input.measure(plan.label))));
+  for (const index of kept) candidates[Number(index)].showName = true;
+  return plans;
+}

@@ -1,0 +1,150 @@
+// Shapes of the server's bootstrap document and live feed, as the client reads them.
+
+export interface ServerStatus {
+  name: string;
+  online: boolean;
+  playerCount: number;
+  maxPlayers: number;
+  worldName: string;
+  build: number;
+  demo: boolean;
+  lastIngest: string;
+}
+
+export interface User {
+  id: string;
+  username: string;
+  role: string;
+  faction?: string;
+}
+
+export interface MapConfig {
+  tileUrl?: string;
+  projection?: string;
+  originX: number;
+  originY: number;
+  scaleX: number;
+  scaleY: number;
+  floorHeight?: number;
+  renderedFloors?: number[] | null;
+  centerX: number;
+  centerY: number;
+  minZoom?: number;
+  maxZoom?: number;
+  defaultZoom?: number;
+  build?: number;
+}
+
+export interface Loot {
+  item: string;
+  category: string;
+  score: number;
+  level: string;
+}
+
+export interface POI {
+  id: string;
+  name: string;
+  category: string;
+  subtype: string;
+  x: number;
+  y: number;
+  z: number;
+  source?: string;
+  rooms?: string[] | null;
+  loot: Loot[];
+  lootKey?: string;
+}
+
+export interface Player {
+  id: string;
+  username: string;
+  x: number;
+  y: number;
+  z: number;
+  alive: boolean;
+  health?: number;
+  vehicle: boolean;
+  vehicleType?: string;
+  faction?: string;
+  sessionStart: string;
+  updatedAt: string;
+  approximate?: boolean;
+}
+
+export interface Death {
+  id: string;
+  username: string;
+  x: number;
+  y: number;
+  z: number;
+  timestamp: string;
+  cause?: string;
+}
+
+export interface Safehouse {
+  id: string;
+  name: string;
+  owner: string;
+  faction?: string;
+  x: number;
+  y: number;
+  z: number;
+  width: number;
+  height: number;
+  members?: string[] | null;
+}
+
+export interface Faction {
+  id: string;
+  name: string;
+  members?: string[] | null;
+}
+
+export interface Marker {
+  id: string;
+  title: string;
+  description: string;
+  x: number;
+  y: number;
+  z: number;
+  type: string;
+  visibility: string;
+}
+
+export interface World {
+  server: ServerStatus;
+  user: User | null;
+  map: MapConfig;
+  pois: POI[];
+  players: Player[];
+  deaths: Death[];
+  safehouses: Safehouse[];
+  factions: Faction[];
+  markers: Marker[];
+}
+
+/** A game position: tiles across (x), tiles down (y) and the floor (z). */
+export interface Position {
+  x: number;
+  y: number;
+  z: number;
+}
+
+export type SelectionKind = "poi" | "player" | "death" | "safehouse" | "marker";
+
+export type Selectable = POI | Player | Death | Safehouse | Marker;
+
+export interface Selection {
+  kind: SelectionKind;
+  data: Selectable;
+}
+
+export type Connection = "connecting" | "connected" | "reconnecting";
+
+export interface HistoryPoint {
+  x: number;
+  y: number;
+  z: number;
+  timestamp: string;
+}

@@ -1,0 +1,92 @@
+import { describe, expect, it } from "vitest";
+import { INCOMPLETE_LOOT, expandCompactLoot, keepUnchangedMap, loadWorld, worldFromDocument } from "./world";
+import type { World } from "./types";
+
+const entries = [
+  { item: "Base.Axe", category: "Tools", score: 80, level: "High" },
+  { item: "Base.Bandage", category: "Medical", score: 40, level: "Medium" },
+  { item: "Base.Pills", category: "Medical", score: 10, level: "Very Low" },
+];
+
+function poi(id: string, extra: Record<string, unknown> = {}) {
+  return { id, name: id, category: "Other", subtype: "", x: 1, y: 2, z: 0, source: "", rooms: [], ...extra };
+}
+
+describe("expandCompactLoot", () => {
+  it("resolves tables in order and shares one list per key", () => {
+    const pois = expandCompactLoot({
+      pois: [poi("a", { lootKey: "k1" }), poi("b", { lootKey: "k1" }), poi("c", { lootKey: "k2" })],
+      lootTables: { k1: [2, 0], k2: [1] },
+      lootEntries: entries,
+    });
+    expect(pois[0].loot.map((l) => l.item)).toEqual(["Base.Pills", "Base.Axe"]);
+    expect(pois[1].loot).toBe(pois[0].loot);
+    expect(pois[2].loot).toEqual([entries[1]]);
+    expect(pois[2].loot).not.toBe(pois[0].loot);
+  });
+
+  it("keeps a POI's own list without a key and gives an empty one otherwise", () => {
+    const own = [entries[0]];
+    const pois = expandCompactLoot({ pois: [poi("own", { loot: own }), poi("bare"), poi("blank", { lootKey: "" })] });
+    expect(pois.map((p) => p.loot)).toEqual([own, [], []]);
+  });
+
+  it.each([
+    { name: "missing table", tables: { other: [0] } },
+    { name: "fractional index", tables: { k: [1.5] } },
+    { name: "index past the end", tables: { k: [3] } },
+    { name: "negative index", tables: { k: [-1] } },
+    { name: "text index", tables: { k: ["0"] } },
+    { name: "table not a list", tables: { k: 0 } },
+    { name: "inherited name", tables: {}, key: "constructor" },
+  ])("fails the load on a $name", ({ tables, key }) => {
+    expect(() =>
+      expandCompactLoot({ pois: [poi("p", { lootKey: key ?? "k" })], lootTables: tables, lootEntries: entries }),
+    ).toThrow(new Error(INCOMPLETE_LOOT));
+  });
+});
+
+const baseMap = { originX: 0, originY: 0, scaleX: 1, scaleY: 1, centerX: 12000, centerY: 6800 };
+const server = { name: "S", online: true, playerCount: 0, maxPlayers: 64, worldName: "W", build: 42, demo: true, lastIngest: "" };
+
+describe("loadWorld", () => {
+  it("asks for the compact bootstrap and defaults missing lists", async () => {
+    const paths: string[] = [];
+    const world = await loadWorld(async (path) => {
+      paths.push(path);
+      return { server, user: null, map: baseMap, pois: [poi("p", { lootKey: "k" })], lootTables: { k: [0] }, lootEntries: entries };
+    });
+    expect(paths).toEqual(["/bootstrap?compactLoot=1"]);
+    expect(world.pois[0].loot).toEqual([entries[0]]);
+    expect(world.players).toEqual([]);
+    expect(world.deaths).toEqual([]);
+    expect(world.safehouses).toEqual([]);
+    expect(world.factions).toEqual([]);
+    expect(world.markers).toEqual([]);
+    expect(world.user).toBeNull();
+  });
+
+  it("passes a request failure on", async () => {
+    await expect(loadWorld(async () => Promise.reject(new Error("Request failed (502)")))).rejects.toThrow("Request failed (502)");
+  });
+
+  it("refuses a document without map or server", () => {
+    expect(() => worldFromDocument({ server })).toThrow();
+    expect(() => worldFromDocument(null)).toThrow();
+  });
+});
+
+describe("keepUnchangedMap", () => {
+  const make = (map: World["map"]): World => worldFromDocument({ server, user: null, map });
+  it("keeps the previous object when the new one is equal", () => {
+    const first = make({ ...baseMap });
+    const second = keepUnchangedMap(make({ ...baseMap }), first);
+    expect(second.map).toBe(first.map);
+  });
+  it("takes the new object when anything differs", () => {
+    const first = make({ ...baseMap });
+    const changed = make({ ...baseMap, tileUrl: "/tiles/{z}/{x}/{y}.png" });
+    expect(keepUnchangedMap(changed, first).map).toBe(changed.map);
+    expect(keepUnchangedMap(changed, null).map).toBe(changed.map);
+  });
+});
