@@ -1,0 +1,146 @@
+// indexer: reads every cell header below a map folder into building POIs and
+// writes the catalog that the server loads, plus a summary of the run.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cmd/indexer/collect_headers.hpp"
+#include "cmd/indexer/write_json.hpp"
+#include "internal/common/error.hpp"
+#include "internal/common/flags.hpp"
+#include "internal/common/timefmt.hpp"
+#include "internal/world/catalog.hpp"
+#include "internal/world/header.hpp"
+
+namespace wardmere::indexer {
+namespace {
+
+struct Options {
+  std::string input;
+  std::string output;
+  std::string loot;
+  std::string source;
+  std::int64_t build = 0;
+};
+
+constexpr char usageLine[] =
+    "Usage: indexer -input C:/pzserver/media/maps -loot C:/pzserver/media/lua/server/Items -output "
+    "data/catalog.json\n";
+
+// Prints the error and ends the process with status 1; nothing on success.
+void fatal(const Status& status) {
+  if (status) return;
+  std::fputs(status.error().text().c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::exit(1);
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    if (index > 0) out.append(separator);
+    out.append(parts[index]);
+  }
+  return out;
+}
+
+// The whole run after the options are valid; returns the written summary.
+Result<world::Summary> run(const Options& options) {
+  world::Catalog catalog;
+  world::CatalogMetadata& metadata = catalog.Metadata;
+  metadata.Build = options.build;
+  metadata.Source = options.source;
+  metadata.IndexedAt = timefmt::formatSeconds(timefmt::now());
+  metadata.InventoryInspected = false;
+  std::vector<std::string>& warnings = metadata.Warnings;
+
+  Result<std::vector<std::string>> headers = collectHeaders(options.input);
+  if (!headers) return std::unexpected(headers.error());
+  if (headers->empty()) {
+    return fail(
+        "no .lotheader files found; server saves do not contain installed map assets. Supply the matching game "
+        "installation media/maps directory");
+  }
+
+  for (const std::string& header : *headers) {
+    const std::string label = sourceLabel(options.input, header, options.source);
+    Result<std::vector<world::POI>> pois = world::ReadHeader(header, label, options.build);
+    if (!pois) {
+      warnings.push_back(pois.error().text());
+      continue;
+    }
+    catalog.POIs.insert(catalog.POIs.end(), std::make_move_iterator(pois->begin()),
+                        std::make_move_iterator(pois->end()));
+  }
+  if (catalog.POIs.empty()) return fail(fmt::format("no buildings indexed; {}", joined(warnings, "; ")));
+  std::ranges::stable_sort(catalog.POIs, {}, &world::POI::ID);
+
+  const auto poisWithLoot = std::ranges::count_if(
+      catalog.POIs, [](const world::POI& poi) { return !poi.LootKey.empty() || !poi.Loot.empty(); });
+  if (!options.loot.empty() && poisWithLoot == 0) {
+    warnings.push_back(
+        "No likely loot resolved for indexed buildings. Check lootRooms, lootLists and parser warnings; terrain "
+        "rendering does not populate loot data.");
+  }
+
+  metadata.FormatVersion = 2;
+  metadata.PoisWithLoot = poisWithLoot;
+  metadata.HeaderFiles = static_cast<std::int64_t>(headers->size());
+
+  if (Status written = writeJSONAtomic(options.output, catalog); !written) return std::unexpected(written.error());
+
+  const world::Summary summary{
+      .poiCount = static_cast<std::int64_t>(catalog.POIs.size()),
+      .poisWithLoot = metadata.PoisWithLoot,
+      .warningCount = static_cast<std::int64_t>(warnings.size()),
+      .lootLists = metadata.LootLists,
+      .lootRooms = metadata.LootRooms,
+  };
+  if (Status written = writeJSONAtomic(options.output + ".summary.json", summary); !written) {
+    return std::unexpected(written.error());
+  }
+  return summary;
+}
+
+int main(int argc, char** argv) {
+  Options options;
+  FlagSet flags(argc > 0 ? argv[0] : "indexer");
+  flags.addString("input", &options.input, "", "map folder or installation directory (required)");
+  flags.addString("output", &options.output, "data/catalog.json", "catalog output");
+  flags.addString("loot", &options.loot, "", "Lua distributions directory (optional)");
+  flags.addString("source", &options.source, "vanilla", "map provenance identifier");
+  flags.addInt("build", &options.build, 42, "PZ build: 41 or 42");
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  switch (flags.parse(arguments, stderr, stderr)) {
+    case FlagSet::Outcome::help:
+      return 0;
+    case FlagSet::Outcome::invalid:
+      return 2;
+    case FlagSet::Outcome::parsed:
+      break;
+  }
+  if (options.input.empty()) {
+    std::fputs(usageLine, stderr);
+    return 2;
+  }
+  if (options.build != 41 && options.build != 42) fatal(fail("build must be 41 or 42"));
+
+  const Result<world::Summary> summary = run(options);
+  if (!summary) fatal(std::unexpected(summary.error()));
+  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary->poiCount,
+                         summary->lootLists, summary->warningCount, options.output)
+                 .c_str(),
+             stdout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace wardmere::indexer
+
+int main(int argc, char** argv) { return wardmere::indexer::main(argc, argv); }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "internal/common/error.hpp"
+#include "internal/common/json_writer.hpp"
+
+namespace wardmere::indexer {
+
+// Puts `bytes` in place of the file at `path` in one rename, creating its
+// folder first; a temporary catalog-*.json beside it never outlives the call.
+Status replaceFile(const std::string& path, const std::string& bytes);
+
+// Writes `value` as compact JSON and a line feed to `path`, replacing the file.
+template <typename Value>
+Status writeJSONAtomic(const std::string& path, const Value& value) {
+  std::string bytes;
+  JsonWriter writer(bytes);
+  writeJson(writer, value);
+  bytes.push_back('\n');
+  return replaceFile(path, bytes);
+}
+
+}  // namespace wardmere::indexer

@@ -1,0 +1,95 @@
+// The catalog and summary encodings, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "internal/common/json_writer.hpp"
+#include "internal/world/catalog.hpp"
+
+namespace wardmere::world {
+namespace {
+
+template <typename Value>
+std::string encode(const Value& value) {
+  std::string out;
+  JsonWriter writer(out);
+  writeJson(writer, value);
+  return out;
+}
+
+POI samplePOI() {
+  POI poi;
+  poi.ID = "vanilla:1:2:0:0";
+  poi.Name = "Residence";
+  poi.Category = "Residential";
+  poi.Subtype = "Residence";
+  poi.X = 3600.5;
+  poi.Y = 3600;
+  poi.Z = -1;
+  poi.Source = "vanilla";
+  poi.Rooms = {"bar & <grill>", "bed\xffroom"};
+  poi.Bounds = {3600, 3599, 3601, 3601.25};
+  return poi;
+}
+
+TEST(CatalogEncoding, WithoutLootTheLootMembersAreLeftOut) {
+  Catalog catalog;
+  catalog.POIs = {samplePOI()};
+  catalog.Metadata.Build = 42;
+  catalog.Metadata.Source = "vanilla";
+  catalog.Metadata.IndexedAt = "2026-12-15T04:49:15Z";
+  catalog.Metadata.HeaderFiles = 3;
+  EXPECT_EQ(encode(catalog),
+            R"({"pois":[{"id":"vanilla:1:2:0:0","name":"Residence","category":"Residential","subtype":"Residence",)"
+            R"("x":3600.5,"y":3600,"z":-1,"source":"vanilla","rooms":["bar \u0026 \u003cgrill\u003e","bed\ufffdroom"],)"
+            R"("bounds":[3600,3599,3601,3601.25]}],)"
+            R"("metadata":{"build":42,"formatVersion":2,"headerFiles":3,"indexedAt":"2026-12-15T04:49:15Z",)"
+            R"("inventoryInspected":false,"lootLists":0,"lootRooms":0,"lootSources":{},"poisWithLoot":0,)"
+            R"("source":"vanilla","warnings":[]}})");
+}
+
+TEST(CatalogEncoding, LootMembersWhenPresent) {
+  Catalog catalog;
+  POI withKey = samplePOI();
+  withKey.Rooms = {"kitchen"};
+  withKey.LootKey = "ab12";
+  POI inline_ = samplePOI();
+  inline_.ID = "x";
+  inline_.Rooms = {"shed"};
+  inline_.Loot = {{"Base.Axe", "Tools", 12.5, "Low"}};
+  catalog.POIs = {withKey, inline_};
+  catalog.Metadata.Build = 41;
+  catalog.Metadata.Source = "mod";
+  catalog.Metadata.IndexedAt = "2026-01-02T03:04:05Z";
+  catalog.Metadata.PoisWithLoot = 2;
+  catalog.Metadata.Warnings = {"a.lua: bad", "no <loot>"};
+  catalog.Metadata.LootLists = 1;
+  catalog.Metadata.LootRooms = 1;
+  catalog.Metadata.LootSources = {{"room:kitchen", "mod/b.lua"}, {"list:KitchenCounter", "mod/a.lua"}};
+  catalog.Metadata.HeaderFiles = 1;
+  catalog.LootTables = {{"ab12", {1, 0}}, {"00ff", {}}};
+  catalog.LootEntries = {{"Base.Axe", "Tools", 12.5, "Low"}, {"Base.Bag_Schoolbag", "Bags & containers", 100, "Very High"}};
+  EXPECT_EQ(encode(catalog),
+            R"({"pois":[{"id":"vanilla:1:2:0:0","name":"Residence","category":"Residential","subtype":"Residence",)"
+            R"("x":3600.5,"y":3600,"z":-1,"source":"vanilla","rooms":["kitchen"],"lootKey":"ab12",)"
+            R"("bounds":[3600,3599,3601,3601.25]},)"
+            R"({"id":"x","name":"Residence","category":"Residential","subtype":"Residence",)"
+            R"("x":3600.5,"y":3600,"z":-1,"source":"vanilla","rooms":["shed"],)"
+            R"("loot":[{"item":"Base.Axe","category":"Tools","score":12.5,"level":"Low"}],)"
+            R"("bounds":[3600,3599,3601,3601.25]}],)"
+            R"("metadata":{"build":41,"formatVersion":2,"headerFiles":1,"indexedAt":"2026-01-02T03:04:05Z",)"
+            R"("inventoryInspected":false,"lootLists":1,"lootRooms":1,)"
+            R"("lootSources":{"list:KitchenCounter":"mod/a.lua","room:kitchen":"mod/b.lua"},"poisWithLoot":2,)"
+            R"("source":"mod","warnings":["a.lua: bad","no \u003cloot\u003e"]},)"
+            R"("lootTables":{"00ff":[],"ab12":[1,0]},)"
+            R"("lootEntries":[{"item":"Base.Axe","category":"Tools","score":12.5,"level":"Low"},)"
+            R"({"item":"Base.Bag_Schoolbag","category":"Bags \u0026 containers","score":100,"level":"Very High"}]})");
+}
+
+TEST(CatalogEncoding, Summary) {
+  const Summary summary{.poiCount = 12, .poisWithLoot = 4, .warningCount = 3, .lootLists = 7, .lootRooms = 9};
+  EXPECT_EQ(encode(summary), R"({"lootLists":7,"lootRooms":9,"poiCount":12,"poisWithLoot":4,"warningCount":3})");
+}
+
+}  // namespace
+}  // namespace wardmere::world
