@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "internal/auth/cookie.hpp"
+#include "internal/common/error.hpp"
+#include "internal/common/json_writer.hpp"
+
+namespace wardmere::database {
+class Database;
+}
+
+namespace wardmere::auth {
+
+// The shared team account; its password is the team code.
+inline constexpr std::string_view teamUsername = "__team_access";
+inline constexpr std::string_view sessionCookie = "pz_session";
+
+// The signed-in account as handlers see it. The password hash never leaves
+// this component.
+struct User {
+  std::string ID;
+  std::string Username;
+  std::string Role;
+  std::string PlayerID;
+  std::string Faction;
+
+  bool operator==(const User&) const = default;
+};
+
+void writeJson(JsonWriter& writer, const User& user);
+
+// 32 bytes from the system's secure random source as 64 lower-case hex digits.
+// A failing random source throws: there is no safe way to go on.
+std::string Token();
+// SHA-256 of the bytes as 64 lower-case hex digits.
+std::string Hash(std::string_view text);
+// Valid UTF-8, at most 72 bytes, at least 8 code points.
+bool validPassword(std::string_view password);
+
+// Accounts and cookie sessions over the users and sessions tables. It keeps no
+// state of its own and is safe to use from many tasks at once.
+class Service {
+ public:
+  // Computes the decoy hash (once per process) so that the first sign-in of an
+  // unknown user costs no more than any other.
+  Service(database::Database& db, bool secure);
+
+  database::Database* DB;
+  bool Secure;
+
+  // Creates the configured administrator when missing; an existing account is
+  // left exactly as it is.
+  Status EnsureAdmin(std::string_view username, std::string_view password);
+  Status CreateUser(std::string_view username, std::string_view password, std::string_view role,
+                    std::string_view playerID, std::string_view faction);
+  // Creates the team account with this code when missing; never changes it.
+  Status EnsureTeamAccess(std::string_view password);
+
+  // Checks the password and opens a session; every refusal reads
+  // "invalid credentials" and costs one bcrypt comparison.
+  Result<User> Login(ResponseCookies& response, std::string_view username, std::string_view password,
+                     std::optional<bool> remember);
+  void Logout(ResponseCookies& response, const RequestCookies& request);
+  // The user of the request's first session cookie, when that session is live.
+  std::optional<User> Current(const RequestCookies& request);
+};
+
+}  // namespace wardmere::auth
