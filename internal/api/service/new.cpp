@@ -1,0 +1,73 @@
+#include <boost/json.hpp>
+
+#include "internal/api/models/decode.hpp"
+#include "internal/api/service/service.hpp"
+#include "internal/common/json_read.hpp"
+#include "internal/database/database.hpp"
+
+namespace wardmere::api {
+namespace {
+
+Status restoreDeaths(database::Database& db, std::vector<Death>& deaths) {
+  auto connection = db.connect();
+  auto rows = connection.prepare("SELECT payload FROM player_deaths ORDER BY timestamp DESC LIMIT 1000");
+  if (!rows) return std::unexpected(rows.error());
+  for (;;) {
+    auto row = rows->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+    // A payload that cannot be read is skipped; the others are still worth showing.
+    auto value = json::parseOne(rows->text(0));
+    Death death;
+    if (value && decode(*value, death)) deaths.push_back(std::move(death));
+  }
+}
+
+// A missing or unreadable record leaves the list empty.
+template <typename T>
+void restoreWorldRecord(database::Database& db, std::string_view kind, std::vector<T>& list) {
+  auto connection = db.connect();
+  auto row = connection.prepare("SELECT payload FROM world_records WHERE kind=? AND id='state'");
+  if (!row) return;
+  row->bind(1, kind);
+  auto found = row->step();
+  if (!found || !*found) return;
+  auto value = json::parseOne(row->text(0));
+  if (!value) return;
+  std::vector<T> restored;
+  if (decodeList(*value, restored)) list = std::move(restored);
+}
+
+Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
+  auto connection = db.connect();
+  auto update = connection.prepare(
+      "UPDATE player_sessions SET ended_at=COALESCE((SELECT last_seen FROM players WHERE "
+      "players.id=player_sessions.player_id),?) WHERE ended_at IS NULL");
+  if (!update) return std::unexpected(update.error());
+  return update->bind(1, nowUnix).run();
+}
+
+}  // namespace
+
+Service::Service(database::Database& db, const config::Config& config)
+    : Config(config),
+      DB(&db),
+      Auth(db, config.HTTP.SecureCookies),
+      demo(config.Demo),
+      demoEpoch(timefmt::now()) {}
+
+Result<std::unique_ptr<Service>> Service::New(database::Database& db, const config::Config& config) {
+  std::unique_ptr<Service> service(new Service(db, config));
+  if (auto admin = service->Auth.EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
+    return std::unexpected(admin.error());
+  }
+  if (auto restored = restoreDeaths(db, service->deaths); !restored) return std::unexpected(restored.error());
+  restoreWorldRecord(db, "safehouses", service->houses);
+  restoreWorldRecord(db, "factions", service->factions);
+  if (auto closed = closeStaleSessions(db, timefmt::unixSeconds(timefmt::now())); !closed) {
+    return std::unexpected(closed.error());
+  }
+  return service;
+}
+
+}  // namespace wardmere::api

@@ -1,0 +1,57 @@
+#include <fmt/format.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "internal/api/service/service.hpp"
+
+namespace wardmere::api {
+namespace {
+
+constexpr auto onlineWindow = std::chrono::seconds(15);
+
+// RFC 3339 with the fraction as needed, in the machine's local zone (where the
+// catalog's modification time was read); "Z" when the offset is zero.
+std::string formatLocal(timefmt::Time time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const long offset = local.tm_gmtoff;
+  std::string text = timefmt::formatNano(time + std::chrono::seconds(offset));
+  if (offset == 0) return text;
+  text.pop_back();  // the "Z"
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  return text + fmt::format("{}{:02}:{:02}", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+}  // namespace
+
+void writeJson(JsonWriter& writer, const ServerStatus& status) {
+  writer.beginObject();
+  writer.key("build").integer(status.build);
+  writer.key("demo").boolean(status.demo);
+  writer.key("lastIndex").string(status.lastIndex);
+  writer.key("lastIngest").string(status.lastIngest);
+  writer.key("maxPlayers").integer(status.maxPlayers);
+  writer.key("name").string(status.name);
+  writer.key("online").boolean(status.online);
+  writer.key("playerCount").integer(status.playerCount);
+  writer.key("worldName").string(status.worldName);
+  writer.endObject();
+}
+
+ServerStatus Service::server() const {
+  ServerStatus status;
+  status.name = Config.Server.Name;
+  status.online = demo || (lastIngest && timefmt::now() - *lastIngest < onlineWindow);
+  status.playerCount = static_cast<std::int64_t>(players.size());
+  status.maxPlayers = Config.Server.MaxPlayers;
+  status.build = Config.Server.Build;
+  status.worldName = Config.Server.WorldName;
+  status.lastIngest = lastIngest ? timefmt::formatNano(*lastIngest) : "";
+  status.lastIndex = catalogTime ? formatLocal(*catalogTime) : "0001-01-01T00:00:00Z";
+  status.demo = demo;
+  return status;
+}
+
+}  // namespace wardmere::api

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/api/service/service.hpp"
+#include "internal/config/config.hpp"
+#include "internal/database/database.hpp"
+#include "tests/support/process.hpp"
+
+namespace wardmere::api::testing {
+
+// A state service over a fresh database file, with one subscriber that
+// records every event it is given.
+class ServiceFixture {
+ public:
+  explicit ServiceFixture(config::Config config = {});
+
+  // Drains the recorded events, one line each: the type, then the player id
+  // for player events or the data of "world.updated".
+  std::vector<std::string> events();
+
+  // Runs a query on the service's connection and returns the first column of
+  // every row as text ("NULL" for null).
+  std::vector<std::string> rows(const std::string& sql);
+  void exec(const std::string& sql);
+
+  wardmere::testing::TempDir folder;
+  std::string path;
+  std::unique_ptr<database::Database> db;
+  std::unique_ptr<Service> service;
+  std::shared_ptr<Subscriber> subscriber;
+};
+
+Player player(std::string id, double x = 100, double y = 200);
+State snapshot(std::vector<Player> players);
+
+}  // namespace wardmere::api::testing
