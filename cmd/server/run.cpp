@@ -1,5 +1,8 @@
 #include "cmd/server/run.hpp"
 
+#include <cstdlib>
+
+#include "internal/api/service/service.hpp"
 #include "internal/common/log.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
@@ -15,7 +18,24 @@ Status run(const Options& options, std::stop_token stop) {
   if (!database) return fail(Error::wrap("database", database.error()));
   log::info("database migrations applied");
 
-  // stage 4: the state service; stage 5: the account actions.
+  // Stage 4: the state service (administrator ensured, world restored).
+  auto service = api::Service::New(**database, *config);
+  if (!service) return fail(Error::wrap("initialization", service.error()));
+
+  // Stage 5: at most one account action, which ends the run. The password is
+  // read only on these roads; unset, it is empty and the password rule refuses it.
+  const auto userPassword = [] {
+    const char* value = std::getenv("PZ_USER_PASSWORD");
+    return std::string(value != nullptr ? value : "");
+  };
+  if (options.ensureTeamAccess) return (*service)->Auth.EnsureTeamAccess(userPassword());
+  if (!options.createUser.empty()) {
+    auto created = (*service)->Auth.CreateUser(options.createUser, userPassword(), options.role, options.playerID,
+                                               options.faction);
+    if (!created) return fail(Error::wrap("user creation", created.error()));
+    log::info("user created", {{"username", options.createUser}});
+    return {};
+  }
 
   if (options.migrate) return {};
 

@@ -1,0 +1,142 @@
+// The account actions and the state service stage, through the real server binary.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.hpp"
+
+namespace wardmere {
+namespace {
+
+using testing::ProcessResult;
+using testing::TempDir;
+using Rows = std::vector<std::string>;
+
+const std::string argumentMessage =
+    "username, password (at least 8 characters, maximum 72 UTF-8 bytes), role admin/player required";
+
+// A loopback port held open by the test, so that a server trying to listen on
+// it would fail instead of quietly serving.
+class HeldPort {
+ public:
+  HeldPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 1);
+    socklen_t size = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() { ::close(fd_); }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class ServerAccountsTest : public ::testing::Test {
+ protected:
+  ProcessResult server(const std::vector<std::string>& arguments, std::map<std::string, std::string> extra = {}) {
+    std::map<std::string, std::string> environment{{"PZ_DEMO", "true"},
+                                                   {"PZ_DATABASE_PATH", path},
+                                                   {"PZ_HTTP_LISTEN", http.address()},
+                                                   {"PZ_INGEST_LISTEN", ingest.address()}};
+    for (auto& [name, value] : extra) environment[name] = value;
+    return testing::runProcess(testing::programPath("server"), {arguments, environment, folder.path()});
+  }
+
+  Rows rows(const std::string& sql) {
+    sqlite3* handle = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    Rows out;
+    char* error = nullptr;
+    sqlite3_exec(
+        handle, sql.c_str(),
+        [](void* into, int, char** values, char**) {
+          static_cast<Rows*>(into)->push_back(values[0] != nullptr ? values[0] : "NULL");
+          return 0;
+        },
+        &out, &error);
+    EXPECT_EQ(error, nullptr) << sql << ": " << error;
+    sqlite3_free(error);
+    sqlite3_close(handle);
+    return out;
+  }
+
+  static bool logged(const ProcessResult& result, const std::string& fragment) {
+    return result.out.find(fragment) != std::string::npos;
+  }
+
+  TempDir folder;
+  std::string path = folder.file("data/wardmere.db");
+  HeldPort http;
+  HeldPort ingest;
+};
+
+TEST_F(ServerAccountsTest, CreateUserStoresABcryptHashAndEndsWithoutServing) {
+  auto result = server({"-create-user", "alice", "-role", "admin"}, {{"PZ_USER_PASSWORD", "correct horse"}});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(logged(result, R"("level":"INFO","msg":"user created","username":"alice"})")) << result.out;
+  EXPECT_FALSE(logged(result, "server listening")) << result.out;
+  EXPECT_EQ(rows("SELECT role||'|'||length(password_hash)||'|'||substr(password_hash,1,7) FROM users "
+                 "WHERE username='alice'"),
+            Rows{"admin|60|$2a$12$"});
+}
+
+TEST_F(ServerAccountsTest, CreateUserWithoutPasswordFails) {
+  auto result = server({"-create-user", "alice"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(logged(result, R"("level":"ERROR","msg":"server failed","error":"user creation: )" + argumentMessage +
+                                 "\"}"))
+      << result.out;
+  EXPECT_EQ(rows("SELECT count(*) FROM users"), Rows{"0"});
+
+  // With -migrate as well, the account action still comes first and ends the run.
+  auto migrated = server({"-migrate", "-create-user", "bob", "-player-id", "p-9", "-faction", "Crew"},
+                         {{"PZ_USER_PASSWORD", "long enough"}});
+  ASSERT_EQ(migrated.status, 0) << migrated.out;
+  EXPECT_EQ(rows("SELECT username||'|'||role||'|'||player_id||'|'||faction FROM users"), Rows{"bob|player|p-9|Crew"});
+}
+
+TEST_F(ServerAccountsTest, EnsureTeamAccessKeepsTheFirstCode) {
+  auto first = server({"-ensure-team-access"}, {{"PZ_USER_PASSWORD", "first team code"}});
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_FALSE(logged(first, "user created")) << first.out;
+  const auto stored = rows("SELECT password_hash FROM users WHERE username='__team_access' AND role='player'");
+  ASSERT_EQ(stored.size(), 1u);
+
+  // Together with -create-user only the team account is ensured.
+  auto second = server({"-ensure-team-access", "-create-user", "carol"}, {{"PZ_USER_PASSWORD", "second team code"}});
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(rows("SELECT password_hash FROM users"), stored);
+}
+
+TEST_F(ServerAccountsTest, TeamAccountAsConfiguredAdministratorEndsTheStart) {
+  auto result = server({"-migrate"}, {{"PZ_ADMIN_USERNAME", "__team_access"}, {"PZ_ADMIN_PASSWORD", "long enough"}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(logged(result, R"("msg":"server failed","error":"initialization: team account cannot be an administrator"})"))
+      << result.out;
+}
+
+TEST_F(ServerAccountsTest, MigrateBuildsTheStateServiceAndClosesStaleSessions) {
+  ASSERT_EQ(server({"-migrate"}).status, 0);
+  rows("INSERT INTO players(id,username,payload,last_seen) VALUES('p1','Ann','{}',1234);"
+       "INSERT INTO player_sessions(player_id,started_at) VALUES('p1',1000)");
+  auto result = server({"-migrate"}, {{"PZ_ADMIN_USERNAME", "root"}, {"PZ_ADMIN_PASSWORD", "long enough"}});
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(rows("SELECT ended_at FROM player_sessions"), Rows{"1234"});
+  EXPECT_EQ(rows("SELECT role FROM users WHERE username='root'"), Rows{"admin"});
+}
+
+}  // namespace
+}  // namespace wardmere
