@@ -11,7 +11,8 @@ export default defineConfig({
     emptyOutDir: true,
     cssCodeSplit: false,
     modulePreload: false,
-    assetsInlineLimit: 0,
+    // Leaflet's few small control images travel inside the style sheet.
+    assetsInlineLimit: 8192,
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],

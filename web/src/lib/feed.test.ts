@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { LiveFeed, applyFeedMessage, feedUrl, type FeedSocket } from "./feed";
+import { LiveFeed, feedAction, feedUrl, type FeedSocket } from "./feed";
 import type { Connection, Player, World } from "./types";
 
 function player(id: string, extra: Partial<Player> = {}): Player {
@@ -22,7 +22,15 @@ function world(players: Player[]): World {
 
 const message = (type: string, data: unknown) => JSON.stringify({ type, data });
 
-describe("applyFeedMessage", () => {
+/** What the shell does with a message: reload flags, or the world after the update. */
+function applyFeedMessage(current: World | null, text: string) {
+  const action = feedAction(text);
+  if (action === null) return { world: current, reload: false, authChanged: false };
+  if (action.kind === "reload") return { world: current, reload: true, authChanged: action.authChanged };
+  return { world: current === null ? null : action.update(current), reload: false, authChanged: false };
+}
+
+describe("feedAction", () => {
   it("merges a position into a known player, changing only the members it carries", () => {
     const before = world([player("a", { health: 80, faction: "F" }), player("b")]);
     const { world: after, reload } = applyFeedMessage(before, message("player.position", { id: "a", x: 50, y: 60 }));
@@ -67,11 +75,6 @@ describe("applyFeedMessage", () => {
   ])("ignores $name", ({ text }) => {
     const before = world([player("a")]);
     expect(applyFeedMessage(before, text)).toEqual({ world: before, reload: false, authChanged: false });
-  });
-
-  it("ignores player and server messages before world data exists", () => {
-    expect(applyFeedMessage(null, message("player.joined", player("a"))).world).toBeNull();
-    expect(applyFeedMessage(null, message("server.state", { online: true })).world).toBeNull();
   });
 });
 

@@ -1,50 +1,47 @@
 import type { Connection, Player, World } from "./types";
 
-export interface FeedOutcome {
-  /** The world data after the message; the same object when nothing changed. */
-  world: World | null;
-  /** The message asks for a fresh bootstrap. */
-  reload: boolean;
-  /** The viewer's sign-in changed: selection, follow and trail must go. */
-  authChanged: boolean;
-}
+/** What one live feed message asks of the client. */
+export type FeedAction =
+  /** Fetch the bootstrap again; when the sign-in changed, selection, follow and trail go too. */
+  | { kind: "reload"; authChanged: boolean }
+  /** Change the latest world data (only once world data exists). */
+  | { kind: "update"; update: (world: World) => World };
 
-/** Applies one live feed message (its raw text) to the latest world data. */
-export function applyFeedMessage(world: World | null, text: string): FeedOutcome {
-  const unchanged: FeedOutcome = { world, reload: false, authChanged: false };
+/** Reads one live feed message (its raw text); null for anything to ignore. */
+export function feedAction(text: string): FeedAction | null {
   let message: unknown;
   try {
     message = JSON.parse(text);
   } catch {
-    return unchanged;
+    return null;
   }
-  if (message === null || typeof message !== "object") return unchanged;
+  if (message === null || typeof message !== "object") return null;
   const { type, data } = message as { type?: unknown; data?: unknown };
   switch (type) {
     case "auth.changed":
-      return { world, reload: true, authChanged: true };
+      return { kind: "reload", authChanged: true };
     case "world.updated":
-      return { world, reload: true, authChanged: false };
+      return { kind: "reload", authChanged: false };
   }
-  if (world === null || data === null || typeof data !== "object" || Array.isArray(data)) return unchanged;
+  if (data === null || typeof data !== "object" || Array.isArray(data)) return null;
   const fields = data as Record<string, unknown>;
   switch (type) {
     case "server.state":
-      return { ...unchanged, world: { ...world, server: { ...world.server, ...fields } } };
+      return { kind: "update", update: (world) => ({ ...world, server: { ...world.server, ...fields } }) };
     case "player.left":
-      return { ...unchanged, world: { ...world, players: world.players.filter((p) => p.id !== fields.id) } };
+      return { kind: "update", update: (world) => ({ ...world, players: world.players.filter((p) => p.id !== fields.id) }) };
     case "player.position":
     case "player.state":
-    case "player.joined": {
-      const index = world.players.findIndex((p) => p.id === fields.id);
-      const players =
-        index < 0
-          ? [...world.players, fields as unknown as Player]
-          : world.players.map((p, i) => (i === index ? { ...p, ...fields } : p));
-      return { ...unchanged, world: { ...world, players } };
-    }
+    case "player.joined":
+      return { kind: "update", update: (world) => ({ ...world, players: mergePlayer(world.players, fields) }) };
   }
-  return unchanged;
+  return null;
+}
+
+function mergePlayer(players: Player[], fields: Record<string, unknown>): Player[] {
+  const index = players.findIndex((p) => p.id === fields.id);
+  if (index < 0) return [...players, fields as unknown as Player];
+  return players.map((p, i) => (i === index ? { ...p, ...fields } : p));
 }
 
 export const FIRST_RECONNECT_DELAY = 1000;
@@ -146,4 +143,15 @@ export class LiveFeed {
     this.delay = nextReconnectDelay(this.delay);
     this.timer = this.setTimer(() => this.open(), wait);
   }
+}
+
+/** A FeedSocket over the browser's WebSocket. */
+export function browserSocket(url: string): FeedSocket {
+  const ws = new WebSocket(url);
+  const socket: FeedSocket = { onopen: null, onmessage: null, onclose: null, onerror: null, close: () => ws.close() };
+  ws.onopen = (event) => socket.onopen?.(event);
+  ws.onmessage = (event) => socket.onmessage?.(event);
+  ws.onclose = (event) => socket.onclose?.(event);
+  ws.onerror = (event) => socket.onerror?.(event);
+  return socket;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { escapeHtml, formatCoordinates, sessionDuration } from "./format";
+import { escapeHtml, formatCoordinates, initials, sessionDuration } from "./format";
 
 describe("formatCoordinates", () => {
   it.each([
@@ -31,5 +31,15 @@ describe("escapeHtml", () => {
   it("escapes markup characters and tolerates missing text", () => {
     expect(escapeHtml(`<img src=x onerror="a('b')">&`)).toBe("&lt;img src=x onerror=&quot;a(&#39;b&#39;)&quot;&gt;&amp;");
     expect(escapeHtml(undefined)).toBe("");
+  });
+});
+
+describe("initials", () => {
+  it.each([
+    { name: "Joran", want: "Jo" },
+    { name: "J", want: "J" },
+    { name: "😀🎉x", want: "😀🎉" },
+  ])("$name gives $want", ({ name, want }) => {
+    expect(initials(name)).toBe(want);
   });
 });

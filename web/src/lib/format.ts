@@ -31,3 +31,8 @@ export function escapeHtml(text: unknown): string {
     .replace(/"/g, "&quot;")
     .replace(/'/g, "&#39;");
 }
+
+/** The first two characters of a name, whole characters even outside the basic plane. */
+export function initials(name: string): string {
+  return Array.from(name).slice(0, 2).join("");
+}

@@ -118,7 +118,7 @@ export const CLUSTER_MARGIN = 64;
  */
 export function clusterByPixel<T>(
   items: readonly T[],
-  project: (item: T) => { x: number; y: number } | null,
+  project: (item: T, index: number) => { x: number; y: number } | null,
   bounds: PixelBounds,
   cell: number,
 ): PixelGroup<T>[] {
@@ -127,8 +127,9 @@ export function clusterByPixel<T>(
   const maxX = bounds.maxX + CLUSTER_MARGIN;
   const maxY = bounds.maxY + CLUSTER_MARGIN;
   const groups = new Map<string, PixelGroup<T>>();
-  for (const item of items) {
-    const p = project(item);
+  for (let index = 0; index < items.length; index++) {
+    const item = items[index];
+    const p = project(item, index);
     if (p === null || !(p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY)) continue;
     const key = `${Math.floor(p.x / cell)},${Math.floor(p.y / cell)}`;
     const group = groups.get(key);

@@ -19,7 +19,8 @@ export interface PoiMarkerPlan {
 
 export interface PoiPlanInput {
   pois: readonly POI[];
-  project: (poi: POI) => { x: number; y: number } | null;
+  /** Pixel position of a POI (given with its index in the list), or null when it has none. */
+  project: (poi: POI, index: number) => { x: number; y: number } | null;
   bounds: PixelBounds;
   bands: ZoomBands;
   floor: number;

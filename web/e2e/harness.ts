@@ -1,0 +1,209 @@
+// Starts the real server binary on free loopback ports with a throw-away database, feeds it
+// snapshots through the ingest endpoint, and drives Debian's Chromium against it.
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+
+export const serverBinary = process.env.WARDMERE_SERVER ?? "";
+const webRoot = path.resolve(import.meta.dirname, "..");
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address() as net.AddressInfo;
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+export interface ServerOptions {
+  demo: boolean;
+  publicPlayers?: "hidden" | "fuzzy" | "exact";
+  playerSeeAll?: boolean;
+  /** Catalog file content; none means no catalog file. */
+  catalog?: unknown;
+  /** Shared team code, set up before serving. */
+  teamCode?: string;
+}
+
+export interface SnapshotPlayer {
+  id: string;
+  username: string;
+  x: number;
+  y: number;
+  z: number;
+  alive?: boolean;
+  health?: number;
+  vehicle?: boolean;
+  faction?: string;
+}
+
+export class TestServer {
+  readonly url: string;
+  readonly key = "e2e-ingest-key-0123456789abcdefghijklmnop";
+  private child: ChildProcess | null = null;
+  private log = "";
+
+  private constructor(
+    private readonly directory: string,
+    private readonly configPath: string,
+    readonly httpPort: number,
+    readonly ingestPort: number,
+  ) {
+    this.url = `http://127.0.0.1:${httpPort}`;
+  }
+
+  static async create(options: ServerOptions): Promise<TestServer> {
+    const directory = fs.mkdtempSync(path.join(os.tmpdir(), "wardmere-e2e-"));
+    const [httpPort, ingestPort] = [await freePort(), await freePort()];
+    const catalogPath = path.join(directory, "catalog.json");
+    if (options.catalog !== undefined) fs.writeFileSync(catalogPath, JSON.stringify(options.catalog));
+    const configPath = path.join(directory, "config.yaml");
+    const server = new TestServer(directory, configPath, httpPort, ingestPort);
+    // Every value is a plain JSON scalar, which YAML reads as is.
+    const yaml = [
+      `demo: ${options.demo}`,
+      `catalog: ${JSON.stringify(catalogPath)}`,
+      "server:",
+      `  name: "E2E World"`,
+      "  build: 42",
+      "http:",
+      `  listen: "127.0.0.1:${httpPort}"`,
+      `  origin: "${server.url}"`,
+      // The current build from disk, unless the files embedded in the binary are under test.
+      process.env.WARDMERE_E2E_EMBEDDED === "1" ? "" : `  static: ${JSON.stringify(path.join(webRoot, "dist"))}`,
+      "ingest:",
+      `  listen: "127.0.0.1:${ingestPort}"`,
+      `  key: "${server.key}"`,
+      "database:",
+      `  path: ${JSON.stringify(path.join(directory, "wardmere.db"))}`,
+      "privacy:",
+      `  public_players: "${options.publicPlayers ?? "hidden"}"`,
+      `  player_see_all: ${options.playerSeeAll ?? false}`,
+      "",
+    ]
+      .filter((line, i, lines) => line !== "" || i === lines.length - 1)
+      .join("\n");
+    fs.writeFileSync(configPath, yaml);
+    if (options.teamCode !== undefined) {
+      const result = spawnSync(serverBinary, ["-config", configPath, "-ensure-team-access"], {
+        cwd: directory,
+        env: { PATH: process.env.PATH, PZ_USER_PASSWORD: options.teamCode },
+        encoding: "utf8",
+        timeout: 30_000,
+      });
+      if (result.status !== 0) throw new Error(`team access setup failed (${result.status}): ${result.stdout}${result.stderr}`);
+    }
+    await server.start();
+    return server;
+  }
+
+  async start(): Promise<void> {
+    this.log = "";
+    const child = spawn(serverBinary, ["-config", this.configPath], {
+      cwd: this.directory,
+      env: { PATH: process.env.PATH },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    child.stdout!.on("data", (chunk) => (this.log += chunk));
+    child.stderr!.on("data", (chunk) => (this.log += chunk));
+    this.child = child;
+    const deadline = Date.now() + 20_000;
+    while (Date.now() < deadline) {
+      if (child.exitCode !== null) throw new Error(`server exited with ${child.exitCode}:\n${this.log}`);
+      try {
+        const answer = await fetch(`${this.url}/healthz`);
+        if (answer.ok) return;
+      } catch {
+        // Not listening yet.
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    throw new Error(`server did not answer /healthz within 20 s:\n${this.log}`);
+  }
+
+  async stop(): Promise<void> {
+    const child = this.child;
+    this.child = null;
+    if (child === null || child.exitCode !== null) return;
+    const exited = new Promise((resolve) => child.once("exit", resolve));
+    child.kill("SIGTERM");
+    const timer = setTimeout(() => child.kill("SIGKILL"), 10_000);
+    await exited;
+    clearTimeout(timer);
+  }
+
+  async dispose(): Promise<void> {
+    await this.stop();
+    fs.rmSync(this.directory, { recursive: true, force: true });
+  }
+
+  output(): string {
+    return this.log;
+  }
+
+  /** Posts one live snapshot to the ingest endpoint and expects it to be applied. */
+  async ingest(players: SnapshotPlayer[], extra: Record<string, unknown> = {}): Promise<void> {
+    const body = JSON.stringify({
+      players: players.map((p) => ({ alive: true, vehicle: false, ...p })),
+      ...extra,
+    });
+    const answer = await fetch(`http://127.0.0.1:${this.ingestPort}/internal/pz/state`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-PZ-Server-Key": this.key },
+      body,
+    });
+    if (answer.status !== 200) throw new Error(`ingest answered ${answer.status}: ${await answer.text()}`);
+  }
+}
+
+export interface Browser {
+  context: BrowserContext;
+  page: Page;
+  close(): Promise<void>;
+}
+
+/** Headless Chromium with a fresh profile and no traffic of its own. */
+export async function openBrowser(): Promise<Browser> {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "wardmere-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.WARDMERE_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    viewport: { width: 1400, height: 900 },
+    locale: "en-US",
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    context,
+    page,
+    close: async () => {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** The screen positions of the player markers, by name. */
+export async function playerPositions(page: Page): Promise<Map<string, { x: number; y: number }>> {
+  const entries = await page.locator(".survivor-icon").evaluateAll((icons) =>
+    icons.map((icon) => {
+      const box = icon.getBoundingClientRect();
+      return [icon.querySelector(".survivor-name")?.textContent ?? "", { x: box.x, y: box.y }] as const;
+    }),
+  );
+  return new Map(entries);
+}

@@ -1,0 +1,100 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { TestServer, openBrowser, playerPositions, type Browser } from "./harness";
+import { eventually } from "./wait";
+
+const demoNames = ["Ash", "Ellis", "Joran", "Marlow", "Raven", "Scout"];
+
+describe("demo world, live snapshots and a server that goes away", () => {
+  let server: TestServer;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    server = await TestServer.create({ demo: true, publicPlayers: "exact" });
+    browser = await openBrowser();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.dispose();
+  });
+
+  it("loads and shows six moving demo players on a live link", async () => {
+    const { page } = browser;
+    await page.goto(server.url);
+    await eventually(async () => expect([...(await playerPositions(page)).keys()].sort()).toEqual(demoNames));
+    expect(await page.locator(".connection").textContent()).toContain("LIVE LINK");
+    expect(await page.locator(".demo-pill").textContent()).toContain("DEMO SESSION");
+    expect(await page.getByRole("tab", { name: "Survivors 6" }).count()).toBe(1);
+
+    const before = await playerPositions(page);
+    await eventually(async () => {
+      const after = await playerPositions(page);
+      const moved = demoNames.filter((name) => {
+        const a = before.get(name)!;
+        const b = after.get(name)!;
+        return Math.hypot(a.x - b.x, a.y - b.y) > 0.5;
+      });
+      expect(moved).toEqual(demoNames);
+    }, 6000);
+  });
+
+  it("replaces the demo players with a live snapshot, showing names as text", async () => {
+    const { page } = browser;
+    const hostile = `<img src=x onerror="window.__injected=1">Bo`;
+    await server.ingest([
+      { id: "p-ana", username: "Ana", x: 12010, y: 6790, z: 0, health: 80 },
+      { id: "p-bo", username: hostile, x: 11980, y: 6820, z: 0, vehicle: true },
+    ]);
+    await eventually(async () => expect([...(await playerPositions(page)).keys()].sort()).toEqual(["Ana", hostile].sort()));
+    expect(await page.locator(".survivor-name img").count()).toBe(0);
+    expect(await page.evaluate(() => (window as unknown as { __injected?: number }).__injected)).toBeUndefined();
+    // The demo is over: the page reloaded the world, and without tiles the pill says so instead.
+    await eventually(async () => expect(await page.locator(".demo-pill").textContent()).toContain("TILES NOT CONFIGURED"));
+    // A vehicle shows on the dot.
+    const dots = await page.locator(".survivor-icon").evaluateAll((icons) =>
+      icons.map((icon) => [icon.querySelector(".survivor-name")?.textContent, icon.querySelector(".survivor-dot")?.textContent]),
+    );
+    expect(new Map(dots as [string, string][]).get(hostile)).toBe("▰");
+  });
+
+  it("shows RECONNECTING while the server is down and recovers when it returns", async () => {
+    const { page } = browser;
+    await server.stop();
+    await eventually(async () => expect(await page.locator(".connection").textContent()).toContain("RECONNECTING"));
+
+    await server.start();
+    await eventually(async () => expect(await page.locator(".connection").textContent()).toContain("LIVE LINK"), 20_000);
+    // A fresh process starts in demo mode again; the reconnected page reloaded the world.
+    await eventually(async () => expect([...(await playerPositions(page)).keys()].sort()).toEqual(demoNames));
+    expect(await page.locator(".error-banner").count()).toBe(0);
+  });
+});
+
+describe("loading screen", () => {
+  let server: TestServer;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    server = await TestServer.create({ demo: true });
+    browser = await openBrowser();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.dispose();
+  });
+
+  it("says the map server is unreachable and retries into the shell", async () => {
+    const { page } = browser;
+    // The page itself loads; its bootstrap request fails until the route is let through.
+    await page.route("**/api/v1/bootstrap*", (route) => route.fulfill({ status: 502, body: "bad gateway" }));
+    await page.goto(server.url);
+    await eventually(async () => expect(await page.locator(".loading-screen").textContent()).toContain("Unable to reach the map server"));
+    expect(await page.locator(".loading-error").textContent()).toBe("Request failed (502)");
+
+    await page.unroute("**/api/v1/bootstrap*");
+    await page.getByRole("button", { name: "Retry connection" }).click();
+    await eventually(async () => expect(await page.locator(".world-map").count()).toBe(1));
+    expect(await page.locator(".loading-screen").count()).toBe(0);
+  });
+});

@@ -1,0 +1,367 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type L from "leaflet";
+import { Check, Menu } from "lucide-react";
+import { addressFor, readAddress, shareAddress } from "../lib/address";
+import { apiRequest } from "../lib/api";
+import { mapToWorld, worldToMap } from "../lib/coords";
+import { zoomLimits } from "../lib/mapLogic";
+import { CATEGORY_NAMES } from "../lib/places";
+import { currentSelection } from "../lib/selection";
+import type { HistoryPoint, Marker, Player, POI, Position, Selectable, Selection, SelectionKind } from "../lib/types";
+import { MapView, type Focus, type Layers, type MapViewReport } from "../map/MapView";
+import { DetailPanel } from "./DetailPanel";
+import { MarkerDialog, SignInDialog, type MarkerValues, type SignInMode, type SignInValues } from "./Dialogs";
+import { Explorer, type ExplorerTab } from "./Explorer";
+import { LoadingScreen } from "./LoadingScreen";
+import { BottomLine, CompassRose, FollowBanner, HIGHEST_FLOOR, LOWEST_FLOOR, MapTools, WaypointBanner, WorldPills } from "./MapStage";
+import { StatusBar } from "./StatusBar";
+import { TopBar } from "./TopBar";
+import { errorMessage, useWorld } from "./useWorld";
+
+const allLayers: Layers = { players: true, safehouses: true, deaths: true, markers: true, towns: true, buildingNames: true };
+
+function useToast(): [string, (message: string) => void] {
+  const [toast, setToast] = useState("");
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const show = useCallback((message: string) => {
+    clearTimeout(timer.current);
+    setToast(message);
+    timer.current = setTimeout(() => setToast(""), 3500);
+  }, []);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  return [toast, show];
+}
+
+const positionOf = (item: { x: number; y: number; z: number }): Position => ({ x: item.x, y: item.y, z: item.z });
+
+export function App() {
+  const initial = useMemo(() => readAddress(window.location.search, CATEGORY_NAMES), []);
+  const [selection, setSelection] = useState<Selection | null>(null);
+  const [followed, setFollowed] = useState<string | null>(null);
+  const [trail, setTrail] = useState<HistoryPoint[]>([]);
+  const forgetViewer = useCallback(() => {
+    setSelection(null);
+    setFollowed(null);
+    setTrail([]);
+  }, []);
+  const { world, error, connection, reload } = useWorld(forgetViewer);
+
+  const [floor, setFloor] = useState(initial.floor);
+  const [categories, setCategories] = useState<string[]>(initial.categories);
+  const categorySet = useMemo(() => new Set(categories), [categories]);
+  const [layers, setLayers] = useState<Layers>(allLayers);
+  const [focus, setFocus] = useState<Focus | null>(null);
+  const [waypoint, setWaypoint] = useState<Position | null>(null);
+  const [pointer, setPointer] = useState<Position>({ x: 12000, y: 6800, z: 0 });
+  const [, setView] = useState<MapViewReport | null>(null);
+  const [searchText, setSearchText] = useState("");
+  const [, setSearchOpen] = useState(false);
+  const [explorerOpen, setExplorerOpen] = useState(true);
+  const [explorerTab, setExplorerTab] = useState<ExplorerTab>("explore");
+  const [dialog, setDialog] = useState<"login" | "marker" | null>(null);
+  const [signInMode, setSignInMode] = useState<SignInMode>("team");
+  const [busy, setBusy] = useState(false);
+  const [formError, setFormError] = useState("");
+  const [toast, showToast] = useToast();
+  const leafletMap = useRef<L.Map | null>(null);
+  const searchBox = useRef<HTMLInputElement>(null);
+
+  // The address bar keeps the floor and the drawn categories, without new history entries.
+  const addressed = useRef(false);
+  useEffect(() => {
+    if (!addressed.current) {
+      addressed.current = true;
+      return;
+    }
+    window.history.replaceState(window.history.state, "", addressFor(window.location.href, floor, categories, CATEGORY_NAMES.length));
+  }, [floor, categories]);
+
+  const select = useCallback((kind: SelectionKind, item: Selectable) => {
+    setSelection({ kind, data: item });
+    if (kind === "poi") {
+      const category = (item as POI).category;
+      setCategories((current) => (current.includes(category) ? current : [...current, category]));
+    }
+    const position = positionOf(item);
+    setFocus(position);
+    setFloor(position.z);
+    setSearchOpen(false);
+  }, []);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") {
+        setSelection(null);
+        setDialog(null);
+        setSearchOpen(false);
+        return;
+      }
+      const target = event.target as HTMLElement | null;
+      const typing = target !== null && (target.tagName === "INPUT" || target.tagName === "TEXTAREA");
+      const shortcut = event.key === "/" || ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k");
+      if (shortcut && !typing) {
+        event.preventDefault();
+        searchBox.current?.focus();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  // The shared position of the address centres the first map; a rebuilt map keeps its own view.
+  const atApplied = useRef(false);
+  const onReady = useCallback(
+    (map: L.Map | null) => {
+      leafletMap.current = map;
+      if (map === null || world === null || initial.at === null || atApplied.current) return;
+      atApplied.current = true;
+      const at = worldToMap(initial.at, world.map);
+      map.setView([at.lat, at.lng], zoomLimits(world.map).defaultZoom, { animate: false });
+    },
+    [world, initial.at],
+  );
+
+  if (world === null) return <LoadingScreen error={error} onRetry={() => void reload()} />;
+
+  const signedIn = world.user !== null;
+  const admin = world.user?.role === "admin";
+  const selected = currentSelection(world, selection);
+  const followedPlayer = followed === null ? undefined : world.players.find((p) => p.id === followed);
+
+  const onAccount = async () => {
+    if (!signedIn) {
+      setFormError("");
+      setDialog("login");
+      return;
+    }
+    forgetViewer();
+    try {
+      await apiRequest("/auth/logout", {});
+      await reload();
+    } catch (failure) {
+      showToast(errorMessage(failure));
+    }
+  };
+
+  const runForm = async (work: () => Promise<void>) => {
+    setBusy(true);
+    setFormError("");
+    try {
+      await work();
+      setDialog(null);
+    } catch (failure) {
+      setFormError(errorMessage(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const signIn = (values: SignInValues) =>
+    runForm(async () => {
+      if (values.mode === "team") await apiRequest("/auth/team", { code: values.code, remember: values.remember });
+      else await apiRequest("/auth/login", { username: values.username, password: values.password });
+      await reload();
+    });
+
+  const createMarker = (values: MarkerValues) =>
+    runForm(async () => {
+      await apiRequest("/markers", { ...values, z: floor });
+      await reload();
+      showToast("Marker added to your map");
+    });
+
+  const deleteMarker = async (marker: Marker) => {
+    try {
+      await apiRequest(`/markers/${encodeURIComponent(marker.id)}`, undefined, "DELETE");
+      setSelection(null);
+      await reload();
+    } catch (failure) {
+      showToast(errorMessage(failure));
+    }
+  };
+
+  const copy = async (text: string) => {
+    try {
+      await navigator.clipboard.writeText(text);
+      showToast("Copied to clipboard");
+    } catch {
+      showToast(`Clipboard unavailable. ${text}`);
+    }
+  };
+
+  const toggleTrail = async (player: Player) => {
+    if (trail.length > 0) {
+      setTrail([]);
+      return;
+    }
+    try {
+      const points = (await apiRequest(`/players/${encodeURIComponent(player.id)}/history`)) as HistoryPoint[];
+      setTrail(Array.isArray(points) ? points : []);
+      showToast(Array.isArray(points) && points.length > 0 ? "Recent trail shown on the map" : "No position history recorded yet");
+    } catch (failure) {
+      showToast(errorMessage(failure));
+    }
+  };
+
+  const markerPosition = () => {
+    const map = leafletMap.current;
+    return map === null ? pointer : mapToWorld(map.getCenter(), world.map, floor);
+  };
+
+  const openMarkerDialog = () => {
+    setFormError("");
+    setDialog(signedIn ? "marker" : "login");
+  };
+
+  const resetView = () => {
+    setFollowed(null);
+    setFocus({ x: world.map.centerX, y: world.map.centerY, z: 0, zoom: zoomLimits(world.map).defaultZoom });
+    setFloor(0);
+  };
+
+  return (
+    <div className={`app${selected !== null ? " has-detail" : ""}${explorerOpen ? " explorer-open" : ""}`}>
+      <TopBar
+        ref={searchBox}
+        world={world}
+        connection={connection}
+        searchText={searchText}
+        onSearchText={setSearchText}
+        onSearchFocus={() => setSearchOpen(true)}
+        onAccount={() => void onAccount()}
+      />
+      {error !== "" && (
+        <div className="error-banner" role="alert">
+          <span>{error}</span>
+          <button type="button" className="button" onClick={() => void reload()}>
+            Retry
+          </button>
+        </div>
+      )}
+      <main className="stage">
+        <MapView
+          world={world}
+          floor={floor}
+          categories={categorySet}
+          layers={layers}
+          searchText={searchText}
+          matchedIds={null}
+          focus={focus}
+          followed={followed}
+          waypoint={waypoint}
+          trail={trail}
+          onSelect={select}
+          onPointer={setPointer}
+          onView={setView}
+          onReady={onReady}
+        />
+        <div className="vignette" aria-hidden="true" />
+        <WorldPills world={world} />
+        <button type="button" className="tool explorer-toggle" aria-label="Toggle explorer" onClick={() => setExplorerOpen((open) => !open)}>
+          <Menu size={16} aria-hidden="true" />
+        </button>
+        {explorerOpen && (
+          <Explorer
+            world={world}
+            tab={explorerTab}
+            onTab={setExplorerTab}
+            onClose={() => setExplorerOpen(false)}
+            searchText={searchText}
+            categories={categorySet}
+            onToggleCategory={(category) =>
+              setCategories((current) => (current.includes(category) ? current.filter((c) => c !== category) : [...current, category]))
+            }
+            layers={layers}
+            onToggleLayer={(layer) => setLayers((current) => ({ ...current, [layer]: !current[layer] }))}
+            onSelectPlayer={(player) => select("player", player)}
+            explore={
+              <section>
+                <p className="eyebrow">KNOW YOUR SURROUNDINGS</p>
+                <h2>
+                  Your next supply run <span className="nowrap">starts here</span>
+                  <span className="accent">.</span>
+                </h2>
+                <p className="muted">Find a place. Make a plan. Stay alive.</p>
+              </section>
+            }
+          />
+        )}
+        <MapTools
+          floor={floor}
+          onZoomIn={() => leafletMap.current?.zoomIn()}
+          onZoomOut={() => leafletMap.current?.zoomOut()}
+          onReset={resetView}
+          onFloor={(next) => setFloor(Math.min(HIGHEST_FLOOR, Math.max(LOWEST_FLOOR, next)))}
+          onCreateMarker={openMarkerDialog}
+        />
+        <CompassRose />
+        {selected !== null && (
+          <DetailPanel
+            selection={selected}
+            followed={followed}
+            signedIn={signedIn}
+            admin={admin}
+            poiBody={(poi) => (
+              <ul className="loot-list">
+                {poi.loot.slice(0, 12).map((entry, i) => (
+                  <li key={`${entry.item}-${i}`}>
+                    <span>{entry.item}</span>
+                    <span className="muted">{entry.level}</span>
+                  </li>
+                ))}
+              </ul>
+            )}
+            onClose={() => setSelection(null)}
+            onCopyCoordinates={(text) => void copy(text)}
+            onFollow={(player) => setFollowed((current) => (current === player.id ? null : player.id))}
+            onWaypoint={() => {
+              setWaypoint(positionOf(selected.data));
+              showToast("Waypoint set. Straight-line reference only.");
+            }}
+            onTrail={(player) => void toggleTrail(player)}
+            onCentre={() => setFocus(positionOf(selected.data))}
+            onShare={() => void copy(shareAddress(window.location.href, selected.data))}
+            onDelete={(marker) => void deleteMarker(marker)}
+          />
+        )}
+        <div className="banners">
+          {followed !== null && <FollowBanner name={followedPlayer?.username ?? "survivor"} onStop={() => setFollowed(null)} />}
+          {waypoint !== null && <WaypointBanner waypoint={waypoint} onClear={() => setWaypoint(null)} />}
+        </div>
+        <BottomLine pointer={pointer} floor={floor} tiles={!!world.map.tileUrl} />
+        {toast !== "" && (
+          <div className="toast" role="status">
+            <Check size={14} aria-hidden="true" />
+            {toast}
+          </div>
+        )}
+      </main>
+      <StatusBar server={world.server} />
+      {dialog === "login" && (
+        <SignInDialog
+          mode={signInMode}
+          onMode={(mode) => {
+            setSignInMode(mode);
+            setFormError("");
+          }}
+          busy={busy}
+          formError={formError}
+          onSubmit={(values) => void signIn(values)}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "marker" && world.user !== null && (
+        <MarkerDialog
+          user={world.user}
+          floor={floor}
+          position={markerPosition()}
+          busy={busy}
+          formError={formError}
+          onSubmit={(values) => void createMarker(values)}
+          onClose={() => setDialog(null)}
+        />
+      )}
+    </div>
+  );
+}
+

@@ -1,0 +1,239 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import L from "leaflet";
+import "leaflet/dist/leaflet.css";
+import { mapToWorld, worldToMap } from "../lib/coords";
+import { displayedFloors, floorTemplate, isZoomedOut, zoomLimits } from "../lib/mapLogic";
+import { demoTerrain } from "../lib/terrain";
+import type { HistoryPoint, MapConfig, POI, Position, SelectionKind, Selectable, World } from "../lib/types";
+import { drawOverlays } from "./overlayLayer";
+import { PlayerLayer } from "./playerLayer";
+import { drawPois, projectPois } from "./poiLayer";
+import { FloorTileLayer } from "./tiles";
+import { drawTowns } from "./townLayer";
+
+export interface Layers {
+  players: boolean;
+  safehouses: boolean;
+  deaths: boolean;
+  markers: boolean;
+  towns: boolean;
+  buildingNames: boolean;
+}
+
+/** A position to fly to; a new object flies again even to the same place. */
+export interface Focus extends Position {
+  /** Zoom to end at; the larger of the current and the default zoom when absent. */
+  zoom?: number;
+}
+
+export interface MapViewReport {
+  centre: Position;
+  bounds: { south: number; north: number; west: number; east: number };
+}
+
+export interface MapViewProps {
+  world: World;
+  floor: number;
+  categories: ReadonlySet<string>;
+  layers: Layers;
+  searchText: string;
+  matchedIds: ReadonlySet<string> | null;
+  focus: Focus | null;
+  followed: string | null;
+  waypoint: Position | null;
+  trail: HistoryPoint[];
+  onSelect: (kind: SelectionKind, item: Selectable) => void;
+  onPointer: (position: Position) => void;
+  onView: (view: MapViewReport) => void;
+  onReady: (map: L.Map | null) => void;
+}
+
+interface Built {
+  leaflet: L.Map;
+  overlays: L.LayerGroup;
+  pois: L.LayerGroup;
+  towns: L.LayerGroup;
+  players: PlayerLayer;
+  floor: number;
+  /** Redraws the POIs and town names for the current view and props. */
+  redraw: () => void;
+}
+
+const toLatLng = (p: { x: number; y: number; z?: number }, map: MapConfig): L.LatLngTuple => {
+  const point = worldToMap(p, map);
+  return [point.lat, point.lng];
+};
+
+export function MapView(props: MapViewProps) {
+  const element = useRef<HTMLDivElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const [built, setBuilt] = useState<Built | null>(null);
+  const map = props.world.map;
+
+  const projected = useMemo(() => {
+    const floors = new Set(displayedFloors(map, props.floor));
+    const drawn = props.world.pois.filter(
+      (poi) =>
+        floors.has(poi.z) && props.categories.has(poi.category) && (props.matchedIds === null || props.matchedIds.has(poi.id)),
+    );
+    return projectPois(drawn, map);
+  }, [props.world.pois, map, props.floor, props.categories, props.matchedIds]);
+  const projectedRef = useRef(projected);
+  projectedRef.current = projected;
+
+  // The map itself: rebuilt only when the map configuration object changes.
+  useEffect(() => {
+    const container = element.current!;
+    const limits = zoomLimits(map);
+    const floor = latest.current.floor;
+    const leaflet = L.map(container, {
+      crs: L.CRS.Simple,
+      zoomControl: false,
+      attributionControl: false,
+      minZoom: limits.minZoom,
+      maxZoom: limits.maxZoom,
+    });
+    const overlays = L.layerGroup().addTo(leaflet);
+    const pois = L.layerGroup().addTo(leaflet);
+    const towns = L.layerGroup().addTo(leaflet);
+    const state: Built = {
+      leaflet,
+      overlays,
+      pois,
+      towns,
+      players: new PlayerLayer(leaflet, (player) => latest.current.onSelect("player", player)),
+      floor,
+      redraw: () => {},
+    };
+    leaflet.setView(toLatLng({ x: map.centerX, y: map.centerY, z: floor }, map), limits.defaultZoom);
+
+    if (!map.tileUrl) {
+      leaflet.createPane("terrain").style.zIndex = "150";
+      const corner1 = toLatLng({ x: map.centerX - 900, y: map.centerY - 650 }, map);
+      const corner2 = toLatLng({ x: map.centerX + 900, y: map.centerY + 650 }, map);
+      const picture = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(demoTerrain())}`;
+      L.imageOverlay(picture, L.latLngBounds(corner1, corner2), { interactive: false, opacity: 1, pane: "terrain" }).addTo(leaflet);
+    }
+
+    let lastPointer = 0;
+    leaflet.on("mousemove", (event: L.LeafletMouseEvent) => {
+      if (event.originalEvent.buttons !== 0) return;
+      const now = performance.now();
+      if (now - lastPointer < 100) return;
+      lastPointer = now;
+      const current = latest.current;
+      const position = mapToWorld(event.latlng, map, current.floor);
+      current.onPointer({ ...position, z: current.floor });
+    });
+
+    const markZoom = () => container.classList.toggle("zoomed-out", isZoomedOut(leaflet.getZoom(), limits.defaultZoom));
+    const report = () => {
+      const current = latest.current;
+      const centre = mapToWorld(leaflet.getCenter(), map, current.floor);
+      const bounds = leaflet.getBounds();
+      current.onView({
+        centre: { ...centre, z: current.floor },
+        bounds: { south: bounds.getSouth(), north: bounds.getNorth(), west: bounds.getWest(), east: bounds.getEast() },
+      });
+    };
+    state.redraw = () => {
+      const current = latest.current;
+      drawPois(leaflet, pois, {
+        map,
+        projected: projectedRef.current,
+        floor: current.floor,
+        townsLayer: current.layers.towns,
+        buildingNamesLayer: current.layers.buildingNames,
+        searchText: current.searchText,
+        onSelect: (poi: POI) => latest.current.onSelect("poi", poi),
+      });
+      drawTowns(leaflet, towns, map, current.floor, current.layers.towns);
+    };
+    leaflet.on("zoomend", markZoom);
+    leaflet.on("moveend zoomend resize", report);
+    leaflet.on("moveend zoomend", () => state.redraw());
+    markZoom();
+    latest.current.onReady(leaflet);
+    report();
+
+    const watcher = new ResizeObserver(() => leaflet.invalidateSize());
+    watcher.observe(container);
+    setBuilt(state);
+    return () => {
+      watcher.disconnect();
+      state.players.clear();
+      leaflet.remove();
+      latest.current.onReady(null);
+      setBuilt(null);
+    };
+  }, [map]);
+
+  // Changing floor keeps the same game position in the middle of the view.
+  useEffect(() => {
+    if (built === null || built.floor === props.floor) return;
+    const { leaflet } = built;
+    const centre = mapToWorld(leaflet.getCenter(), map, built.floor);
+    built.floor = props.floor;
+    leaflet.stop();
+    const target = leaflet.latLngToContainerPoint(toLatLng({ ...centre, z: props.floor }, map));
+    const middle = leaflet.latLngToContainerPoint(leaflet.getCenter());
+    leaflet.panBy(target.subtract(middle), { animate: false });
+  }, [built, props.floor, map]);
+
+  // Tiles of every displayed floor, upper floors drawn over lower ones.
+  useEffect(() => {
+    if (built === null || !map.tileUrl) return;
+    const limits = zoomLimits(map);
+    const layers = displayedFloors(map, props.floor).map((floor, index) =>
+      new FloorTileLayer(floorTemplate(map.tileUrl!, floor), {
+        tileSize: 256,
+        noWrap: true,
+        maxNativeZoom: limits.nativeMaxZoom,
+        maxZoom: limits.maxZoom,
+        minZoom: limits.minZoom,
+        zIndex: index + 1,
+      }).addTo(built.leaflet),
+    );
+    return () => {
+      for (const layer of layers) layer.remove();
+    };
+  }, [built, map, props.floor]);
+
+  // POIs and town names follow the data, the floor, the search and the layers.
+  useEffect(() => {
+    built?.redraw();
+  }, [built, projected, props.searchText, props.layers.towns, props.layers.buildingNames]);
+
+  useEffect(() => {
+    if (built === null) return;
+    drawOverlays(built.overlays, {
+      map,
+      floor: props.floor,
+      layers: props.layers,
+      safehouses: props.world.safehouses,
+      deaths: props.world.deaths,
+      markers: props.world.markers,
+      searching: props.searchText.trim() !== "",
+      waypoint: props.waypoint,
+      trail: props.trail,
+      now: Date.now(),
+      onSelect: (kind, item) => latest.current.onSelect(kind, item),
+    });
+  }, [built, map, props.floor, props.layers, props.world.safehouses, props.world.deaths, props.world.markers, props.searchText, props.waypoint, props.trail]);
+
+  useEffect(() => {
+    built?.players.update(props.world.players, map, props.floor, props.layers.players, props.followed);
+  }, [built, map, props.world.players, props.floor, props.layers.players, props.followed]);
+
+  const flown = useRef<Focus | null>(null);
+  useEffect(() => {
+    if (built === null || props.focus === null || flown.current === props.focus) return;
+    flown.current = props.focus;
+    const { leaflet } = built;
+    const zoom = props.focus.zoom ?? Math.max(leaflet.getZoom(), zoomLimits(map).defaultZoom);
+    leaflet.flyTo(toLatLng(props.focus, map), zoom, { duration: 0.7 });
+  }, [built, props.focus, map]);
+
+  return <div ref={element} className="world-map" aria-label="Interactive world map" />;
+}

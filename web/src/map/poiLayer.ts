@@ -1,0 +1,117 @@
+import L from "leaflet";
+import { worldToMap } from "../lib/coords";
+import { escapeHtml } from "../lib/format";
+import { zoomBands } from "../lib/mapLogic";
+import { categoryStyle } from "../lib/places";
+import { planPoiMarkers, type PoiMarkerPlan } from "../lib/poiPlan";
+import type { MapConfig, POI } from "../lib/types";
+import { badgeIcon, buildingIcon } from "./icons";
+
+/** The drawn POIs with their map positions worked out once per list. */
+export interface ProjectedPois {
+  pois: POI[];
+  lat: Float64Array;
+  lng: Float64Array;
+}
+
+export function projectPois(pois: POI[], map: MapConfig): ProjectedPois {
+  const lat = new Float64Array(pois.length);
+  const lng = new Float64Array(pois.length);
+  pois.forEach((poi, i) => {
+    const point = worldToMap(poi, map);
+    lat[i] = point.lat;
+    lng[i] = point.lng;
+  });
+  return { pois, lat, lng };
+}
+
+let measureContext: CanvasRenderingContext2D | null | undefined;
+const measured = new Map<string, number>();
+
+/** Width of a label in the map's label font; 8 pixels a character when text cannot be measured. */
+function measureLabel(text: string): number {
+  let width = measured.get(text);
+  if (width !== undefined) return width;
+  if (measureContext === undefined) {
+    measureContext = document.createElement("canvas").getContext("2d");
+    if (measureContext !== null) measureContext.font = "600 13px Arial";
+  }
+  width = measureContext === null ? text.length * 8 : measureContext.measureText(text).width;
+  if (measured.size > 20000) measured.clear();
+  measured.set(text, width);
+  return width;
+}
+
+export interface PoiLayerInput {
+  map: MapConfig;
+  projected: ProjectedPois;
+  floor: number;
+  townsLayer: boolean;
+  buildingNamesLayer: boolean;
+  searchText: string;
+  onSelect: (poi: POI) => void;
+}
+
+/** Clears the POI layer and draws the markers of the current view. */
+export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInput): void {
+  layer.clearLayers();
+  const zoom = leaflet.getZoom();
+  const scale = 2 ** zoom;
+  const pixels = leaflet.getPixelBounds();
+  const { lat, lng } = input.projected;
+  const plans = planPoiMarkers({
+    pois: input.projected.pois,
+    project: (_poi, i) => (Number.isFinite(lat[i]) && Number.isFinite(lng[i]) ? { x: lng[i] * scale, y: -lat[i] * scale } : null),
+    bounds: { minX: pixels.min!.x, minY: pixels.min!.y, maxX: pixels.max!.x, maxY: pixels.max!.y },
+    bands: zoomBands(input.map, zoom),
+    floor: input.floor,
+    hasTiles: !!input.map.tileUrl,
+    townsLayer: input.townsLayer,
+    buildingNamesLayer: input.buildingNamesLayer,
+    searchText: input.searchText,
+    measure: measureLabel,
+  });
+  const highlight = input.searchText.trim() !== "";
+  for (const plan of plans) layer.addLayer(planMarker(leaflet, plan, highlight, input));
+}
+
+function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, highlight: boolean, input: PoiLayerInput): L.Marker {
+  const first = plan.pois[0];
+  const single = plan.pois.length === 1;
+  const position = worldToMap(first, input.map);
+  const icon =
+    plan.names && single
+      ? buildingIcon(plan.showName ? plan.label : null, highlight)
+      : single
+        ? badgeIcon(categoryStyle(first.category).colour, categoryStyle(first.category).glyph, { highlight })
+        : badgeIcon(categoryStyle(first.category).colour, String(plan.pois.length), { cluster: true, highlight });
+  const marker = L.marker([position.lat, position.lng], { icon, title: plan.title });
+  marker.bindTooltip(escapeHtml(plan.tooltip), { direction: "top", offset: [0, -13] });
+  marker.on("click", () => (single ? input.onSelect(first) : openGroup(leaflet, marker, plan, input)));
+  return marker;
+}
+
+/** A group zooms in to its POIs, or lists them when zooming cannot separate them. */
+function openGroup(leaflet: L.Map, marker: L.Marker, plan: PoiMarkerPlan, input: PoiLayerInput): void {
+  const points = plan.pois.map((poi) => worldToMap(poi, input.map));
+  const samePoint = points.every((p) => p.lat === points[0].lat && p.lng === points[0].lng);
+  const zoom = leaflet.getZoom();
+  if (zoom < leaflet.getMaxZoom() && !samePoint) {
+    leaflet.fitBounds(L.latLngBounds(points.map((p) => [p.lat, p.lng])), { padding: [48, 48], maxZoom: zoom + 2 });
+    return;
+  }
+  const list = document.createElement("div");
+  list.className = "cluster-locations";
+  const popup = L.popup({ closeButton: true });
+  for (const poi of plan.pois) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = poi.name;
+    button.addEventListener("click", () => {
+      leaflet.closePopup(popup);
+      input.onSelect(poi);
+    });
+    list.appendChild(button);
+  }
+  popup.setLatLng(marker.getLatLng()).setContent(list).openOn(leaflet);
+}
