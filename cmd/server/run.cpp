@@ -1,5 +1,7 @@
 #include "cmd/server/run.hpp"
 
+#include "cmd/server/serve.hpp"
+
 #include <cstdlib>
 
 #include "internal/api/service/service.hpp"
@@ -39,9 +41,8 @@ Status run(const Options& options, std::stop_token stop) {
 
   if (options.migrate) return {};
 
-  // stage 7: serving.
-  (void)stop;
-  return {};
+  // stage 7: serving. The background loop and the game bridge join the worker list.
+  return serve(*config, **service, {}, stop);
 }
 
 }  // namespace wardmere::server

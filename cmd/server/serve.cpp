@@ -1,0 +1,85 @@
+#include "cmd/server/serve.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "internal/api/http/handler.hpp"
+#include "internal/api/http/server.hpp"
+#include "internal/common/log.hpp"
+
+namespace wardmere::server {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr api::http::Limits publicLimits{5s, 15s, 30s, 90s, 16384};
+constexpr api::http::Limits ingestLimits{5s, 10s, 15s, 30s, 16384};
+constexpr auto shutdownBudget = 5s;
+
+// The errors the listeners end with; the first one ends serving.
+class Outcomes {
+ public:
+  void put(Status status) {
+    {
+      std::lock_guard lock(mutex_);
+      errors_.push_back(status ? Error("http: Server closed") : status.error());
+    }
+    ready_.notify_all();
+  }
+
+  // The first error, or nothing when `stop` came first.
+  std::optional<Error> first(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    if (!ready_.wait(lock, stop, [this] { return !errors_.empty(); })) return std::nullopt;
+    return errors_.front();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any ready_;
+  std::vector<Error> errors_;
+};
+
+}  // namespace
+
+Status serve(const config::Config& config, api::Service& service, std::vector<Worker> workers, std::stop_token stop) {
+  std::stop_source cancel;
+  const std::stop_callback forward(stop, [&cancel] { cancel.request_stop(); });
+
+  std::vector<std::jthread> running;
+  for (auto& worker : workers) {
+    running.emplace_back([worker = std::move(worker), token = cancel.get_token()] { worker(token); });
+  }
+
+  std::optional<Error> failure;
+  {
+    api::http::Runtime runtime;
+    api::http::Server pub(runtime, api::http::Handler(service), publicLimits);
+    api::http::Server ing(runtime, api::http::InternalHandler(service), ingestLimits);
+    Outcomes outcomes;
+    std::jthread pubLoop([&] { outcomes.put(pub.listenAndServe(config.HTTP.Listen)); });
+    std::jthread ingLoop([&] { outcomes.put(ing.listenAndServe(config.Ingest.Listen)); });
+    log::info("server listening", {{"http", config.HTTP.Listen}, {"ingest", config.Ingest.Listen}, {"demo", config.Demo}});
+
+    failure = outcomes.first(cancel.get_token());
+    if (failure) log::error("listener stopped", {{"error", failure->text()}});
+
+    cancel.request_stop();
+    const auto deadline = std::chrono::steady_clock::now() + shutdownBudget;
+    pub.shutdown(deadline);
+    ing.shutdown(deadline);
+    // Leaving the block ends both serve loops and waits for the handlers
+    // still running, so none of them outlives the database.
+  }
+
+  cancel.request_stop();
+  running.clear();  // joins the workers
+  if (failure) return wardmere::fail("HTTP listener stopped");
+  return {};
+}
+
+}  // namespace wardmere::server

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/common/error.hpp"
+
+namespace wardmere::api::http {
+
+// Header fields in the order set; names compare without regard to letter case.
+class Headers {
+ public:
+  struct Field {
+    std::string name;
+    std::string value;
+  };
+
+  // The first value, or empty when absent.
+  std::string_view get(std::string_view name) const;
+  bool has(std::string_view name) const;
+  std::vector<std::string_view> values(std::string_view name) const;
+  // Replaces every field of that name by one.
+  void set(std::string_view name, std::string_view value);
+  void add(std::string_view name, std::string_view value);
+  void remove(std::string_view name);
+
+  const std::vector<Field>& fields() const { return fields_; }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+bool equalFold(std::string_view a, std::string_view b);
+
+// One request as handlers see it. The body is read only when a handler asks.
+class Request {
+ public:
+  // Reads the whole body once, refusing one of more than `limit` bytes with
+  // "http: request body too large". The server supplies the reader.
+  using BodyReader = std::function<Result<std::string>(std::size_t limit)>;
+
+  std::string method;
+  std::string target;    // as received
+  std::string path;      // the target's path, percent-decoded
+  std::string rawQuery;  // after "?", as received
+  Headers headers;
+  std::string remoteAddress;  // "ip:port" of the peer
+  // Path parameters of the matched route ("*" holds the rest of the path).
+  std::map<std::string, std::string, std::less<>> params;
+
+  std::string_view param(std::string_view name) const;
+  // The first value of a query parameter, decoded; empty when absent.
+  std::string query(std::string_view name) const;
+
+  Result<std::string> readBody(std::size_t limit);
+  BodyReader bodyReader;
+};
+
+struct Response {
+  unsigned status = 200;
+  Headers headers;
+  std::string body;
+  // Close the connection without sending anything.
+  bool drop = false;
+};
+
+}  // namespace wardmere::api::http

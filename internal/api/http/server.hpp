@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "internal/api/http/router.hpp"
+#include "internal/common/error.hpp"
+
+namespace wardmere::api::http {
+
+// Per-listener limits.
+struct Limits {
+  std::chrono::milliseconds readHeader{5000};  // from the request's first byte
+  std::chrono::milliseconds read{15000};       // header and body
+  std::chrono::milliseconds write{30000};      // from the end of the header to the end of the answer
+  std::chrono::milliseconds idle{90000};       // keep-alive wait for the next request
+  std::size_t maxHeaderBytes = 16384;
+};
+
+// What a listener serves: the request pipeline, and the router whose upgrade
+// routes take connections over (none when null).
+struct Site {
+  HandlerFunc serve;
+  std::shared_ptr<const Router> router;
+};
+
+// The threads that serve HTTP: a few run every connection's network I/O, and a
+// separate pool runs the handlers so that blocking work never stalls I/O.
+class Runtime {
+ public:
+  explicit Runtime(unsigned ioThreads = 2, unsigned handlerThreads = 16);
+  // Waits for the running handlers, then stops the I/O threads. Shut the
+  // servers down first.
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// One HTTP/1.1 listener.
+class Server {
+ public:
+  Server(Runtime& runtime, Site site, Limits limits);
+  // Shuts down at once if that has not happened.
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds "host:port" (an empty host: every interface; port 0: any free one).
+  Status listen(const std::string& address);
+  // The bound address as "ip:port".
+  std::string address() const;
+  // Accepts connections until shut down, then returns the error
+  // "http: Server closed"; or the error that stopped accepting.
+  Status serve();
+  Status listenAndServe(const std::string& address);
+
+  // Stops accepting, closes idle connections and those taken over, waits for
+  // the requests in flight until `deadline`, then closes what remains.
+  void shutdown(std::chrono::steady_clock::time_point deadline);
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace wardmere::api::http

@@ -1,0 +1,32 @@
+#pragma once
+
+// For the handlers that take a connection over (the live feed); includes the
+// network library, so only they should include it.
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <functional>
+#include <string>
+
+namespace wardmere::api::http {
+
+// A request whose route takes the connection over. The stream has no time-outs
+// set and stays valid until the handler's awaitable completes; the server
+// closes it afterwards, and also when it shuts down (pending operations then
+// fail). The request has its header only: an upgrade request has no body.
+struct UpgradeRequest {
+  boost::beast::tcp_stream& stream;
+  boost::beast::http::request<boost::beast::http::string_body> request;
+  std::string remoteAddress;
+};
+
+struct UpgradeHandler {
+  // Runs on the connection's strand; it may start further coroutines on
+  // stream.get_executor() and must not block (blocking work belongs on a pool).
+  // The request stays valid until the awaitable completes.
+  std::function<boost::asio::awaitable<void>(UpgradeRequest&)> run;
+};
+
+}  // namespace wardmere::api::http

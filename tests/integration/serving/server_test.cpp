@@ -1,0 +1,241 @@
+// The HTTP server over real loopback sockets: header limit, keep-alive, lazy
+// bodies, crash handling, the upgrade hook and graceful shutdown.
+#include <gtest/gtest.h>
+
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "internal/api/http/decode.hpp"
+#include "internal/api/http/reply.hpp"
+#include "internal/api/http/site.hpp"
+#include "internal/api/http/upgrade.hpp"
+#include "tests/integration/serving/client.hpp"
+
+namespace wardmere::api::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Client;
+using testing::RunningServer;
+
+std::string headerBlockOf(std::size_t bytes) {
+  // "GET / HTTP/1.1\r\nHost: test\r\nX-Fill: ...\r\n\r\n" of exactly `bytes` bytes.
+  const std::string head = "GET /echo HTTP/1.1\r\nHost: test\r\nX-Fill: ";
+  const std::string tail = "\r\n\r\n";
+  return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
+}
+
+// Routes used below: /echo answers the method, /body reads the body (limit
+// from the query), /slow sleeps, /crash throws.
+Site testSite(std::atomic<int>* slowStarted = nullptr) {
+  Router router;
+  router.handle("GET", "/echo", [](Request& request, Response& response) {
+    response.headers.set("Content-Type", "text/plain");
+    response.body = request.method + " " + request.path + " " + request.query("q") + " " + request.remoteAddress;
+  });
+  router.handle("POST", "/body", [](Request& request, Response& response) {
+    auto body = request.readBody(std::stoul(request.query("limit")));
+    if (!body) {
+      fail(response, 400, body.error().text());
+      return;
+    }
+    response.body = "read " + std::to_string(body->size());
+  });
+  router.handle("GET", "/slow", [slowStarted](Request& request, Response& response) {
+    if (slowStarted) ++*slowStarted;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(request.query("ms"))));
+    response.body = "slow done";
+  });
+  router.handle("GET", "/crash", [](Request&, Response&) { throw std::runtime_error("handler fault"); });
+  auto upgrade = std::make_shared<UpgradeHandler>();
+  upgrade->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
+    // Answers by hand on the raw connection, to show the handler owns it.
+    const std::string reply = "HTTP/1.1 101 Switching Protocols\r\nX-Seen: " +
+                              std::string(taken.request[boost::beast::http::field::upgrade]) + "\r\n\r\n";
+    co_await boost::asio::async_write(taken.stream, boost::asio::buffer(reply), boost::asio::use_awaitable);
+  };
+  router.upgrade("/ws", upgrade);
+  return publicSite("http://localhost:3000", std::move(router));
+}
+
+TEST(ServerTest, KeepsConnectionsAliveAndPassesTheRequestThrough) {
+  RunningServer running(testSite());
+  Client client(running.address());
+  for (int i = 0; i < 3; ++i) {
+    auto reply = client.request("GET", "/echo?q=a%20b");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200u);
+    EXPECT_TRUE(reply->body.starts_with("GET /echo a b 127.0.0.1:")) << reply->body;
+    EXPECT_FALSE(reply->header("Date").empty());
+    EXPECT_EQ(reply->header("X-Frame-Options"), "DENY");
+  }
+}
+
+TEST(ServerTest, RefusesHeaderBlocksOverTheLimit) {
+  RunningServer running(testSite());
+  {
+    Client client(running.address());
+    client.send(headerBlockOf(16000));
+    auto reply = client.read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200u);
+  }
+  Client client(running.address());
+  client.send(headerBlockOf(16385 + 1024));
+  auto reply = client.read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 431u);
+  EXPECT_TRUE(client.closedWithin(2s));
+}
+
+TEST(ServerTest, ReadsTheBodyOnlyWhenAskedAndWithinItsLimit) {
+  RunningServer running(testSite());
+  struct Case {
+    std::string limit;
+    std::size_t size;
+    unsigned status;
+    std::string body;
+  };
+  const std::vector<Case> cases{
+      {"10", 10, 200, "read 10"},
+      {"10", 11, 400, "{\"error\":\"http: request body too large\"}\n"},
+      {"10", 0, 200, "read 0"},
+  };
+  for (const Case& c : cases) {
+    auto reply = testing::fetch(running.address(), "POST", "/body?limit=" + c.limit,
+                                {{"Origin", "http://localhost:3000"}}, std::string(c.size, 'x'));
+    EXPECT_EQ(reply.status, c.status) << c.size;
+    EXPECT_EQ(reply.body, c.body) << c.size;
+  }
+
+  // A chunked body over the limit is stopped while it streams.
+  Client chunked(running.address());
+  chunked.send("POST /body?limit=4 HTTP/1.1\r\nHost: t\r\nOrigin: http://localhost:3000\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\ndef\r\n0\r\n\r\n");
+  auto reply = chunked.read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 400u);
+}
+
+TEST(ServerTest, AnswersWithoutWaitingForABodyNobodyReads) {
+  RunningServer running(testSite());
+  // The header announces a large body that never comes; the 403 of the origin
+  // check must not wait for it, and the connection is not reused.
+  Client client(running.address());
+  client.send("POST /body?limit=10 HTTP/1.1\r\nHost: t\r\nContent-Length: 5000000\r\n\r\n");
+  auto reply = client.read(3s);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 403u);
+  EXPECT_EQ(reply->header("Connection"), "close");
+}
+
+TEST(ServerTest, SendsContinueBeforeReadingAnExpectedBody) {
+  RunningServer running(testSite());
+  Client client(running.address());
+  client.send("POST /body?limit=100 HTTP/1.1\r\nHost: t\r\nOrigin: http://localhost:3000\r\n"
+              "Content-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  auto interim = client.read(3s);
+  ASSERT_TRUE(interim);
+  EXPECT_EQ(interim->status, 100u);
+  client.send("hello");
+  auto reply = client.read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "read 5");
+}
+
+TEST(ServerTest, ACrashingHandlerGets500AndTheServerGoesOn) {
+  RunningServer running(testSite());
+  ::testing::internal::CaptureStderr();
+  auto crashed = testing::fetch(running.address(), "GET", "/crash");
+  const std::string trace = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(crashed.status, 500u);
+  EXPECT_EQ(crashed.body, "");
+  EXPECT_NE(trace.find("handler fault"), std::string::npos) << trace;
+
+  // An upgrade request is not answered with a 500 page; the connection ends.
+  Client upgrade(running.address());
+  ::testing::internal::CaptureStderr();
+  upgrade.send("GET /crash HTTP/1.1\r\nHost: t\r\nConnection: Upgrade\r\n\r\n");
+  EXPECT_FALSE(upgrade.read(3s));
+  ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(testing::fetch(running.address(), "GET", "/echo").status, 200u);
+}
+
+TEST(ServerTest, UpgradeRoutesTakeTheConnectionOver) {
+  RunningServer running(testSite());
+  Client client(running.address());
+  client.send("GET /ws HTTP/1.1\r\nHost: t\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n");
+  auto reply = client.read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 101u);
+  EXPECT_EQ(reply->header("X-Seen"), "websocket");
+  // The handler's end closes the connection.
+  EXPECT_TRUE(client.closedWithin(2s));
+  // Other methods on the path are not taken over.
+  EXPECT_EQ(testing::fetch(running.address(), "POST", "/ws", {{"Origin", "http://localhost:3000"}}).status, 405u);
+}
+
+TEST(ServerTest, TimesOutSlowHeadersAndIdleConnections) {
+  Limits limits;
+  limits.readHeader = 300ms;
+  limits.idle = 300ms;
+  RunningServer running(testSite(), limits);
+
+  Client slow(running.address());
+  slow.send("GET /echo HTTP/1.1\r\nHost:");
+  EXPECT_TRUE(slow.closedWithin(3s));
+
+  Client idle(running.address());
+  ASSERT_TRUE(idle.request("GET", "/echo"));
+  EXPECT_TRUE(idle.closedWithin(3s));
+}
+
+TEST(ServerTest, ShutdownFinishesRequestsInFlightAndClosesIdleConnections) {
+  std::atomic<int> started = 0;
+  auto running = std::make_unique<RunningServer>(testSite(&started));
+  Client idle(running->address());
+  ASSERT_TRUE(idle.request("GET", "/echo"));
+
+  Client busy(running->address());
+  busy.send("GET /slow?ms=500 HTTP/1.1\r\nHost: t\r\n\r\n");
+  while (started == 0) std::this_thread::sleep_for(5ms);
+
+  running->server().shutdown(std::chrono::steady_clock::now() + 5s);
+  // The idle connection was closed; the busy one got its answer, then closed.
+  EXPECT_TRUE(idle.closedWithin(1s));
+  auto reply = busy.read(1s);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "slow done");
+  EXPECT_EQ(reply->header("Connection"), "close");
+  // No new connections are taken.
+  EXPECT_THROW(Client late(running->address()), std::exception);
+}
+
+TEST(ServerTest, ShutdownStopsWaitingAtTheDeadline) {
+  std::atomic<int> started = 0;
+  RunningServer running(testSite(&started));
+  Client busy(running.address());
+  busy.send("GET /slow?ms=1500 HTTP/1.1\r\nHost: t\r\n\r\n");
+  while (started == 0) std::this_thread::sleep_for(5ms);
+  const auto before = std::chrono::steady_clock::now();
+  running.server().shutdown(before + 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  // The connection was closed under the running handler.
+  EXPECT_FALSE(busy.read(3s));
+}
+
+TEST(ServerTest, ListenReportsAnAddressInUse) {
+  RunningServer running(testSite());
+  Runtime runtime;
+  Server second(runtime, testSite(), {});
+  auto listening = second.listen(running.address());
+  ASSERT_FALSE(listening);
+  EXPECT_EQ(listening.error().text(), "listen tcp " + running.address() + ": bind: address already in use");
+}
+
+}  // namespace
+}  // namespace wardmere::api::http
