@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,16 +69,12 @@ Result<world::Summary> run(const Options& options) {
 
   for (const std::string& header : *headers) {
     const std::string label = sourceLabel(options.input, header, options.source);
-    Result<std::vector<world::POI>> pois = world::ReadHeader(header, label, options.build);
-    if (!pois) {
-      warnings.push_back(pois.error().text());
-      continue;
+    if (Status read = world::readHeaderInto(header, label, options.build, catalog.POIs); !read) {
+      warnings.push_back(read.error().text());
     }
-    catalog.POIs.insert(catalog.POIs.end(), std::make_move_iterator(pois->begin()),
-                        std::make_move_iterator(pois->end()));
   }
   if (catalog.POIs.empty()) return fail(fmt::format("no buildings indexed; {}", joined(warnings, "; ")));
-  std::ranges::stable_sort(catalog.POIs, {}, &world::POI::ID);
+  world::sortById(catalog.POIs);
 
   const auto poisWithLoot = std::ranges::count_if(
       catalog.POIs, [](const world::POI& poi) { return !poi.LootKey.empty() || !poi.Loot.empty(); });
@@ -93,7 +88,10 @@ Result<world::Summary> run(const Options& options) {
   metadata.PoisWithLoot = poisWithLoot;
   metadata.HeaderFiles = static_cast<std::int64_t>(headers->size());
 
-  if (Status written = writeJSONAtomic(options.output, catalog); !written) return std::unexpected(written.error());
+  // A building POI takes about 300 bytes of JSON.
+  if (Status written = writeJSONAtomic(options.output, catalog, catalog.POIs.size() * 320); !written) {
+    return std::unexpected(written.error());
+  }
 
   const world::Summary summary{
       .poiCount = static_cast<std::int64_t>(catalog.POIs.size()),

@@ -12,9 +12,11 @@ namespace wardmere::indexer {
 Status replaceFile(const std::string& path, const std::string& bytes);
 
 // Writes `value` as compact JSON and a line feed to `path`, replacing the file.
+// `expectedSize` only saves the text from growing step by step.
 template <typename Value>
-Status writeJSONAtomic(const std::string& path, const Value& value) {
+Status writeJSONAtomic(const std::string& path, const Value& value, std::size_t expectedSize = 0) {
   std::string bytes;
+  bytes.reserve(expectedSize);
   JsonWriter writer(bytes);
   writeJson(writer, value);
   bytes.push_back('\n');

@@ -1,6 +1,30 @@
 #include "internal/world/catalog.hpp"
 
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
 namespace wardmere::world {
+
+void sortById(std::vector<POI>& pois) {
+  std::vector<std::size_t> order(pois.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::stable_sort(order, {}, [&](std::size_t index) -> const std::string& { return pois[index].ID; });
+  // Apply the permutation cycle by cycle: slot `start` receives order[start].
+  for (std::size_t start = 0; start < pois.size(); ++start) {
+    if (order[start] == start) continue;
+    POI held = std::move(pois[start]);
+    std::size_t slot = start;
+    while (order[slot] != start) {
+      const std::size_t from = order[slot];
+      pois[slot] = std::move(pois[from]);
+      order[slot] = slot;
+      slot = from;
+    }
+    pois[slot] = std::move(held);
+    order[slot] = slot;
+  }
+}
 
 namespace {
 

@@ -67,6 +67,10 @@ struct Summary {
   std::int64_t lootRooms = 0;
 };
 
+// Puts the POIs in ascending byte order of their IDs (ties keep their order).
+// Sorts positions and moves each record once: POIs are large to move.
+void sortById(std::vector<POI>& pois);
+
 void writeJson(JsonWriter& writer, const Loot& loot);
 void writeJson(JsonWriter& writer, const POI& poi);
 void writeJson(JsonWriter& writer, const CatalogMetadata& metadata);

@@ -136,8 +136,8 @@ Result<cellName> matchCellName(std::string_view path) {
   return name;
 }
 
-Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
-                                     std::int64_t build) {
+Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string_view source, std::int64_t build,
+                       std::vector<POI>& out) {
   if (bytes.starts_with(magic)) bytes.remove_prefix(magic.size());
   reader header(bytes);
 
@@ -185,7 +185,7 @@ Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& nam
 
   const cellPlacement cell{*cellX, *cellY, cellSize, source};
   ClassificationCache cache;
-  std::vector<POI> pois;
+  const std::size_t before = out.size();
   std::vector<std::int32_t> references;
   const std::int32_t buildings = header.count();
   for (std::int32_t building = 0; building < buildings && !header.err(); ++building) {
@@ -200,21 +200,49 @@ Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& nam
       }
       references.push_back(reference);
     }
-    if (!header.err()) assembleBuilding(cell, building, references, rooms, cache, pois);
+    if (!header.err()) assembleBuilding(cell, building, references, rooms, cache, out);
   }
 
-  if (header.err()) return fail(Error::wrap(fmt::format("{}: malformed header", name.baseName), *header.err()));
-  if (header.remaining() < populationGrid) return fail("truncated population grid");
-  std::ranges::stable_sort(pois, {}, &POI::ID);
-  return pois;
+  std::optional<Error> failure;
+  if (header.err()) {
+    failure = Error::wrap(fmt::format("{}: malformed header", name.baseName), *header.err());
+  } else if (header.remaining() < populationGrid) {
+    failure = Error("truncated population grid");
+  }
+  if (failure) {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+    return fail(std::move(*failure));
+  }
+  return {};
 }
 
-Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build) {
+Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<POI>& out) {
   Result<cellName> name = matchCellName(path);
   if (!name) return std::unexpected(std::move(name.error()));
   Result<std::string> bytes = readHeaderFile(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return parseHeader(*bytes, *name, source, build);
+  return parseHeaderInto(*bytes, *name, source, build, out);
+}
+
+namespace {
+
+template <typename Append>
+Result<std::vector<POI>> sortedPOIs(Append&& append) {
+  std::vector<POI> pois;
+  if (Status appended = append(pois); !appended) return std::unexpected(std::move(appended.error()));
+  sortById(pois);
+  return pois;
+}
+
+}  // namespace
+
+Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build) {
+  return sortedPOIs([&](std::vector<POI>& pois) { return readHeaderInto(path, source, build, pois); });
+}
+
+Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
+                                     std::int64_t build) {
+  return sortedPOIs([&](std::vector<POI>& pois) { return parseHeaderInto(bytes, name, source, build, pois); });
 }
 
 }  // namespace wardmere::world

@@ -65,4 +65,11 @@ Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view so
 Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
                                      std::int64_t build);
 
+// As ReadHeader and parseHeader, but the POIs are appended to `out` in the
+// order they were assembled, unsorted; on failure `out` is left as it was.
+// Lets a caller gather many headers without moving every POI once more.
+Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<POI>& out);
+Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string_view source, std::int64_t build,
+                       std::vector<POI>& out);
+
 }  // namespace wardmere::world

@@ -86,6 +86,21 @@ TEST(CatalogEncoding, LootMembersWhenPresent) {
             R"({"item":"Base.Bag_Schoolbag","category":"Bags \u0026 containers","score":100,"level":"Very High"}]})");
 }
 
+TEST(SortById, ByteOrderAndTiesKeepTheirOrder) {
+  const std::vector<std::string> ids = {"vanilla:1", "b", "vanilla/a:1", "Z", "b", "vanilla:0", "", "b", "a"};
+  std::vector<POI> pois;
+  for (std::size_t index = 0; index < ids.size(); ++index) {
+    POI& poi = pois.emplace_back();
+    poi.ID = ids[index];
+    poi.Name = std::to_string(index);
+  }
+  sortById(pois);
+  std::vector<std::string> sorted;
+  for (const POI& poi : pois) sorted.push_back(poi.ID + "#" + poi.Name);
+  EXPECT_EQ(sorted, (std::vector<std::string>{"#6", "Z#3", "a#8", "b#1", "b#4", "b#7", "vanilla/a:1#2", "vanilla:0#5",
+                                              "vanilla:1#0"}));
+}
+
 TEST(CatalogEncoding, Summary) {
   const Summary summary{.poiCount = 12, .poisWithLoot = 4, .warningCount = 3, .lootLists = 7, .lootRooms = 9};
   EXPECT_EQ(encode(summary), R"({"lootLists":7,"lootRooms":9,"poiCount":12,"poisWithLoot":4,"warningCount":3})");
