@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,21 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
   return out;
 }
 
+// Room for the POIs, judged from the headers' size (a town map's header holds
+// about 270 bytes per POI), so that the list is not moved as it grows. Only
+// the part that gets used costs memory; a larger map just grows the list.
+std::size_t expectedPOIs(const std::vector<std::string>& headers) {
+  constexpr std::uintmax_t headerBytesPerPOI = 256;
+  constexpr std::uintmax_t most = std::uintmax_t{1} << 22;
+  std::uintmax_t bytes = 0;
+  for (const std::string& header : headers) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(header, error);
+    if (!error) bytes += size;
+  }
+  return static_cast<std::size_t>(std::min(bytes / headerBytesPerPOI, most));
+}
+
 // The whole run after the options are valid; returns the written summary.
 Result<world::Summary> run(const Options& options) {
   world::Catalog catalog;
@@ -67,6 +84,7 @@ Result<world::Summary> run(const Options& options) {
         "installation media/maps directory");
   }
 
+  catalog.POIs.reserve(expectedPOIs(*headers));
   for (const std::string& header : *headers) {
     const std::string label = sourceLabel(options.input, header, options.source);
     if (Status read = world::readHeaderInto(header, label, options.build, catalog.POIs); !read) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -44,37 +45,34 @@ std::string shopKey(std::string_view subtype) {
 bool retailRoom(std::string_view name) { return retailNormalized(normalizedRoomName(name)); }
 
 std::vector<roomGroup> splitShopRooms(std::span<const room* const> rooms, ClassificationCache& cache) {
-  std::vector<std::string> names;
-  names.reserve(rooms.size());
+  const auto isRetail = [&](const room* member) { return retailNormalized(cache.normalized(member->name)); };
   // Buckets by subtype; the map keeps them in ascending byte order.
   std::map<std::string_view, std::vector<const room*>> buckets;
-  std::vector<bool> placed(rooms.size(), false);
-  for (std::size_t index = 0; index < rooms.size(); ++index) {
-    names.push_back(rooms[index]->name);
-    const std::string lowered = normalizedRoomName(rooms[index]->name);
-    if (!retailNormalized(lowered)) continue;
-    buckets[cache.classifyOne(lowered).subtype].push_back(rooms[index]);
-    placed[index] = true;
+  for (const room* member : rooms) {
+    if (isRetail(member)) buckets[cache.classifyOne(member->name).subtype].push_back(member);
   }
   if (buckets.size() < 2) return {roomGroup{"", std::vector<const room*>(rooms.begin(), rooms.end())}};
 
   std::vector<const room*> shared;
-  for (std::size_t index = 0; index < rooms.size(); ++index) {
-    if (placed[index]) continue;
-    const std::string lowered = normalizedRoomName(rooms[index]->name);
+  for (const room* member : rooms) {
+    if (isRetail(member)) continue;
+    const std::string_view lowered = cache.normalized(member->name);
     if (lowered.ends_with(storageSuffix)) {
-      const std::string_view shop = std::string_view(lowered).substr(0, lowered.size() - storageSuffix.size());
+      const std::string_view shop = lowered.substr(0, lowered.size() - storageSuffix.size());
       if (retailRoom(shop)) {
         const auto bucket = buckets.find(cache.classifyOne(shop).subtype);
         if (bucket != buckets.end()) {
-          bucket->second.push_back(rooms[index]);
+          bucket->second.push_back(member);
           continue;
         }
       }
     }
-    shared.push_back(rooms[index]);
+    shared.push_back(member);
   }
 
+  std::vector<std::string> names;
+  names.reserve(rooms.size());
+  for (const room* member : rooms) names.push_back(member->name);
   const std::string_view mainSubtype = cache.classify(names).subtype;
   std::vector<roomGroup> groups;
   for (auto& [subtype, bucketRooms] : buckets) {
@@ -106,15 +104,20 @@ LabelPoint labelPosition(std::span<const room* const> rooms, std::string_view ca
 
 void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<const std::int32_t> references,
                       std::span<const room> cellRooms, ClassificationCache& cache, std::vector<POI>& out) {
-  std::map<std::int32_t, std::vector<const room*>> levels;
-  for (const std::int32_t reference : references) {
-    const room& referenced = cellRooms[static_cast<std::size_t>(reference)];
-    levels[referenced.z].push_back(&referenced);
-  }
+  // The referenced rooms grouped by level, each level in reference order.
+  std::vector<const room*> referenced;
+  referenced.reserve(references.size());
+  for (const std::int32_t reference : references) referenced.push_back(&cellRooms[static_cast<std::size_t>(reference)]);
+  std::ranges::stable_sort(referenced, {}, &room::z);
   const std::int64_t originX = cell.cellX * cell.cellSize;
   const std::int64_t originY = cell.cellY * cell.cellSize;
 
-  for (const auto& [level, levelRooms] : levels) {
+  for (auto levelBegin = referenced.begin(); levelBegin != referenced.end();) {
+    const std::int32_t level = (*levelBegin)->z;
+    const auto levelEnd =
+        std::find_if(levelBegin, referenced.end(), [&](const room* member) { return member->z != level; });
+    const std::span<const room* const> levelRooms(levelBegin, levelEnd);
+    levelBegin = levelEnd;
     for (const roomGroup& group : splitShopRooms(levelRooms, cache)) {
       std::int64_t minX = std::numeric_limits<std::int64_t>::max();
       std::int64_t minY = minX;

@@ -23,12 +23,13 @@ bool rowMatches(const rule& row, std::string_view name) {
 
 }  // namespace
 
-roomTraits traitsOf(std::string_view name) {
-  const std::string lowered = normalizedRoomName(name);
+roomTraits traitsOf(std::string_view name) { return traitsOfNormalized(normalizedRoomName(name)); }
+
+roomTraits traitsOfNormalized(std::string_view lowered) {
   roomTraits traits;
   const auto row = std::ranges::find_if(rules, [&](const rule& r) { return rowMatches(r, lowered); });
   traits.firstRow = static_cast<std::size_t>(row - rules.begin());
-  traits.storage = lowered.find("storage") != std::string::npos;
+  traits.storage = lowered.find("storage") != std::string_view::npos;
   if (lowered == "gunstorestorage") {
     traits.fallback = roomTraits::Fallback::weaponsStorage;
   } else if (lowered == "hunting" || lowered == "huntingstorage") {
@@ -63,9 +64,13 @@ Classification Classify(std::span<const std::string> rooms) {
   return classifyTraits(traits);
 }
 
-const roomTraits& ClassificationCache::traits(std::string_view name) {
+const ClassificationCache::Entry& ClassificationCache::entry(std::string_view name) {
   auto found = memo_.find(name);
-  if (found == memo_.end()) found = memo_.emplace(std::string(name), traitsOf(name)).first;
+  if (found == memo_.end()) {
+    std::string lowered = normalizedRoomName(name);
+    const roomTraits traits = traitsOfNormalized(lowered);
+    found = memo_.emplace(std::string(name), Entry{std::move(lowered), traits}).first;
+  }
   return found->second;
 }
 

@@ -63,24 +63,35 @@ struct roomTraits {
 };
 
 roomTraits traitsOf(std::string_view name);
+// traitsOf for a name already trimmed and lowered.
+roomTraits traitsOfNormalized(std::string_view lowered);
 
 // Classify over the traits of the rooms, in room order.
 Classification classifyTraits(std::span<const roomTraits> rooms);
 
-// Classify with the traits of each distinct room name computed once. One
-// cache serves one header read; it is not shared between threads.
+// Classify with the normalized form and traits of each distinct room name
+// computed once. One cache serves one header read; it is not shared between
+// threads.
 class ClassificationCache {
  public:
-  const roomTraits& traits(std::string_view name);
+  const roomTraits& traits(std::string_view name) { return entry(name).traits; }
+  // The trimmed, lowered name.
+  const std::string& normalized(std::string_view name) { return entry(name).normalized; }
   Classification classify(std::span<const std::string> rooms);
   Classification classifyOne(std::string_view room);
 
  private:
+  struct Entry {
+    std::string normalized;
+    roomTraits traits;
+  };
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  std::unordered_map<std::string, roomTraits, Hash, std::equal_to<>> memo_;
+  const Entry& entry(std::string_view name);
+
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> memo_;
   std::vector<roomTraits> scratch_;
 };
 

@@ -221,6 +221,24 @@ TEST(HeaderReader, DamagedAndHostileInputFailWithTheirExactError) {
   }
 }
 
+TEST(HeaderReader, AFailedHeaderAppendsNothing) {
+  // Building 0 is assembled before building 1's bad reference or the short
+  // grid is found; none of its POIs may stay behind.
+  Header badReference = oneBuilding(1);
+  badReference.buildings.push_back({0, 7});
+  Header shortGrid = oneBuilding(1);
+  shortGrid.gridBytes = 10;
+  for (const Header& header : {badReference, shortGrid}) {
+    std::vector<POI> gathered(1);
+    gathered[0].ID = "earlier";
+    const Status status = parseHeaderInto(testing::buildHeader(header), *matchCellName("0_0.lotheader"), "vanilla", 42,
+                                          gathered);
+    ASSERT_FALSE(status.has_value());
+    ASSERT_EQ(gathered.size(), 1u) << status.error().text();
+    EXPECT_EQ(gathered[0].ID, "earlier");
+  }
+}
+
 TEST(HeaderReader, MalformedHeaderKeepsTheReaderErrorAsCause) {
   const Result<std::vector<POI>> result = parse(ByteWriter().i32(1).i32(1).raw("x").bytes(), 42, "-3_-7.lotheader");
   ASSERT_FALSE(result.has_value());
