@@ -158,9 +158,15 @@ void BM_FloorBareTransaction(benchmark::State& bench) {
     check(sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr), handle);
   };
 
+  // The bytes the service stores: the record with both times filled.
   const auto payloadsOf = [](const State& state) {
+    const auto now = timefmt::formatSeconds(timefmt::now());
     std::vector<std::string> payloads;
-    for (const auto& p : *state.Players) payloads.push_back(encode(p));
+    for (auto p : *state.Players) {
+      p.SessionStart = now;
+      p.UpdatedAt = now;
+      payloads.push_back(encode(p));
+    }
     return payloads;
   };
   const auto first = frame(0);
