@@ -344,26 +344,51 @@ TEST(ApplyTest, LockedDatabaseLeavesMemoryAndEventsAsTheyWere) {
   EXPECT_EQ(f.rows("SELECT count(*) FROM player_deaths"), Rows{"1"});
 }
 
-TEST(ApplyTest, StatementFailureRollsBackEarlierWrites) {
-  ServiceFixture f;
-  // Deaths are written after the player rows, so this fails the snapshot late.
-  f.exec("CREATE TRIGGER refuse BEFORE INSERT ON player_deaths BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  auto state = snapshot({player("p1")});
-  state.Deaths = std::vector<Death>{death("d1")};
-  auto applied = f.service->apply(state, true);
-  ASSERT_FALSE(applied);
-  EXPECT_EQ(applied.error().text(), "refused");
-  EXPECT_TRUE(f.service->players.empty());
-  EXPECT_FALSE(f.service->lastIngest);
-  EXPECT_FALSE(f.service->lastSample);
-  EXPECT_EQ(f.events(), Events{});
-  EXPECT_EQ(f.rows("SELECT count(*) FROM players"), Rows{"0"});
-  EXPECT_EQ(f.rows("SELECT count(*) FROM player_sessions"), Rows{"0"});
-  EXPECT_EQ(f.rows("SELECT count(*) FROM player_positions"), Rows{"0"});
+TEST(ApplyTest, FailureLateInTheTransactionOrAtCommitChangesNothing) {
+  const struct {
+    const char* name;
+    std::string arm;
+    std::string disarm;
+    std::string error;
+  } cases[] = {
+      // Deaths are written after the player rows.
+      {"statement", "CREATE TRIGGER refuse BEFORE INSERT ON player_deaths BEGIN SELECT RAISE(ABORT, 'refused'); END",
+       "DROP TRIGGER refuse", "refused"},
+      // A deferred foreign key is only checked by COMMIT, so the commit itself fails.
+      {"commit",
+       "CREATE TABLE parent(id INTEGER PRIMARY KEY); "
+       "CREATE TABLE orphan(parent INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED); "
+       "CREATE TRIGGER dangle AFTER INSERT ON world_records BEGIN INSERT INTO orphan VALUES(1); END",
+       "DROP TRIGGER dangle", "FOREIGN KEY constraint failed"},
+  };
+  for (const auto& c : cases) {
+    config::Config config;
+    config.Demo = true;
+    ServiceFixture f(config);
+    f.exec(c.arm);
+    auto state = snapshot({player("p1")});
+    state.Deaths = std::vector<Death>{death("d1")};
+    state.Safehouses = std::vector<Safehouse>{safehouse("s1")};
+    auto applied = f.service->apply(state, true);
+    ASSERT_FALSE(applied) << c.name;
+    EXPECT_EQ(applied.error().text(), c.error) << c.name;
+    EXPECT_TRUE(f.service->players.empty()) << c.name;
+    EXPECT_TRUE(f.service->deaths.empty()) << c.name;
+    EXPECT_TRUE(f.service->houses.empty()) << c.name;
+    EXPECT_TRUE(f.service->demo) << c.name;
+    EXPECT_FALSE(f.service->lastIngest) << c.name;
+    EXPECT_FALSE(f.service->lastSample) << c.name;
+    EXPECT_EQ(f.events(), Events{}) << c.name;
+    for (const char* table : {"players", "player_sessions", "player_positions", "player_deaths", "world_records"}) {
+      EXPECT_EQ(f.rows(std::string("SELECT count(*) FROM ") + table), Rows{"0"}) << c.name << " " << table;
+    }
 
-  f.exec("DROP TRIGGER refuse");
-  ASSERT_TRUE(f.service->apply(state, true));
-  EXPECT_EQ(f.rows("SELECT count(*) FROM player_positions"), Rows{"1"});
+    // The same snapshot goes through in full once the fault is gone.
+    f.exec(c.disarm);
+    ASSERT_TRUE(f.service->apply(state, true)) << c.name;
+    EXPECT_EQ(f.rows("SELECT count(*) FROM player_positions"), Rows{"1"}) << c.name;
+    EXPECT_EQ(f.events().size(), 5u) << c.name;
+  }
 }
 
 TEST(ApplyTest, AcceptStateRefusesAnInvalidSnapshot) {
