@@ -310,6 +310,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
       Response response;
       bool crashed = false;
+      if (std::getenv("WM_INLINE")) { site.serve(request, response); } else
       co_await asio::co_spawn(
           runtime.handlers,
           [&]() -> asio::awaitable<void> {

@@ -207,8 +207,7 @@ Status decodeList(const js::value& value, std::vector<T>& target) {
   return decodeArray(*array, target);
 }
 
-template Status decodeList(const js::value&, std::vector<Player>&);
-template Status decodeList(const js::value&, std::vector<Death>&);
+// The stored world records and the catalog's lists.
 template Status decodeList(const js::value&, std::vector<Safehouse>&);
 template Status decodeList(const js::value&, std::vector<Faction>&);
 template Status decodeList(const js::value&, std::vector<Loot>&);

@@ -47,6 +47,91 @@ bool changed(const std::optional<std::vector<T>>& incoming, const std::vector<T>
   return incoming && *incoming != held;
 }
 
+// The one moment a snapshot is stamped with.
+struct Moment {
+  explicit Moment(timefmt::Time time)
+      : time(time), text(timefmt::formatSeconds(time)), unix(timefmt::unixSeconds(time)) {}
+  timefmt::Time time;
+  std::string text;
+  std::int64_t unix;
+};
+
+struct Mode {
+  bool live;
+  bool sample;
+  bool wasDemo;
+};
+
+// What a snapshot changes, stored in the database but not yet in memory.
+struct Changes {
+  Service::PlayerMap next;
+  std::vector<std::string> left;
+  std::vector<Death> newDeaths;
+  bool housesChanged = false;
+  bool factionsChanged = false;
+};
+
+// Works out what the snapshot changes against the held state (only read here)
+// and writes it in one transaction, which is rolled back on any failure.
+Result<Changes> store(State& state, const Service& held, Mode mode, const Moment& now) {
+  auto transaction = held.DB->begin();
+  if (!transaction) return std::unexpected(transaction.error());
+  Changes changes;
+
+  if (state.Players) {
+    for (auto& player : *state.Players) {
+      player.UpdatedAt = now.text;
+      const auto found = held.players.find(player.ID);
+      const bool newcomer = found == held.players.end();
+      if (player.SessionStart.empty()) player.SessionStart = newcomer ? now.text : found->second.SessionStart;
+      if (mode.live && (mode.sample || newcomer || mode.wasDemo)) {
+        auto stored = run(*transaction, upsertPlayer, player.ID, player.Username, encode(player), now.unix);
+        if (stored) stored = run(*transaction, openSession, player.ID, now.unix);
+        if (!stored) return std::unexpected(stored.error());
+      }
+      if (mode.sample) {
+        auto stored = run(*transaction, insertPosition, player.ID, player.X, player.Y, player.Z, now.unix);
+        if (!stored) return std::unexpected(stored.error());
+      }
+      auto id = player.ID;
+      changes.next.insert_or_assign(std::move(id), std::move(player));
+    }
+  }
+
+  for (const auto& [id, player] : held.players) {
+    if (changes.next.contains(id)) continue;
+    if (mode.live) {
+      if (auto closed = run(*transaction, closeSession, now.unix, id); !closed) return std::unexpected(closed.error());
+    }
+    changes.left.push_back(id);
+  }
+
+  if (state.Deaths) {
+    for (auto& death : *state.Deaths) {
+      const auto time = timefmt::parse(death.Timestamp);
+      if (!time) return std::unexpected(time.error());
+      auto stored = run(*transaction, insertDeath, death.ID, encode(death), timefmt::unixSeconds(*time));
+      if (!stored) return std::unexpected(stored.error());
+      // Resent deaths are ignored by the primary key; only new ones count.
+      if (transaction->changes() > 0) changes.newDeaths.push_back(std::move(death));
+    }
+  }
+
+  changes.housesChanged = changed(state.Safehouses, held.houses);
+  changes.factionsChanged = changed(state.Factions, held.factions);
+  if (changes.housesChanged) {
+    auto stored = run(*transaction, storeWorldRecord, "safehouses", encode(*state.Safehouses));
+    if (!stored) return std::unexpected(stored.error());
+  }
+  if (changes.factionsChanged) {
+    auto stored = run(*transaction, storeWorldRecord, "factions", encode(*state.Factions));
+    if (!stored) return std::unexpected(stored.error());
+  }
+
+  if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
+  return changes;
+}
+
 }  // namespace
 
 Status Service::AcceptState(State state) {
@@ -58,91 +143,32 @@ Status Service::apply(State state, bool live) {
   std::unique_lock lock(mu);
   if (!live && !demo) return {};  // a demo frame that lost the race against live data
   const bool wasDemo = demo;
-  const auto now = timefmt::now();
-  const auto nowText = timefmt::formatSeconds(now);
-  const auto nowUnix = timefmt::unixSeconds(now);
-
-  auto transaction = DB->begin();
-  if (!transaction) return std::unexpected(transaction.error());
+  const Moment now(timefmt::now());
   const bool sample =
-      live && (!lastSample || now - *lastSample >= std::chrono::seconds(Config.Database.SampleSeconds));
+      live && (!lastSample || now.time - *lastSample >= std::chrono::seconds(Config.Database.SampleSeconds));
 
-  PlayerMap next;
-  if (state.Players) {
-    for (auto& player : *state.Players) {
-      player.UpdatedAt = nowText;
-      const auto held = players.find(player.ID);
-      const bool newcomer = held == players.end();
-      if (player.SessionStart.empty()) player.SessionStart = newcomer ? nowText : held->second.SessionStart;
-      if (live && (sample || newcomer || wasDemo)) {
-        auto stored = run(*transaction, upsertPlayer, player.ID, player.Username, encode(player), nowUnix);
-        if (stored) stored = run(*transaction, openSession, player.ID, nowUnix);
-        if (!stored) return stored;
-      }
-      if (sample) {
-        auto stored = run(*transaction, insertPosition, player.ID, player.X, player.Y, player.Z, nowUnix);
-        if (!stored) return stored;
-      }
-      auto id = player.ID;
-      next.insert_or_assign(std::move(id), std::move(player));
-    }
-  }
-
-  std::vector<std::string_view> left;
-  for (const auto& [id, player] : players) {
-    if (!next.contains(id)) left.push_back(id);
-  }
-  if (live) {
-    for (const auto id : left) {
-      if (auto closed = run(*transaction, closeSession, nowUnix, id); !closed) return closed;
-    }
-  }
-
-  std::vector<Death> newDeaths;
-  if (state.Deaths) {
-    for (auto& death : *state.Deaths) {
-      const auto time = timefmt::parse(death.Timestamp);
-      if (!time) return std::unexpected(time.error());
-      if (auto stored = run(*transaction, insertDeath, death.ID, encode(death), timefmt::unixSeconds(*time)); !stored) {
-        return stored;
-      }
-      if (transaction->changes() > 0) newDeaths.push_back(std::move(death));
-    }
-  }
-
-  const bool housesChanged = changed(state.Safehouses, houses);
-  const bool factionsChanged = changed(state.Factions, factions);
-  if (housesChanged) {
-    if (auto stored = run(*transaction, storeWorldRecord, "safehouses", encode(*state.Safehouses)); !stored) {
-      return stored;
-    }
-  }
-  if (factionsChanged) {
-    if (auto stored = run(*transaction, storeWorldRecord, "factions", encode(*state.Factions)); !stored) {
-      return stored;
-    }
-  }
-
-  if (auto committed = transaction->commit(); !committed) return committed;
+  auto changes = store(state, *this, {live, sample, wasDemo}, now);
+  if (!changes) return std::unexpected(changes.error());
 
   // Committed: from here on nothing can fail, so memory and events follow the database.
   if (live) {
     if (!lastIngest) log::info("game telemetry connected");
     demo = false;
     if (wasDemo && !catalogTime) pois.clear();  // it held the demo catalog
-    lastIngest = now;
+    lastIngest = now.time;
     if (wasDemo) broadcast(flagEvent("demoReplaced"));
   }
-  if (sample) lastSample = now;
+  if (sample) lastSample = now.time;
 
-  for (const auto id : left) broadcast(makeEvent("player.left", PlayerRef{std::string(id)}));
-  for (const auto& [id, player] : next) {
+  for (auto& id : changes->left) broadcast(makeEvent("player.left", PlayerRef{std::move(id)}));
+  for (const auto& [id, player] : changes->next) {
     const auto held = players.find(id);
     const char* type = held == players.end() ? "player.joined" : playerChange(held->second, player);
     if (type != nullptr) broadcast(makeEvent(type, player));
   }
-  players = std::move(next);
+  players = std::move(changes->next);
 
+  auto& newDeaths = changes->newDeaths;
   const bool deathsAnnounced = !newDeaths.empty();
   if (deathsAnnounced) {
     if (newDeaths.size() > heldDeaths) newDeaths.resize(heldDeaths);
@@ -153,11 +179,11 @@ Status Service::apply(State state, bool live) {
     deaths = std::move(newDeaths);
   }
 
-  if (housesChanged) {
+  if (changes->housesChanged) {
     houses = std::move(*state.Safehouses);
     broadcast(flagEvent("safehouses"));
   }
-  if (factionsChanged) {
+  if (changes->factionsChanged) {
     factions = std::move(*state.Factions);
     broadcast(flagEvent("factions"));
   }
