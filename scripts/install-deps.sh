@@ -8,7 +8,8 @@ packages=(
   libsqlite3-dev sqlite3
   libyaml-cpp-dev libre2-dev libbotan-2-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
 )
 
 as_root() {
