@@ -106,7 +106,8 @@ Result<world::Summary> run(const Options& options) {
   metadata.PoisWithLoot = poisWithLoot;
   metadata.HeaderFiles = static_cast<std::int64_t>(headers->size());
 
-  // A building POI takes about 300 bytes of JSON.
+  // A POI takes about 250 bytes of JSON; a little more room up front keeps the
+  // text from being moved as it grows.
   if (Status written = writeJSONAtomic(options.output, catalog, catalog.POIs.size() * 320); !written) {
     return std::unexpected(written.error());
   }
