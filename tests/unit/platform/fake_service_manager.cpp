@@ -1,5 +1,7 @@
 #include "tests/unit/platform/fake_service_manager.hpp"
 
+#include <condition_variable>
+
 namespace wardmere::platform::testing {
 
 struct FakeServiceManager::Registry {
@@ -8,6 +10,15 @@ struct FakeServiceManager::Registry {
   std::optional<Snapshot> service;
   std::unique_ptr<ServiceRequests> requests;
   std::jthread thread;
+  // Like a real service process, a started service begins to run only after
+  // the manager has answered a status query with StartPending.
+  bool launchPending = false;
+  std::condition_variable launched;
+
+  void releaseLaunch() {
+    launchPending = false;
+    launched.notify_all();
+  }
 
   // Joins a finished service thread outside the lock (its last step locks).
   void join() {
@@ -66,17 +77,27 @@ class FakeService final : public ServiceHandle {
   }
   ServiceResult<ServiceState> queryStatus() override {
     std::lock_guard lock(registry_->mutex);
-    return registry_->service->state;
+    const ServiceState state = registry_->service->state;
+    registry_->releaseLaunch();
+    return state;
   }
   ServiceResult<void> start() override {
-    registry_->join();
-    std::lock_guard lock(registry_->mutex);
-    if (registry_->service->state != ServiceState::Stopped) {
-      return std::unexpected(failure(kServiceAlreadyRunning, "An instance of the service is already running."));
+    {
+      std::lock_guard lock(registry_->mutex);
+      if (registry_->service->state != ServiceState::Stopped) {
+        return std::unexpected(failure(kServiceAlreadyRunning, "An instance of the service is already running."));
+      }
     }
+    registry_->join();  // the previous run's thread, already past its last step
+    std::lock_guard lock(registry_->mutex);
     registry_->service->state = ServiceState::StartPending;
     registry_->requests = std::make_unique<ServiceRequests>();
+    registry_->launchPending = true;
     registry_->thread = std::jthread([registry = registry_, requests = registry_->requests.get()] {
+      {
+        std::unique_lock lock(registry->mutex);
+        registry->launched.wait(lock, [&] { return !registry->launchPending; });
+      }
       handler serviceHandler{registry->run};
       Reporter reporter(registry);
       const ServiceExit exit = serviceHandler.Execute({}, *requests, reporter);
@@ -138,6 +159,7 @@ FakeServiceManager::FakeServiceManager(RunFunction serviceRun) : registry_(std::
 FakeServiceManager::~FakeServiceManager() {
   {
     std::lock_guard lock(registry_->mutex);
+    registry_->releaseLaunch();
     if (registry_->requests && registry_->service && registry_->service->state != ServiceState::Stopped) {
       registry_->requests->push(ServiceCommand::Stop);
     }

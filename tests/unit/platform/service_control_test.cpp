@@ -109,7 +109,9 @@ TEST_F(ServiceControlTest, RemoveStopsARunningServiceFirst) {
 TEST_F(ServiceControlTest, AServiceThatFailsAtStartMakesStartFail) {
   FakeServiceManager manager([](std::stop_token) -> Status { return fail("configuration: invalid public_players"); });
   ASSERT_TRUE(control(manager, "install", configFile()));
-  auto started = control(manager, "start");
+  // The poll is long enough for the failing run to be over by the second look.
+  const ControlContext patient{manager.connector(), "server.exe", WaitTiming{5000ms, 500ms}};
+  auto started = controlService(patient, "start", "");
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().text(), "service exited during startup; inspect logs/service.log");
   manager.joinService();
