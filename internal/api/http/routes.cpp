@@ -1,7 +1,11 @@
 #include "internal/api/http/handler.hpp"
 #include "internal/api/http/handlers.hpp"
 #include "internal/api/http/site.hpp"
+#include "internal/api/markers/handlers.hpp"
+#include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
+#include "internal/api/snapshot/handlers.hpp"
+#include "internal/api/team/handlers.hpp"
 
 namespace wardmere::api::http {
 
@@ -11,6 +15,23 @@ Site Handler(Service& service) {
   const config::Config& config = service.Config;
   Router router;
   router.handle("GET", "/healthz", health());
+  auto catalog = std::make_shared<snapshot::CatalogCache>();
+  router.handle("GET", "/api/v1/bootstrap", snapshot::bootstrap(service, catalog));
+  for (const std::string_view kind : snapshot::collectionKinds) {
+    router.handle("GET", "/api/v1/" + std::string(kind), snapshot::collection(service, catalog, kind));
+  }
+  router.handle("GET", "/api/v1/players/{id}", queries::player(service));
+  router.handle("GET", "/api/v1/players/{id}/history", queries::history(service));
+  router.handle("GET", "/api/v1/pois/{id}", queries::poi(service));
+  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(service));
+  router.handle("GET", "/api/v1/loot/search", queries::search(service));
+  router.handle("POST", "/api/v1/auth/login", team::login(service));
+  router.handle("POST", "/api/v1/auth/team", team::teamLogin(service));
+  router.handle("GET", "/api/v1/auth/me", team::me(service));
+  router.handle("POST", "/api/v1/auth/logout", team::logout(service));
+  router.handle("POST", "/api/v1/markers", markers::createMarker(service));
+  router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service));
+  router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
   router.handle("GET", "/tiles/*", tiles(diskFileSystem(config.Map.Tiles)));
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
   return publicSite(config.HTTP.Origin, std::move(router));

@@ -154,7 +154,10 @@ Status Service::apply(State state, bool live) {
   if (live) {
     if (!lastIngest) log::info("game telemetry connected");
     demo = false;
-    if (wasDemo && !catalogTime) pois.clear();  // it held the demo catalog
+    if (wasDemo && !catalogTime) {  // it held the demo catalog
+      pois.clear();
+      ++catalogGeneration;
+    }
     lastIngest = now.time;
     if (wasDemo) broadcast(flagEvent("demoReplaced"));
   }

@@ -69,6 +69,19 @@ class Service {
   // The status object; the caller holds `mu` (either side).
   ServerStatus server() const;
 
+  // Swaps in a whole catalog as one change. The caller holds `mu` for writing
+  // (or no other task exists yet).
+  void replaceCatalog(std::vector<POI> full, std::vector<POI> compact,
+                      std::map<std::string, std::vector<std::int64_t>, std::less<>> tables, LootList entries,
+                      std::optional<timefmt::Time> loadedAt) {
+    pois = std::move(full);
+    compactPOIs = std::move(compact);
+    lootTables = std::move(tables);
+    lootEntries = std::move(entries);
+    catalogTime = loadedAt;
+    ++catalogGeneration;
+  }
+
   // Adds and removes a live feed queue, each under `mu` for writing.
   std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker);
   void unsubscribe(const std::shared_ptr<Subscriber>& subscriber);
@@ -92,6 +105,9 @@ class Service {
   std::vector<std::shared_ptr<Subscriber>> subs;
   std::optional<timefmt::Time> lastSample;
   std::optional<timefmt::Time> catalogTime;  // modification time of the loaded catalog file
+  // Moves on with every change of the catalog lists, so that what is built
+  // from them (their encoded JSON) knows when it is stale.
+  std::uint64_t catalogGeneration = 0;
 
   std::mutex loginMu;
   std::map<std::string, std::vector<std::chrono::steady_clock::time_point>, std::less<>> loginAttempts;

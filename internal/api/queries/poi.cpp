@@ -1,0 +1,48 @@
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+#include "internal/api/http/reply.hpp"
+#include "internal/api/queries/queries.hpp"
+#include "internal/api/service/service.hpp"
+
+namespace wardmere::api::queries {
+
+namespace {
+
+// A POI's loot list; JSON null when it has none.
+struct LootOf {
+  const POI& poi;
+};
+
+void writeJson(JsonWriter& writer, const LootOf& loot) {
+  if (!loot.poi.Loot) {
+    writer.null();
+    return;
+  }
+  writer.beginArray();
+  for (const auto& entry : *loot.poi.Loot) api::writeJson(writer, *entry);
+  writer.endArray();
+}
+
+}  // namespace
+
+http::HandlerFunc poi(Service& service) {
+  return [&service](http::Request& request, http::Response& response) {
+    std::shared_lock lock(service.mu);
+    const std::string_view id = request.param("id");
+    const auto found =
+        std::find_if(service.pois.begin(), service.pois.end(), [id](const POI& poi) { return poi.ID == id; });
+    if (found == service.pois.end()) {
+      http::fail(response, 404, "POI not found");
+      return;
+    }
+    if (request.path.ends_with("/loot")) {
+      http::write(response, 200, LootOf{*found});
+    } else {
+      http::write(response, 200, *found);
+    }
+  };
+}
+
+}  // namespace wardmere::api::queries

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "internal/api/models/models.hpp"
+#include "internal/common/timefmt.hpp"
+
+namespace wardmere::api::snapshot {
+
+// The sample records every viewer sees beside the demo players while demo
+// mode is on; they are never stored.
+Death demoDeath(timefmt::Time demoEpoch);
+Safehouse demoSafehouse();
+Faction demoFaction();
+
+}  // namespace wardmere::api::snapshot

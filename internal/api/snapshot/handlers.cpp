@@ -1,0 +1,42 @@
+#include "internal/api/snapshot/handlers.hpp"
+
+#include "internal/api/http/reply.hpp"
+#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/team/session.hpp"
+
+namespace wardmere::api::snapshot {
+
+http::HandlerFunc bootstrap(Service& service, std::shared_ptr<CatalogCache> catalog) {
+  return [&service, catalog = std::move(catalog)](http::Request& request, http::Response& response) {
+    const Viewer viewer = team::currentViewer(service, request);
+    auto built = snapshot(service, *catalog, viewer, request.query("compactLoot") == "1");
+    if (!built) {
+      http::fail(response, 500, "database unavailable");
+      return;
+    }
+    std::string json;
+    json.reserve(encodedSizeHint(*built));
+    JsonWriter writer(json);
+    writeJson(writer, *built);
+    http::writeEncoded(response, 200, std::move(json));
+  };
+}
+
+http::HandlerFunc collection(Service& service, std::shared_ptr<CatalogCache> catalog, std::string_view kind) {
+  return [&service, catalog = std::move(catalog), kind = std::string(kind)](http::Request& request,
+                                                                            http::Response& response) {
+    const Viewer viewer = team::currentViewer(service, request);
+    auto built = snapshot(service, *catalog, viewer);
+    if (!built) {
+      http::fail(response, 500, "database unavailable");
+      return;
+    }
+    std::string json;
+    json.reserve(encodedSizeHint(*built));
+    JsonWriter writer(json);
+    writeMember(writer, *built, kind);
+    http::writeEncoded(response, 200, std::move(json));
+  };
+}
+
+}  // namespace wardmere::api::snapshot

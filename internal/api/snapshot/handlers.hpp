@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "internal/api/http/router.hpp"
+#include "internal/api/snapshot/catalog_json.hpp"
+
+namespace wardmere::api {
+class Service;
+}
+
+namespace wardmere::api::snapshot {
+
+// GET /api/v1/bootstrap: the viewer's snapshot; the compact catalog form
+// exactly when the query has compactLoot=1.
+http::HandlerFunc bootstrap(Service& service, std::shared_ptr<CatalogCache> catalog);
+// The kinds GET /api/v1/<kind> answers, each the value of that key alone.
+inline constexpr std::string_view collectionKinds[] = {"server",     "players",  "pois",   "deaths",
+                                                       "safehouses", "factions", "markers"};
+
+// GET /api/v1/<kind>: one key of the viewer's full snapshot.
+http::HandlerFunc collection(Service& service, std::shared_ptr<CatalogCache> catalog, std::string_view kind);
+
+}  // namespace wardmere::api::snapshot

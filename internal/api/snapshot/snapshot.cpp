@@ -1,0 +1,113 @@
+#include "internal/api/snapshot/snapshot.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+#include "internal/api/markers/listing.hpp"
+#include "internal/api/snapshot/demo_records.hpp"
+#include "internal/api/snapshot/map_config.hpp"
+#include "internal/api/snapshot/visibility.hpp"
+
+namespace wardmere::api::snapshot {
+
+namespace {
+
+bool showSafehouse(const Safehouse& house, const auth::User& viewer) {
+  if (house.Owner == viewer.Username) return true;
+  if (house.Members && std::find(house.Members->begin(), house.Members->end(), viewer.Username) != house.Members->end()) {
+    return true;
+  }
+  return !viewer.Faction.empty() && viewer.Faction == house.Faction;
+}
+
+// Deaths, safehouses and factions: none for anonymous viewers, all for
+// administrators, otherwise the viewer's own share.
+void worldRecords(const Service& service, const Viewer& viewer, Snapshot& out) {
+  if (!viewer) return;
+  const bool all = isAdministrator(viewer);
+  std::copy_if(service.deaths.begin(), service.deaths.end(), std::back_inserter(out.deaths),
+               [&](const Death& death) { return all || death.PlayerID == viewer->PlayerID; });
+  std::copy_if(service.houses.begin(), service.houses.end(), std::back_inserter(out.safehouses),
+               [&](const Safehouse& house) { return all || showSafehouse(house, *viewer); });
+  // By name, not id; a viewer without a faction is shown the factions without a name.
+  std::copy_if(service.factions.begin(), service.factions.end(), std::back_inserter(out.factions),
+               [&](const Faction& faction) { return all || faction.Name == viewer->Faction; });
+}
+
+struct Member {
+  std::string_view key;
+  bool compactOnly;
+  void (*write)(JsonWriter& writer, const Snapshot& snapshot);
+};
+
+// In ascending byte order of the keys, as the whole object is written.
+const Member members[] = {
+    {"deaths", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.deaths); }},
+    {"factions", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.factions); }},
+    {"lootEntries", true, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootEntries); }},
+    {"lootTables", true, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootTables); }},
+    {"map", false, [](JsonWriter& w, const Snapshot& s) { mapConfig(w, *s.config); }},
+    {"markers", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.markers); }},
+    {"players", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.players); }},
+    {"pois", false, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.pois); }},
+    {"safehouses", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.safehouses); }},
+    {"server", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.server); }},
+    {"user", false, [](JsonWriter& w, const Snapshot& s) { writeViewer(w, s.user); }},
+};
+
+bool holds(const Snapshot& snapshot, const Member& member) {
+  return !member.compactOnly || (snapshot.catalog.lootTables && snapshot.catalog.lootEntries);
+}
+
+}  // namespace
+
+Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer, bool compact) {
+  Snapshot out;
+  out.config = &service.Config;
+  out.user = viewer;
+  std::shared_lock lock(service.mu);
+  out.players.reserve(service.players.size());
+  for (const auto& [id, player] : service.players) {
+    if (auto shown = visiblePlayer(service, player, viewer)) out.players.push_back(std::move(*shown));
+  }
+  worldRecords(service, viewer, out);
+  if (service.demo) {
+    out.deaths.push_back(demoDeath(service.demoEpoch));
+    out.safehouses.push_back(demoSafehouse());
+    out.factions.push_back(demoFaction());
+  }
+  auto listed = markers::markers(*service.DB, viewer);
+  if (!listed) return std::unexpected(listed.error());
+  out.markers = std::move(*listed);
+  out.server = service.server();
+  out.catalog = catalog.get(service, compact);
+  return out;
+}
+
+void writeJson(JsonWriter& writer, const Snapshot& snapshot) {
+  writer.beginObject();
+  for (const Member& member : members) {
+    if (!holds(snapshot, member)) continue;
+    writer.key(member.key);
+    member.write(writer, snapshot);
+  }
+  writer.endObject();
+}
+
+bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key) {
+  const auto* member = std::find_if(std::begin(members), std::end(members), [key](const Member& m) { return m.key == key; });
+  if (member == std::end(members) || !holds(snapshot, *member)) return false;
+  member->write(writer, snapshot);
+  return true;
+}
+
+std::size_t encodedSizeHint(const Snapshot& snapshot) {
+  std::size_t size = 65536;
+  for (const auto& part : {snapshot.catalog.pois, snapshot.catalog.lootTables, snapshot.catalog.lootEntries}) {
+    if (part) size += part->size();
+  }
+  return size;
+}
+
+}  // namespace wardmere::api::snapshot

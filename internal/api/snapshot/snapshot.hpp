@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "internal/api/markers/marker.hpp"
+#include "internal/api/models/models.hpp"
+#include "internal/api/service/service.hpp"
+#include "internal/api/snapshot/catalog_json.hpp"
+#include "internal/api/team/viewer.hpp"
+#include "internal/common/error.hpp"
+
+namespace wardmere::api::snapshot {
+
+// The world as one viewer may see it. It owns copies of the viewer's share of
+// the live state and shares the catalog's encoded JSON, so it stays valid
+// after the service lock is released.
+struct Snapshot {
+  std::vector<Death> deaths;
+  std::vector<Faction> factions;
+  const config::Config* config = nullptr;  // for the map object
+  std::vector<markers::Marker> markers;
+  std::vector<Player> players;
+  CatalogJson catalog;  // lootTables and lootEntries only in the compact form
+  std::vector<Safehouse> safehouses;
+  ServerStatus server;
+  Viewer user;
+};
+
+// Builds the snapshot under the read side of `mu`, the markers query included.
+// Fails only when the markers cannot be listed.
+Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer, bool compact = false);
+
+// The whole object, keys in ascending byte order.
+void writeJson(JsonWriter& writer, const Snapshot& snapshot);
+
+// Writes the value of one key; false for a key the snapshot does not hold.
+bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key);
+
+// Room to reserve for the encoded snapshot: its catalog part and some more,
+// so the large answer is not copied as it grows.
+std::size_t encodedSizeHint(const Snapshot& snapshot);
+
+}  // namespace wardmere::api::snapshot

@@ -1,0 +1,58 @@
+#include "internal/api/snapshot/visibility.hpp"
+
+#include <cmath>
+
+#include "internal/api/service/service.hpp"
+
+namespace wardmere::api::snapshot {
+
+namespace {
+
+constexpr double squareRootOfTwo = 1.4142135623730951;
+
+// Signed-in viewers see a player in full only for one of these reasons, in
+// this order; otherwise not at all (never through the public modes).
+bool fullSight(const config::PrivacyConfig& privacy, const Player& player, const auth::User& viewer) {
+  return viewer.Role == "admin" || (!viewer.PlayerID.empty() && viewer.PlayerID == player.ID) ||
+         privacy.PlayerSeeAll || (!viewer.Faction.empty() && viewer.Faction == player.Faction);
+}
+
+}  // namespace
+
+double fuzzyCoordinate(double value, double radius) {
+  const double step = radius * squareRootOfTwo;
+  return std::floor(value / step) * step + 0.5 * step;
+}
+
+std::optional<Player> visiblePlayer(const Service& service, const Player& player, const Viewer& viewer) {
+  if (service.demo) return player;
+  const config::PrivacyConfig& privacy = service.Config.Privacy;
+  if (viewer) {
+    if (!fullSight(privacy, player, *viewer)) return std::nullopt;
+    Player shown = player;
+    if (!isAdministrator(viewer)) shown.SteamID.clear();
+    return shown;
+  }
+  if (privacy.PublicPlayers == "exact") {
+    Player shown = player;
+    shown.SteamID.clear();
+    shown.Health.reset();
+    shown.Faction.clear();
+    return shown;
+  }
+  if (privacy.PublicPlayers == "fuzzy") {
+    Player shown = player;
+    shown.X = fuzzyCoordinate(player.X, privacy.FuzzyRadius);
+    shown.Y = fuzzyCoordinate(player.Y, privacy.FuzzyRadius);
+    shown.Z = 0;
+    shown.Approximate = true;
+    shown.SteamID.clear();
+    shown.Health.reset();
+    shown.VehicleType.clear();
+    shown.Faction.clear();
+    return shown;
+  }
+  return std::nullopt;
+}
+
+}  // namespace wardmere::api::snapshot

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "internal/api/http/message.hpp"
+#include "internal/api/team/viewer.hpp"
+#include "internal/auth/cookie.hpp"
+
+namespace wardmere::api {
+class Service;
+}
+
+namespace wardmere::api::team {
+
+// The request's Cookie headers as the account service reads them.
+auth::RequestCookies requestCookies(const http::Request& request);
+// One Set-Cookie header per cookie, in order.
+void setCookies(http::Response& response, const auth::ResponseCookies& cookies);
+
+// The viewer of a request, from its session cookie; any failure reads as
+// anonymous.
+Viewer currentViewer(Service& service, const http::Request& request);
+
+}  // namespace wardmere::api::team

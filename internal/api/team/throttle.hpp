@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "internal/api/http/message.hpp"
+
+namespace wardmere::api {
+class Service;
+}
+
+namespace wardmere::api::team {
+
+// The throttle's key for a peer address: its host part, or the whole text
+// when it does not split into host and port. Forwarding headers are never
+// consulted.
+std::string addressKey(std::string_view remoteAddress);
+
+// Records one sign-in attempt of `key` at `now` and tells whether it may go
+// on: fewer than 10 earlier attempts of the key in the minute before `now`.
+// Every attempt is recorded, refused ones included.
+bool recordAttempt(Service& service, const std::string& key, std::chrono::steady_clock::time_point now);
+
+struct LoginAttempt {
+  std::string key;
+  bool allowed = false;
+};
+
+// The throttle in front of both sign-in routes; when it refuses, the 429
+// answer is already written. It runs before the body is read, so a refused
+// attempt costs no password hashing.
+LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response);
+
+}  // namespace wardmere::api::team
