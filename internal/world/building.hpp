@@ -21,11 +21,12 @@ struct rect {
   std::int32_t h = 0;
 };
 
-// One room of a cell, as its header stores it.
+// One room of a cell, as its header stores it. The rectangles live in one list
+// per cell, which `rects` points into.
 struct room {
   std::string name;
   std::int32_t z = 0;
-  std::vector<rect> rects;
+  std::span<const rect> rects;
 };
 
 // The rooms of one future POI of a building level. `key` is empty for the

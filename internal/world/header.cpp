@@ -47,19 +47,19 @@ Result<std::string> readHeaderFile(const std::string& path) {
 
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return fail(osError("open", path, errno));
-  std::string bytes;
   // One byte more than the size found, to notice a file that grew meanwhile.
-  bytes.resize(static_cast<std::size_t>(size) + 1);
-  std::size_t filled = 0;
+  std::size_t capacity = static_cast<std::size_t>(size) + 1;
+  std::string bytes;
   while (true) {
-    filled += std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
+    const std::size_t filled = bytes.size();
+    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t) {
+      return filled + std::fread(data + filled, 1, capacity - filled, file.get());
+    });
     if (std::ferror(file.get())) return fail(osError("read", path, errno));
-    if (filled < bytes.size()) break;
-    if (bytes.size() > maxHeaderSize) return fail("header exceeds 64 MiB");
-    bytes.resize(std::min<std::size_t>(bytes.size() * 2, maxHeaderSize + 1));
+    if (bytes.size() < capacity) return bytes;
+    if (capacity > maxHeaderSize) return fail("header exceeds 64 MiB");
+    capacity = std::min<std::size_t>(capacity * 2, maxHeaderSize + 1);
   }
-  bytes.resize(filled);
-  return bytes;
 }
 
 }  // namespace
@@ -161,6 +161,10 @@ Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string
   }
   std::vector<room> rooms;
   rooms.reserve(static_cast<std::size_t>(roomCount));
+  // Every room's rectangles, in room order; rectEnds[i] is where room i's rectangles end.
+  std::vector<rect> rects;
+  std::vector<std::size_t> rectEnds;
+  rectEnds.reserve(static_cast<std::size_t>(roomCount));
   for (std::int32_t index = 0; index < roomCount && !header.err(); ++index) {
     room& current = rooms.emplace_back();
     current.name = header.line();
@@ -168,15 +172,22 @@ Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string
     const std::int32_t rectCount = header.count();
     for (std::int32_t r = 0; r < rectCount && !header.err(); ++r) {
       const rect area{header.i(), header.i(), header.i(), header.i()};
-      current.rects.push_back(area);
+      rects.push_back(area);
       if (area.w < 0 || area.h < 0) header.fail("negative room bounds");
     }
+    rectEnds.push_back(rects.size());
     const std::int32_t objectCount = header.count();
     for (std::int32_t object = 0; object < objectCount && !header.err(); ++object) {
       header.i();
       header.i();
       header.i();
     }
+  }
+
+  std::size_t rectBegin = 0;
+  for (std::size_t index = 0; index < rooms.size(); ++index) {
+    rooms[index].rects = std::span<const rect>(rects).subspan(rectBegin, rectEnds[index] - rectBegin);
+    rectBegin = rectEnds[index];
   }
 
   const std::optional<std::int64_t> cellX = cellCoordinate(name.x);
