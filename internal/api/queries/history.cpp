@@ -41,13 +41,14 @@ http::HandlerFunc history(Service& service) {
       auto connection = service.DB->connect();
       auto rows = connection.prepare(
           "SELECT x,y,z,timestamp FROM player_positions WHERE player_id=? ORDER BY timestamp DESC LIMIT 2000");
-      if (!rows) {
+      // A statement that fails to start is a query error.
+      Result<bool> row = rows ? rows->bind(1, request.param("id")).step() : fail(rows.error());
+      if (!row) {
         http::fail(response, 500, "database unavailable");
         return;
       }
-      rows->bind(1, request.param("id"));
       // An error part-way ends the list; what was read so far is still answered.
-      for (auto row = rows->step(); row && *row; row = rows->step()) {
+      for (; row && *row; row = rows->step()) {
         if (rows->isNull(0) || rows->isNull(1) || rows->isNull(2) || rows->isNull(3)) continue;
         points.push_back({rows->real(0), rows->real(1), rows->real(2), rows->integer(3)});
       }

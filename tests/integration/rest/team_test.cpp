@@ -1,0 +1,219 @@
+// Sign-in over real sockets with real accounts: session cookies and their
+// lifetimes, sign-out, the payload checks and their log lines, and the
+// per-address throttle over both sign-in routes.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "internal/common/log.hpp"
+#include "tests/integration/rest/rest_fixture.hpp"
+
+namespace wardmere::rest_testing {
+namespace {
+
+namespace js = boost::json;
+using wardmere::testing::Reply;
+
+const std::vector<Account> accounts{{"alice", "player", "p-alice", "Red"}, {"__team_access", "player", "", ""}};
+
+// Collects the server's log lines for the length of a test.
+class LogCapture {
+ public:
+  LogCapture() {
+    log::setDefault(std::make_shared<log::Logger>([this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    }));
+  }
+  ~LogCapture() { log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout))); }
+
+  std::vector<js::object> lines() {
+    std::lock_guard lock(mutex_);
+    std::vector<js::object> out;
+    for (const auto& line : lines_) out.push_back(js::parse(line).as_object());
+    lines_.clear();
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class TeamTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { shared = new SharedDatabase(accounts); }
+  static void TearDownTestSuite() {
+    delete shared;
+    shared = nullptr;
+  }
+
+  std::string userJson(const std::string& username) {
+    if (username == "alice") {
+      return R"({"id":")" + shared->userID("alice") + R"(","username":"alice","role":"player","playerId":"p-alice",)"
+             R"("faction":"Red"})"
+             "\n";
+    }
+    return R"({"id":")" + shared->userID(username) + R"(","username":")" + username + R"(","role":"player"})" "\n";
+  }
+
+  static SharedDatabase* shared;
+};
+
+SharedDatabase* TeamTest::shared = nullptr;
+
+std::string body(const std::string& username, const std::string& secret) {
+  std::string out;
+  JsonWriter(out).beginObject().key("username").string(username).key("password").string(secret).endObject();
+  return out;
+}
+
+// The attributes of a Set-Cookie header other than its expiry date.
+std::string withoutExpires(std::string header) {
+  const auto start = header.find("; Expires=");
+  if (start != std::string::npos) header.erase(start, header.find(';', start + 1) - start);
+  return header;
+}
+
+TEST_F(TeamTest, SessionCookiesLastAsAskedAndSignOutClearsThem) {
+  ServedService served(shared->db(), {});
+  struct Case {
+    std::string route;
+    std::string body;
+    std::string user;
+    std::string maxAge;
+  };
+  const std::vector<Case> cases{
+      {"/api/v1/auth/team", R"({"code":")" + std::string(password) + R"(","remember":true})", "__team_access",
+       "2592000"},
+      {"/api/v1/auth/team", R"({"code":")" + std::string(password) + R"("})", "__team_access", "86400"},
+      // The team code through the ordinary route: never remembered.
+      {"/api/v1/auth/login",
+       R"({"username":"__team_access","password":")" + std::string(password) + R"(","remember":true})",
+       "__team_access", "86400"},
+      {"/api/v1/auth/login", body("alice", password), "alice", "86400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route + " " + c.body);
+    const Reply reply = served.send("POST", c.route, c.body);
+    ASSERT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.body, userJson(c.user));
+    EXPECT_EQ(reply.all("Set-Cookie").size(), 1u);
+    const std::string cookie = cookieOf(reply);
+    EXPECT_EQ(cookie.size(), std::string("pz_session=").size() + 64);
+    EXPECT_EQ(withoutExpires(reply.header("Set-Cookie")),
+              cookie + "; Path=/; Max-Age=" + c.maxAge + "; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(served.get("/api/v1/auth/me", cookie).body, userJson(c.user));
+
+    const Reply out = served.send("POST", "/api/v1/auth/logout", "", cookie);
+    EXPECT_EQ(out.status, 200u);
+    EXPECT_EQ(out.body, "{\"ok\":true}\n");
+    EXPECT_EQ(out.header("Set-Cookie"), "pz_session=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(served.get("/api/v1/auth/me", cookie).body, "null\n");
+  }
+
+  // No session at all: still 200 and the clearing cookie.
+  const Reply out = served.send("POST", "/api/v1/auth/logout", "");
+  EXPECT_EQ(out.status, 200u);
+  EXPECT_EQ(out.header("Set-Cookie"), "pz_session=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+
+  // A session that ends this very second is over; one with time left is not.
+  const std::string expired = shared->sessionCookie("alice", 0);
+  EXPECT_EQ(served.get("/api/v1/auth/me", expired).body, "null\n");
+  EXPECT_TRUE(parse(served.get("/api/v1/bootstrap", expired).body).at("user").is_null());
+  EXPECT_EQ(served.get("/api/v1/auth/me", shared->sessionCookie("alice", 2)).body, userJson("alice"));
+  EXPECT_EQ(served.get("/api/v1/auth/me").body, "null\n");
+}
+
+TEST_F(TeamTest, PayloadsAreCheckedBeforeAnyPasswordAndFailuresLogOnlyTheAddress) {
+  struct Case {
+    std::string route;
+    std::string body;
+    unsigned status;
+    std::string error;
+    std::string logged;  // the warning, or empty for none
+  };
+  const std::string login = "/api/v1/auth/login";
+  const std::string team = "/api/v1/auth/team";
+  const std::string badLogin = "invalid login payload";
+  const std::string badTeam = "invalid team access payload";
+  const std::vector<Case> cases{
+      {login, "", 400, badLogin, ""},
+      {login, "[]", 400, badLogin, ""},
+      {login, R"({"username":5})", 400, badLogin, ""},
+      {login, R"({"username":"alice"} {})", 400, badLogin, ""},
+      {login, body("alice", std::string(73, 'p')), 400, badLogin, ""},
+      // 72 bytes reach the account check; so does an empty object.
+      {login, body("alice", std::string(72, 'p')), 401, "invalid credentials", "authentication failed"},
+      {login, "{}", 401, "invalid credentials", "authentication failed"},
+      {login, body("nobody", password), 401, "invalid credentials", "authentication failed"},
+      {team, "", 400, badTeam, ""},
+      {team, R"({"code":")" + std::string(73, 'c') + R"("})", 400, badTeam, ""},
+      {team, R"({"code":"x","remember":"yes"})", 400, badTeam, ""},
+      {team, R"({"code":"wrong code"})", 401, "invalid team code", "team authentication failed"},
+  };
+  LogCapture logs;
+  // A fresh service per five attempts keeps the throttle out of the way.
+  std::unique_ptr<ServedService> served;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (i % 5 == 0) served = std::make_unique<ServedService>(shared->db(), config::Config{});
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.route + " " + c.body.substr(0, 40));
+    const Reply reply = served->send("POST", c.route, c.body);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, "{\"error\":\"" + c.error + "\"}\n");
+    EXPECT_FALSE(reply.has("Set-Cookie"));
+    const auto lines = logs.lines();
+    if (c.logged.empty()) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    js::object line = lines[0];
+    EXPECT_EQ(line.at("level"), js::value("WARN"));
+    EXPECT_EQ(line.at("msg"), js::value(c.logged));
+    EXPECT_EQ(line.at("remote"), js::value("127.0.0.1"));
+    EXPECT_EQ(line.size(), 4u) << js::serialize(line);  // time, level, msg, remote
+  }
+}
+
+TEST_F(TeamTest, TheEleventhAttemptWithinAMinuteIsRefusedOnEitherRouteWithoutCheckingAnything) {
+  ServedService served(shared->db(), {});
+  const std::string tooMany = "{\"error\":\"too many attempts; retry in one minute\"}\n";
+  // Requests from another origin never reach the throttle.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(wardmere::testing::fetch(served.address(), "POST", "/api/v1/auth/login",
+                                       {{"Origin", "http://elsewhere"}}, body("alice", password))
+                  .status,
+              403u);
+  }
+  // Ten attempts, over both routes, are processed (wrong or right)...
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(served.send("POST", "/api/v1/auth/login", "").status, 400u);
+    EXPECT_EQ(served.send("POST", "/api/v1/auth/team", "").status, 400u);
+  }
+  // ...and the eleventh is refused on either route before its body is read or
+  // its password checked: a right code signs nobody in, a broken body is not
+  // reported as such.
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {"/api/v1/auth/team", R"({"code":")" + std::string(password) + R"("})"},
+      {"/api/v1/auth/login", body("alice", password)},
+      {"/api/v1/auth/login", "not json"},
+  };
+  for (const auto& [route, text] : refused) {
+    const Reply reply = served.send("POST", route, text);
+    EXPECT_EQ(reply.status, 429u) << route;
+    EXPECT_EQ(reply.body, tooMany) << route;
+    EXPECT_FALSE(reply.has("Set-Cookie")) << route;
+  }
+  // Other routes are not throttled.
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/logout", "").status, 200u);
+  EXPECT_EQ(served.get("/api/v1/auth/me").status, 200u);
+}
+
+}  // namespace
+}  // namespace wardmere::rest_testing
