@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, type Browser } from "./harness";
+import { TestServer, openBrowser, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 function poi(id: string, name: string, category: string, x: number, y: number, z: number) {

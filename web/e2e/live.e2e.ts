@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, playerPositions, type Browser } from "./harness";
+import { TestServer, openBrowser, playerPositions, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const demoNames = ["Ash", "Ellis", "Joran", "Marlow", "Raven", "Scout"];

@@ -15,10 +15,12 @@ if (!fs.existsSync(server)) {
   process.exit(skipCode);
 }
 
+/** @param {string} command @param {string[]} args */
 const run = (command, args) => {
   const result = spawnSync(command, args, { cwd: web, stdio: "inherit", env: { ...process.env, WARDMERE_SERVER: server } });
   if (result.status !== 0) process.exit(result.status ?? 1);
 };
+/** @param {string} name */
 const bin = (name) => path.join(web, "node_modules", ".bin", name);
 
 // The scenarios serve the current build from disk.

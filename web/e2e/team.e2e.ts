@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, playerPositions, type Browser, type SnapshotPlayer } from "./harness";
+import { TestServer, openBrowser, playerPositions, type Browser, type SnapshotPlayer } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const teamCode = "e2e-team-code-42";

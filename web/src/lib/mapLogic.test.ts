@@ -102,7 +102,8 @@ describe("dropOverlaps", () => {
 
 describe("clusterByPixel", () => {
   const bounds = { minX: 0, minY: 0, maxX: 1000, maxY: 800 };
-  const project = (p: { x: number; y: number }) => p;
+  const px = (p: { x: number }) => p.x;
+  const py = (p: { y: number }) => p.y;
 
   it("groups by grid cell in order of the first item", () => {
     const items = [
@@ -111,15 +112,15 @@ describe("clusterByPixel", () => {
       { id: "b", x: 20, y: 20 },
       { id: "far2", x: 503, y: 490 },
     ];
-    const groups = clusterByPixel(items, project, bounds, 24);
+    const groups = clusterByPixel(items, px, py, bounds, 24);
     expect(groups.map((g) => g.items.map((i) => i.id))).toEqual([["far", "far2"], ["a", "b"]]);
     expect(groups[0]).toMatchObject({ x: 500, y: 500 });
   });
 
   it("two points 10 pixels apart in different 24-pixel cells stay apart, in one 64-pixel cell merge", () => {
     const items = [{ x: 44, y: 30 }, { x: 54, y: 30 }];
-    expect(clusterByPixel(items, project, bounds, 24)).toHaveLength(2);
-    expect(clusterByPixel(items, project, bounds, 64)).toHaveLength(1);
+    expect(clusterByPixel(items, px, py, bounds, 24)).toHaveLength(2);
+    expect(clusterByPixel(items, px, py, bounds, 64)).toHaveLength(1);
   });
 
   it("keeps items within 64 pixels outside the view and skips the rest", () => {
@@ -130,12 +131,12 @@ describe("clusterByPixel", () => {
       { id: "below-out", x: 10, y: 865 },
       { id: "nan", x: NaN, y: 5 },
     ];
-    const ids = clusterByPixel(items, project, bounds, 1).flatMap((g) => g.items.map((i) => i.id));
+    const ids = clusterByPixel(items, px, py, bounds, 1).flatMap((g) => g.items.map((i) => i.id));
     expect(ids).toEqual(["left-in", "below-in"]);
   });
 
   it("puts negative pixels in their own cells", () => {
-    const groups = clusterByPixel([{ x: -1, y: 0 }, { x: 1, y: 0 }], project, bounds, 24);
+    const groups = clusterByPixel([{ x: -1, y: 0 }, { x: 1, y: 0 }], px, py, bounds, 24);
     expect(groups).toHaveLength(2);
   });
 });

@@ -114,11 +114,14 @@ export const CLUSTER_MARGIN = 64;
 
 /**
  * Groups the items near the view by pixel grid cell. Items further than 64 pixels outside the
- * bounds are skipped; the groups come in order of their first item.
+ * bounds (or without a finite position) are skipped; the groups come in order of their first
+ * item. Positions come through two accessors so that a pass over a large catalog allocates
+ * nothing per item.
  */
 export function clusterByPixel<T>(
   items: readonly T[],
-  project: (item: T, index: number) => { x: number; y: number } | null,
+  pixelX: (item: T, index: number) => number,
+  pixelY: (item: T, index: number) => number,
   bounds: PixelBounds,
   cell: number,
 ): PixelGroup<T>[] {
@@ -129,11 +132,13 @@ export function clusterByPixel<T>(
   const groups = new Map<string, PixelGroup<T>>();
   for (let index = 0; index < items.length; index++) {
     const item = items[index];
-    const p = project(item, index);
-    if (p === null || !(p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY)) continue;
-    const key = `${Math.floor(p.x / cell)},${Math.floor(p.y / cell)}`;
+    const x = pixelX(item, index);
+    if (!(x >= minX && x <= maxX)) continue;
+    const y = pixelY(item, index);
+    if (!(y >= minY && y <= maxY)) continue;
+    const key = `${Math.floor(x / cell)},${Math.floor(y / cell)}`;
     const group = groups.get(key);
-    if (group === undefined) groups.set(key, { items: [item], x: p.x, y: p.y });
+    if (group === undefined) groups.set(key, { items: [item], x, y });
     else group.items.push(item);
   }
   return [...groups.values()];

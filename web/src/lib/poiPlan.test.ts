@@ -13,7 +13,8 @@ const overview = { overview: true, towns: true, buildings: false, residences: fa
 function input(pois: POI[], extra: Partial<PoiPlanInput> = {}): PoiPlanInput {
   return {
     pois,
-    project: (p) => ({ x: p.x, y: p.y }),
+    pixelX: (p) => p.x,
+    pixelY: (p) => p.y,
     bounds: { minX: 0, minY: 0, maxX: 1000, maxY: 1000 },
     bands: buildings,
     floor: 0,

@@ -19,8 +19,9 @@ export interface PoiMarkerPlan {
 
 export interface PoiPlanInput {
   pois: readonly POI[];
-  /** Pixel position of a POI (given with its index in the list), or null when it has none. */
-  project: (poi: POI, index: number) => { x: number; y: number } | null;
+  /** Pixel position of a POI, given with its index in the list; NaN when it has none. */
+  pixelX: (poi: POI, index: number) => number;
+  pixelY: (poi: POI, index: number) => number;
   bounds: PixelBounds;
   bands: ZoomBands;
   floor: number;
@@ -39,7 +40,7 @@ export function planPoiMarkers(input: PoiPlanInput): PoiMarkerPlan[] {
   const names = input.buildingNamesLayer && input.bands.buildings;
   if (input.hasTiles && input.townsLayer && input.bands.overview && input.searchText.trim() === "") return [];
 
-  const groups = clusterByPixel(input.pois, input.project, input.bounds, names ? 24 : 64);
+  const groups = clusterByPixel(input.pois, input.pixelX, input.pixelY, input.bounds, names ? 24 : 64);
   const plans: PoiMarkerPlan[] = groups.map((group) => {
     const single = group.items.length === 1;
     const label = single ? mapLabel(group.items[0], input.floor) : "";

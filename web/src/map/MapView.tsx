@@ -139,6 +139,8 @@ export function MapView(props: MapViewProps) {
     };
     state.redraw = () => {
       const current = latest.current;
+      // A user-timing entry per POI rebuild, for profiling; cleared at once so none pile up.
+      const started = performance.now();
       drawPois(leaflet, pois, {
         map,
         projected: projectedRef.current,
@@ -148,6 +150,8 @@ export function MapView(props: MapViewProps) {
         searchText: current.searchText,
         onSelect: (poi: POI) => latest.current.onSelect("poi", poi),
       });
+      performance.measure("poi-layer", { start: started });
+      performance.clearMeasures("poi-layer");
       drawTowns(leaflet, towns, map, current.floor, current.layers.towns);
     };
     leaflet.on("zoomend", markZoom);

@@ -52,16 +52,38 @@ export interface PoiLayerInput {
   onSelect: (poi: POI) => void;
 }
 
-/** Clears the POI layer and draws the markers of the current view. */
+interface DrawnMarkers {
+  source: ProjectedPois;
+  zoom: number;
+  byKey: Map<string, L.Marker>;
+}
+
+const drawn = new WeakMap<L.LayerGroup, DrawnMarkers>();
+
+/** What makes two markers alike: a marker with the same key is kept instead of drawn again. */
+function markerKey(plan: PoiMarkerPlan, highlight: boolean): string {
+  const last = plan.pois[plan.pois.length - 1];
+  return `${plan.names}|${plan.showName}|${highlight}|${plan.pois.length}|${plan.pois[0].id}|${last.id}|${plan.label}`;
+}
+
+/**
+ * Draws the markers of the current view. Markers that a pan leaves unchanged stay on the map;
+ * new data or a new zoom starts from an empty layer.
+ */
 export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInput): void {
-  layer.clearLayers();
   const zoom = leaflet.getZoom();
+  let previous = drawn.get(layer);
+  if (previous === undefined || previous.source !== input.projected || previous.zoom !== zoom) {
+    layer.clearLayers();
+    previous = { source: input.projected, zoom, byKey: new Map() };
+  }
   const scale = 2 ** zoom;
   const pixels = leaflet.getPixelBounds();
   const { lat, lng } = input.projected;
   const plans = planPoiMarkers({
     pois: input.projected.pois,
-    project: (_poi, i) => (Number.isFinite(lat[i]) && Number.isFinite(lng[i]) ? { x: lng[i] * scale, y: -lat[i] * scale } : null),
+    pixelX: (_poi, i) => lng[i] * scale,
+    pixelY: (_poi, i) => -lat[i] * scale,
     bounds: { minX: pixels.min!.x, minY: pixels.min!.y, maxX: pixels.max!.x, maxY: pixels.max!.y },
     bands: zoomBands(input.map, zoom),
     floor: input.floor,
@@ -72,7 +94,16 @@ export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInp
     measure: measureLabel,
   });
   const highlight = input.searchText.trim() !== "";
-  for (const plan of plans) layer.addLayer(planMarker(leaflet, plan, highlight, input));
+  const byKey = new Map<string, L.Marker>();
+  for (const plan of plans) {
+    const key = markerKey(plan, highlight);
+    const marker = previous.byKey.get(key) ?? planMarker(leaflet, plan, highlight, input);
+    previous.byKey.delete(key);
+    byKey.set(key, marker);
+  }
+  for (const stale of previous.byKey.values()) layer.removeLayer(stale);
+  for (const marker of byKey.values()) if (!layer.hasLayer(marker)) layer.addLayer(marker);
+  drawn.set(layer, { source: input.projected, zoom, byKey });
 }
 
 function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, highlight: boolean, input: PoiLayerInput): L.Marker {

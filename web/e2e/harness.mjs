@@ -1,64 +1,79 @@
 // Starts the real server binary on free loopback ports with a throw-away database, feeds it
 // snapshots through the ingest endpoint, and drives Debian's Chromium against it.
-import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { chromium } from "playwright-core";
 
-export const serverBinary = process.env.WARDMERE_SERVER ?? "";
+/** The server program under test, named by the runner in WARDMERE_SERVER. */
+function serverBinary() {
+  const binary = process.env.WARDMERE_SERVER;
+  if (!binary) throw new Error("WARDMERE_SERVER names no server binary");
+  return binary;
+}
 const webRoot = path.resolve(import.meta.dirname, "..");
 
-async function freePort(): Promise<number> {
+/** @returns {Promise<number>} */
+async function freePort() {
   return new Promise((resolve, reject) => {
     const probe = net.createServer();
     probe.once("error", reject);
     probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address() as net.AddressInfo;
+      const { port } = /** @type {net.AddressInfo} */ (probe.address());
       probe.close(() => resolve(port));
     });
   });
 }
 
-export interface ServerOptions {
-  demo: boolean;
-  publicPlayers?: "hidden" | "fuzzy" | "exact";
-  playerSeeAll?: boolean;
-  /** Catalog file content; none means no catalog file. */
-  catalog?: unknown;
-  /** Shared team code, set up before serving. */
-  teamCode?: string;
-}
+/**
+ * @typedef {object} ServerOptions
+ * @property {boolean} demo
+ * @property {"hidden" | "fuzzy" | "exact"} [publicPlayers]
+ * @property {boolean} [playerSeeAll]
+ * @property {unknown} [catalog] catalog file content; none means no catalog file
+ * @property {string} [teamCode] shared team code, set up before serving
+ */
 
-export interface SnapshotPlayer {
-  id: string;
-  username: string;
-  x: number;
-  y: number;
-  z: number;
-  alive?: boolean;
-  health?: number;
-  vehicle?: boolean;
-  faction?: string;
-}
+/**
+ * @typedef {object} SnapshotPlayer
+ * @property {string} id
+ * @property {string} username
+ * @property {number} x
+ * @property {number} y
+ * @property {number} z
+ * @property {boolean} [alive]
+ * @property {number} [health]
+ * @property {boolean} [vehicle]
+ * @property {string} [faction]
+ */
 
 export class TestServer {
-  readonly url: string;
-  readonly key = "e2e-ingest-key-0123456789abcdefghijklmnop";
-  private child: ChildProcess | null = null;
-  private log = "";
+  key = "e2e-ingest-key-0123456789abcdefghijklmnop";
+  /** @type {import("node:child_process").ChildProcess | null} */
+  child = null;
+  log = "";
 
-  private constructor(
-    private readonly directory: string,
-    private readonly configPath: string,
-    readonly httpPort: number,
-    readonly ingestPort: number,
-  ) {
+  /**
+   * @param {string} directory
+   * @param {string} configPath
+   * @param {number} httpPort
+   * @param {number} ingestPort
+   */
+  constructor(directory, configPath, httpPort, ingestPort) {
+    this.directory = directory;
+    this.configPath = configPath;
+    this.httpPort = httpPort;
+    this.ingestPort = ingestPort;
     this.url = `http://127.0.0.1:${httpPort}`;
   }
 
-  static async create(options: ServerOptions): Promise<TestServer> {
+  /**
+   * @param {ServerOptions} options
+   * @returns {Promise<TestServer>}
+   */
+  static async create(options) {
     const directory = fs.mkdtempSync(path.join(os.tmpdir(), "wardmere-e2e-"));
     const [httpPort, ingestPort] = [await freePort(), await freePort()];
     const catalogPath = path.join(directory, "catalog.json");
@@ -91,7 +106,7 @@ export class TestServer {
       .join("\n");
     fs.writeFileSync(configPath, yaml);
     if (options.teamCode !== undefined) {
-      const result = spawnSync(serverBinary, ["-config", configPath, "-ensure-team-access"], {
+      const result = spawnSync(serverBinary(), ["-config", configPath, "-ensure-team-access"], {
         cwd: directory,
         env: { PATH: process.env.PATH, PZ_USER_PASSWORD: options.teamCode },
         encoding: "utf8",
@@ -103,15 +118,15 @@ export class TestServer {
     return server;
   }
 
-  async start(): Promise<void> {
+  async start() {
     this.log = "";
-    const child = spawn(serverBinary, ["-config", this.configPath], {
+    const child = spawn(serverBinary(), ["-config", this.configPath], {
       cwd: this.directory,
       env: { PATH: process.env.PATH },
       stdio: ["ignore", "pipe", "pipe"],
     });
-    child.stdout!.on("data", (chunk) => (this.log += chunk));
-    child.stderr!.on("data", (chunk) => (this.log += chunk));
+    child.stdout.on("data", (chunk) => (this.log += chunk));
+    child.stderr.on("data", (chunk) => (this.log += chunk));
     this.child = child;
     const deadline = Date.now() + 20_000;
     while (Date.now() < deadline) {
@@ -127,7 +142,7 @@ export class TestServer {
     throw new Error(`server did not answer /healthz within 20 s:\n${this.log}`);
   }
 
-  async stop(): Promise<void> {
+  async stop() {
     const child = this.child;
     this.child = null;
     if (child === null || child.exitCode !== null) return;
@@ -138,17 +153,21 @@ export class TestServer {
     clearTimeout(timer);
   }
 
-  async dispose(): Promise<void> {
+  async dispose() {
     await this.stop();
     fs.rmSync(this.directory, { recursive: true, force: true });
   }
 
-  output(): string {
+  output() {
     return this.log;
   }
 
-  /** Posts one live snapshot to the ingest endpoint and expects it to be applied. */
-  async ingest(players: SnapshotPlayer[], extra: Record<string, unknown> = {}): Promise<void> {
+  /**
+   * Posts one live snapshot to the ingest endpoint and expects it to be applied.
+   * @param {SnapshotPlayer[]} players
+   * @param {Record<string, unknown>} [extra]
+   */
+  async ingest(players, extra = {}) {
     const body = JSON.stringify({
       players: players.map((p) => ({ alive: true, vehicle: false, ...p })),
       ...extra,
@@ -162,19 +181,24 @@ export class TestServer {
   }
 }
 
-export interface Browser {
-  context: BrowserContext;
-  page: Page;
-  close(): Promise<void>;
-}
+/**
+ * @typedef {object} Browser
+ * @property {import("playwright-core").BrowserContext} context
+ * @property {import("playwright-core").Page} page
+ * @property {() => Promise<void>} close
+ */
 
-/** Headless Chromium with a fresh profile and no traffic of its own. */
-export async function openBrowser(): Promise<Browser> {
+/**
+ * Headless Chromium with a fresh profile and no traffic of its own.
+ * @param {{ width: number; height: number }} [viewport]
+ * @returns {Promise<Browser>}
+ */
+export async function openBrowser(viewport = { width: 1400, height: 900 }) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "wardmere-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.WARDMERE_CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
-    viewport: { width: 1400, height: 900 },
+    viewport,
     locale: "en-US",
     args: [
       "--no-sandbox",
@@ -197,12 +221,16 @@ export async function openBrowser(): Promise<Browser> {
   };
 }
 
-/** The screen positions of the player markers, by name. */
-export async function playerPositions(page: Page): Promise<Map<string, { x: number; y: number }>> {
+/**
+ * The screen positions of the player markers, by name.
+ * @param {import("playwright-core").Page} page
+ * @returns {Promise<Map<string, { x: number; y: number }>>}
+ */
+export async function playerPositions(page) {
   const entries = await page.locator(".survivor-icon").evaluateAll((icons) =>
     icons.map((icon) => {
       const box = icon.getBoundingClientRect();
-      return [icon.querySelector(".survivor-name")?.textContent ?? "", { x: box.x, y: box.y }] as const;
+      return /** @type {const} */ ([icon.querySelector(".survivor-name")?.textContent ?? "", { x: box.x, y: box.y }]);
     }),
   );
   return new Map(entries);
