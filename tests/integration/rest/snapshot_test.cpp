@@ -1,0 +1,155 @@
+// Bootstrap and the collections over real sockets: the shape of the
+// snapshot, the map object, the compact catalog form, the catalog following
+// its changes, and the answer when markers cannot be listed.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/integration/rest/rest_fixture.hpp"
+
+namespace wardmere::rest_testing {
+namespace {
+
+namespace js = boost::json;
+using wardmere::testing::Reply;
+
+std::vector<std::string> keys(const js::value& value) {
+  std::vector<std::string> out;
+  for (const auto& member : value.as_object()) out.emplace_back(member.key());
+  return out;
+}
+
+const std::vector<std::string> plainKeys{"deaths",  "factions", "map",    "markers", "players",
+                                         "pois",    "safehouses", "server", "user"};
+const std::vector<std::string> compactKeys{"deaths",  "factions", "lootEntries", "lootTables", "map",    "markers",
+                                           "players", "pois",     "safehouses",  "server",     "user"};
+
+std::vector<api::POI> pois(const std::string& prefix, bool withLoot) {
+  auto entry = std::make_shared<const api::Loot>(api::Loot{"Base.Axe", "Weapon", 40, "Medium"});
+  std::vector<api::POI> list;
+  for (int i = 0; i < 3; ++i) {
+    api::POI poi{.ID = prefix + std::to_string(i), .Name = "N", .Category = "C", .Subtype = "S", .Rooms = {"r"}};
+    if (withLoot) {
+      poi.Loot = std::make_shared<const api::LootList>(api::LootList{entry});
+      poi.LootKey = "k";
+    }
+    list.push_back(poi);
+  }
+  return list;
+}
+
+void loadCatalog(api::Service& service, const std::string& prefix) {
+  auto full = pois(prefix, true);
+  auto compact = full;
+  for (auto& poi : compact) poi.Loot = nullptr;
+  auto entry = full[0].Loot->front();
+  std::unique_lock lock(service.mu);
+  service.replaceCatalog(std::move(full), std::move(compact), {{"k", {0}}}, {entry}, timefmt::now());
+}
+
+class SnapshotTest : public ::testing::Test {
+ protected:
+  SharedDatabase shared{{}};
+};
+
+TEST_F(SnapshotTest, AnEmptyWorldIsWrittenWithEveryListPresentAndKeysInOrder) {
+  config::Config config;
+  config.Map.TileURL = "/tiles/{z}/{x}/{y}.png";
+  config.Map.Tiles = "/secret/tile/folder";
+  ServedService served(shared.db(), config);
+  const Reply reply = served.get("/api/v1/bootstrap?compactLoot=1");
+  ASSERT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.header("Content-Type"), "application/json");
+  EXPECT_EQ(reply.header("Cache-Control"), "no-store");
+  const js::value snapshot = parse(reply.body);
+  // No catalog loaded: the compact form has nothing to add.
+  EXPECT_EQ(keys(snapshot), plainKeys);
+  for (const std::string key : {"deaths", "factions", "markers", "players", "pois", "safehouses"}) {
+    EXPECT_NE(reply.body.find("\"" + key + "\":[]"), std::string::npos) << key;
+  }
+  EXPECT_NE(reply.body.find("\"user\":null}"), std::string::npos);
+  EXPECT_EQ(js::serialize(snapshot.at("map")),
+            R"({"build":42,"cellSize":256,"centerX":12000,"centerY":6800,"defaultZoom":-1,"floorHeight":0,)"
+            R"("maxZoom":5,"minZoom":-5,"originX":0,"originY":0,"projection":"orthographic","renderedFloors":null,)"
+            R"("scaleX":1,"scaleY":1,"tileUrl":"/tiles/{z}/{x}/{y}.png"})");
+  EXPECT_EQ(reply.body.find("secret"), std::string::npos);
+  EXPECT_EQ(keys(snapshot.at("server")), (std::vector<std::string>{"build", "demo", "lastIndex", "lastIngest",
+                                                                    "maxPlayers", "name", "online", "playerCount",
+                                                                    "worldName"}));
+  EXPECT_EQ(snapshot.at("server").at("lastIngest"), js::value(""));
+  EXPECT_EQ(snapshot.at("server").at("online"), js::value(false));
+
+  EXPECT_EQ(served.get("/api/v1/server").body, js::serialize(snapshot.at("server")) + "\n");
+  EXPECT_EQ(served.get("/api/v1/deaths").body, "[]\n");
+  EXPECT_EQ(served.get("/api/v1/pois").body, "[]\n");
+}
+
+TEST_F(SnapshotTest, RenderedFloorsAreSentWhenConfigured) {
+  config::Config config;
+  config.Map.RenderedFloors = std::vector<std::int64_t>{0, 1, 2};
+  config.Map.ScaleX = 0.5;
+  config.Server.Build = 41;
+  ServedService served(shared.db(), config);
+  const js::value map = parse(served.get("/api/v1/bootstrap").body).at("map");
+  EXPECT_EQ(js::serialize(map.at("renderedFloors")), "[0,1,2]");
+  EXPECT_EQ(map.at("scaleX"), js::value(0.5));
+  EXPECT_EQ(map.at("build"), js::value(41));
+}
+
+TEST_F(SnapshotTest, CompactFormOnlyForCompactLootOneAndTheCatalogFollowsItsChanges) {
+  ServedService served(shared.db(), {});
+  loadCatalog(served.service(), "a");
+  const js::value compact = parse(served.get("/api/v1/bootstrap?compactLoot=1").body);
+  EXPECT_EQ(keys(compact), compactKeys);
+  EXPECT_EQ(js::serialize(compact.at("lootTables")), R"({"k":[0]})");
+  EXPECT_EQ(js::serialize(compact.at("lootEntries")), R"([{"item":"Base.Axe","category":"Weapon","score":40,"level":"Medium"}])");
+  EXPECT_FALSE(compact.at("pois").at(0).as_object().contains("loot"));
+  EXPECT_EQ(compact.at("pois").at(0).at("lootKey"), js::value("k"));
+
+  for (const std::string query : {"", "?compactLoot=true", "?compactLoot=0", "?compactLoot=", "?compactloot=1"}) {
+    const js::value full = parse(served.get("/api/v1/bootstrap" + query).body);
+    EXPECT_EQ(keys(full), plainKeys) << query;
+    EXPECT_EQ(full.at("pois").at(0).at("loot").as_array().size(), 1u) << query;
+  }
+  EXPECT_EQ(parse(served.get("/api/v1/pois").body), parse(served.get("/api/v1/bootstrap").body).at("pois"));
+
+  // A new catalog replaces what was sent before, in both forms.
+  loadCatalog(served.service(), "b");
+  EXPECT_EQ(parse(served.get("/api/v1/bootstrap?compactLoot=1").body).at("pois").at(0).at("id"), js::value("b0"));
+  EXPECT_EQ(parse(served.get("/api/v1/pois").body).at(2).at("id"), js::value("b2"));
+}
+
+TEST_F(SnapshotTest, TheDemoCatalogIsDroppedWithTheFirstLiveSnapshot) {
+  config::Config config;
+  config.Demo = true;
+  ServedService served(shared.db(), config);
+  {
+    // The demo catalog: POIs only, no file time, no compact form.
+    std::unique_lock lock(served.service().mu);
+    served.service().replaceCatalog(pois("demo", false), {}, {}, {}, std::nullopt);
+  }
+  const js::value before = parse(served.get("/api/v1/bootstrap?compactLoot=1").body);
+  EXPECT_EQ(keys(before), plainKeys);
+  EXPECT_EQ(before.at("pois").as_array().size(), 3u);
+
+  api::State state;
+  state.Players = std::vector<api::Player>{};
+  ASSERT_TRUE(served.service().AcceptState(state));
+  EXPECT_EQ(parse(served.get("/api/v1/bootstrap").body).at("pois"), js::array{});
+  EXPECT_EQ(served.get("/api/v1/pois").body, "[]\n");
+}
+
+TEST_F(SnapshotTest, MarkersThatCannotBeListedFailTheSnapshot) {
+  ServedService served(shared.db(), {});
+  shared.exec("DROP TABLE markers");
+  for (const std::string target : {"/api/v1/bootstrap", "/api/v1/players", "/api/v1/server", "/api/v1/markers"}) {
+    const Reply reply = served.get(target);
+    EXPECT_EQ(reply.status, 500u) << target;
+    EXPECT_EQ(reply.body, "{\"error\":\"database unavailable\"}\n") << target;
+  }
+}
+
+}  // namespace
+}  // namespace wardmere::rest_testing

@@ -1,0 +1,132 @@
+// The snapshot puts the catalog's cached JSON into its answer; the bytes must
+// be exactly those that writing the catalog object by object gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+
+#include "internal/api/snapshot/map_config.hpp"
+#include "internal/api/snapshot/snapshot.hpp"
+#include "tests/unit/api/service_fixture.hpp"
+
+namespace wardmere::api::snapshot {
+namespace {
+
+std::shared_ptr<const Loot> loot(std::string item, double score) {
+  return std::make_shared<const Loot>(Loot{std::move(item), "Cat <&>", score, "Low"});
+}
+
+// Texts that need escaping, numbers of every written form, shared records.
+void loadCatalog(Service& service) {
+  const auto odd = loot("Base.\"Quote\"\u2028<tag>&\xff", 0.1);
+  const auto big = loot("Base.Big", 1e21);
+  const auto tiny = loot("Base.Tiny", -1e-7);
+  const auto whole = loot("Base.Whole", 100);
+  const auto list = [](LootList entries) { return std::make_shared<const LootList>(std::move(entries)); };
+  std::vector<POI> full{
+      {.ID = "a", .Name = "Caf\u00e9 \"<script>\"", .Category = "Food", .Subtype = "Caf\u00e9", .X = 12000.25,
+       .Y = -0.0, .Z = 1, .Source = "C:\\maps\\x", .Rooms = {"kitchen", "\t"}, .Loot = list({odd, big}),
+       .LootKey = "t1"},
+      {.ID = "b", .Name = "B", .X = 1e-6, .Y = 123456789012345680000.0, .Loot = list({whole}), .LootKey = "t2"},
+      {.ID = "c", .Name = "Inline", .Rooms = {}, .Loot = list({tiny, whole})},
+      {.ID = "d", .Name = "Empty loot", .Loot = list({})},
+  };
+  std::vector<POI> compact = full;
+  compact[0].Loot = nullptr;
+  compact[1].Loot = nullptr;
+  std::unique_lock lock(service.mu);
+  service.replaceCatalog(std::move(full), std::move(compact), {{"t2", {3}}, {"t1", {0, 1}}, {"\u00e9", {}}},
+                         {odd, big, tiny, whole}, timefmt::now());
+  service.players["p"] = Player{.ID = "p", .Username = "P", .X = 1.5, .SessionStart = "s", .UpdatedAt = "u"};
+  service.deaths = {Death{.ID = "d", .PlayerID = "p"}};
+}
+
+// The whole snapshot of an administrator, every catalog object written one
+// by one with its own writer.
+std::string objectByObject(const Service& service, const auth::User& admin, bool compact) {
+  std::string out;
+  JsonWriter writer(out);
+  writer.beginObject();
+  writer.key("deaths");
+  api::writeJson(writer, service.deaths);
+  writer.key("factions");
+  api::writeJson(writer, service.factions);
+  if (compact) {
+    writer.key("lootEntries").beginArray();
+    for (const auto& entry : service.lootEntries) api::writeJson(writer, *entry);
+    writer.endArray();
+    writer.key("lootTables").beginObject();
+    for (const auto& [key, positions] : service.lootTables) {
+      writer.key(key).beginArray();
+      for (const auto position : positions) writer.integer(position);
+      writer.endArray();
+    }
+    writer.endObject();
+  }
+  writer.key("map");
+  mapConfig(writer, service.Config);
+  writer.key("markers").beginArray().endArray();
+  writer.key("players").beginArray();
+  api::writeJson(writer, service.players.at("p"));
+  writer.endArray();
+  writer.key("pois").beginArray();
+  for (const POI& poi : compact ? service.compactPOIs : service.pois) api::writeJson(writer, poi);
+  writer.endArray();
+  writer.key("safehouses");
+  api::writeJson(writer, service.houses);
+  writer.key("server");
+  api::writeJson(writer, service.server());
+  writer.key("user");
+  auth::writeJson(writer, admin);
+  writer.endObject();
+  return out;
+}
+
+std::string written(const Snapshot& snapshot) {
+  std::string out;
+  JsonWriter writer(out);
+  writeJson(writer, snapshot);
+  return out;
+}
+
+TEST(SnapshotBytesTest, CachedCatalogBytesEqualObjectByObjectWriting) {
+  api::testing::ServiceFixture f;
+  loadCatalog(*f.service);
+  const auth::User admin{"id", "boss", "admin", "", ""};
+  CatalogCache cache;
+  for (const bool compact : {false, true, false, true}) {
+    auto built = snapshot(*f.service, cache, admin, compact);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(written(*built), objectByObject(*f.service, admin, compact)) << (compact ? "compact" : "full");
+  }
+  std::string pois;
+  JsonWriter writer(pois);
+  ASSERT_TRUE(writeMember(writer, *snapshot(*f.service, cache, admin), "pois"));
+  EXPECT_EQ(pois, encode(f.service->pois));
+}
+
+TEST(SnapshotBytesTest, CatalogJsonIsBuiltOncePerCatalogAndForm) {
+  api::testing::ServiceFixture f;
+  loadCatalog(*f.service);
+  CatalogCache cache;
+  const auto first = cache.get(*f.service, false);
+  const auto firstCompact = cache.get(*f.service, true);
+  EXPECT_EQ(cache.get(*f.service, false).pois, first.pois);  // the same shared bytes
+  EXPECT_EQ(cache.get(*f.service, true).pois, firstCompact.pois);
+  EXPECT_NE(first.pois, firstCompact.pois);
+  EXPECT_EQ(first.lootTables, nullptr);
+
+  {
+    std::unique_lock lock(f.service->mu);
+    f.service->replaceCatalog({POI{.ID = "new"}}, {POI{.ID = "new"}}, {}, {}, timefmt::now());
+  }
+  const auto next = cache.get(*f.service, false);
+  EXPECT_NE(next.pois, first.pois);
+  EXPECT_EQ(*next.pois, encode(f.service->pois));
+  EXPECT_EQ(*cache.get(*f.service, true).lootTables, "{}");
+  EXPECT_EQ(*cache.get(*f.service, true).lootEntries, "[]");
+}
+
+}  // namespace
+}  // namespace wardmere::api::snapshot
