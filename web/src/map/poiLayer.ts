@@ -52,18 +52,23 @@ export interface PoiLayerInput {
   onSelect: (poi: POI) => void;
 }
 
+/** A drawn marker and the plan it stands for now (a kept marker takes the latest plan). */
+interface DrawnMarker {
+  marker: L.Marker;
+  plan: PoiMarkerPlan;
+}
+
 interface DrawnMarkers {
   source: ProjectedPois;
   zoom: number;
-  byKey: Map<string, L.Marker>;
+  byKey: Map<string, DrawnMarker>;
 }
 
 const drawn = new WeakMap<L.LayerGroup, DrawnMarkers>();
 
-/** What makes two markers alike: a marker with the same key is kept instead of drawn again. */
+/** What a marker shows: a marker with the same key is kept instead of drawn again. */
 function markerKey(plan: PoiMarkerPlan, highlight: boolean): string {
-  const last = plan.pois[plan.pois.length - 1];
-  return `${plan.names}|${plan.showName}|${highlight}|${plan.pois.length}|${plan.pois[0].id}|${last.id}|${plan.label}`;
+  return `${plan.names}|${plan.showName}|${highlight}|${plan.pois.length}|${plan.pois[0].id}|${plan.label}`;
 }
 
 /**
@@ -94,19 +99,25 @@ export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInp
     measure: measureLabel,
   });
   const highlight = input.searchText.trim() !== "";
-  const byKey = new Map<string, L.Marker>();
+  const byKey = new Map<string, DrawnMarker>();
   for (const plan of plans) {
     const key = markerKey(plan, highlight);
-    const marker = previous.byKey.get(key) ?? planMarker(leaflet, plan, highlight, input);
-    previous.byKey.delete(key);
-    byKey.set(key, marker);
+    const kept = previous.byKey.get(key);
+    if (kept !== undefined) {
+      kept.plan = plan;
+      previous.byKey.delete(key);
+      byKey.set(key, kept);
+    } else {
+      const entry = planMarker(leaflet, plan, highlight, input);
+      layer.addLayer(entry.marker);
+      byKey.set(key, entry);
+    }
   }
-  for (const stale of previous.byKey.values()) layer.removeLayer(stale);
-  for (const marker of byKey.values()) if (!layer.hasLayer(marker)) layer.addLayer(marker);
+  for (const stale of previous.byKey.values()) layer.removeLayer(stale.marker);
   drawn.set(layer, { source: input.projected, zoom, byKey });
 }
 
-function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, highlight: boolean, input: PoiLayerInput): L.Marker {
+function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, highlight: boolean, input: PoiLayerInput): DrawnMarker {
   const first = plan.pois[0];
   const single = plan.pois.length === 1;
   const position = worldToMap(first, input.map);
@@ -118,8 +129,9 @@ function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, highlight: boolean, inp
         : badgeIcon(categoryStyle(first.category).colour, String(plan.pois.length), { cluster: true, highlight });
   const marker = L.marker([position.lat, position.lng], { icon, title: plan.title });
   marker.bindTooltip(escapeHtml(plan.tooltip), { direction: "top", offset: [0, -13] });
-  marker.on("click", () => (single ? input.onSelect(first) : openGroup(leaflet, marker, plan, input)));
-  return marker;
+  const entry: DrawnMarker = { marker, plan };
+  marker.on("click", () => (single ? input.onSelect(entry.plan.pois[0]) : openGroup(leaflet, marker, entry.plan, input)));
+  return entry;
 }
 
 /** A group zooms in to its POIs, or lists them when zooming cannot separate them. */
