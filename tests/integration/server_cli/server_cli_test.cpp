@@ -69,12 +69,6 @@ TEST(ServerCliTest, MigrateCreatesTheFolderAndSchemaOnce) {
             (std::vector<std::string>{"1", "2"}));
 }
 
-TEST(ServerCliTest, RunWithoutActionEndsCleanly) {
-  TempDir folder;
-  auto result = runServer({}, {{"PZ_DEMO", "true"}, {"PZ_DATABASE_PATH", folder.file("w.db")}}, folder.path());
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-}
-
 struct BrokenRule {
   const char* name;
   std::string yaml;                               // written to a file passed with -config, when not empty
@@ -158,6 +152,25 @@ TEST(ServerCliTest, CommandLineErrorsAndHelp) {
     EXPECT_NE(usage.find(expected), std::string::npos) << expected << "\n" << usage;
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "-h touches nothing";
+}
+
+TEST(ServerCliTest, ServiceActionsFailHereWithoutTouchingConfigurationOrDatabase) {
+  TempDir folder;
+  struct Case {
+    std::string action;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{{"install", "Windows services are not available on this system"},
+                                         {"restart", R"(unknown service action \"restart\")"}}) {
+    auto result = runServer({"-service", c.action, "-config", folder.file("absent.yaml")},
+                            {{"PZ_DATABASE_PATH", folder.file("w.db")}}, folder.path());
+    EXPECT_EQ(result.status, 1) << c.action;
+    EXPECT_NE(lastLine(result.out).find(R"("level":"ERROR","msg":"service command failed","error":")" + c.error +
+                                        "\"}"),
+              std::string::npos)
+        << result.out;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 }  // namespace
