@@ -34,6 +34,7 @@ async function freePort() {
  * @property {boolean} [playerSeeAll]
  * @property {unknown} [catalog] catalog file content; none means no catalog file
  * @property {string} [teamCode] shared team code, set up before serving
+ * @property {Record<string, unknown>} [map] members of the map section, by their YAML names
  */
 
 /**
@@ -80,7 +81,7 @@ export class TestServer {
     if (options.catalog !== undefined) fs.writeFileSync(catalogPath, JSON.stringify(options.catalog));
     const configPath = path.join(directory, "config.yaml");
     const server = new TestServer(directory, configPath, httpPort, ingestPort);
-    // Every value is a plain JSON scalar, which YAML reads as is.
+    // Every value is JSON (scalars, flow lists), which YAML reads as is.
     const yaml = [
       `demo: ${options.demo}`,
       `catalog: ${JSON.stringify(catalogPath)}`,
@@ -97,6 +98,7 @@ export class TestServer {
       `  key: "${server.key}"`,
       "database:",
       `  path: ${JSON.stringify(path.join(directory, "wardmere.db"))}`,
+      ...(options.map === undefined ? [] : ["map:", ...Object.entries(options.map).map(([k, v]) => `  ${k}: ${JSON.stringify(v)}`)]),
       "privacy:",
       `  public_players: "${options.publicPlayers ?? "hidden"}"`,
       `  player_see_all: ${options.playerSeeAll ?? false}`,
