@@ -3,7 +3,7 @@ import { TestServer, openBrowser, playerPositions, type Browser, type SnapshotPl
 import { eventually } from "./wait";
 
 const teamCode = "e2e-team-code-42";
-const players: SnapshotPlayer[] = [
+const roster: SnapshotPlayer[] = [
   { id: "p-ana", username: "Ana", x: 12010, y: 6790, z: 0, faction: "North" },
   { id: "p-bo", username: "Bo", x: 11950, y: 6850, z: 0 },
   { id: "p-cy", username: "Cy", x: 12060, y: 6760, z: 0, health: 50 },
@@ -13,6 +13,8 @@ describe("team access", () => {
   let server: TestServer;
   let browser: Browser;
   let keepAlive: ReturnType<typeof setInterval>;
+  /** What the game side reports now; resent every few seconds. */
+  let players = roster;
 
   beforeAll(async () => {
     server = await TestServer.create({ demo: false, publicPlayers: "hidden", playerSeeAll: true, teamCode });
@@ -53,6 +55,14 @@ describe("team access", () => {
     expect(await dialog.count()).toBe(0);
     expect(await page.locator(".account-button").textContent()).toBe("TMTeam access");
     expect(await page.getByRole("tab", { name: "Survivors 3" }).count()).toBe(1);
+
+    // The feed was reopened for the team: moves arrive live, without a reload of the world.
+    const before = (await playerPositions(page)).get("Ana")!;
+    players = roster.map((p) => (p.id === "p-ana" ? { ...p, x: p.x + 200 } : p));
+    await server.ingest(players);
+    await eventually(async () => expect((await playerPositions(page)).get("Ana")!.x).toBeGreaterThan(before.x + 50));
+    players = roster;
+    await server.ingest(players);
 
     // Signing out hides them again, through a fresh world and a fresh feed.
     await page.locator(".account-button").click();
