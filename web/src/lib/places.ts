@@ -87,8 +87,20 @@ const roomLabels: readonly [RegExp, string][] = [
   [/^grocery/, "Grocery Store"],
 ];
 
+const labels = new WeakMap<object, string>();
+
 /** The label a POI shows: its own name, or for generic names the most telling room. */
 export function poiLabel(poi: Pick<POI, "name" | "subtype" | "rooms">): string {
+  // POI records are never changed in place, so a label is worked out once per record.
+  let label = labels.get(poi);
+  if (label === undefined) {
+    label = labelOf(poi);
+    labels.set(poi, label);
+  }
+  return label;
+}
+
+function labelOf(poi: Pick<POI, "name" | "subtype" | "rooms">): string {
   if (!genericNames.has(poi.name)) return poi.name || poi.subtype || "Building";
   const rooms = (poi.rooms ?? []).map((room) => room.toLowerCase());
   for (const [pattern, label] of roomLabels) {

@@ -1,17 +1,19 @@
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml } from "../lib/format";
-import { zoomBands } from "../lib/mapLogic";
+import { CLUSTER_MARGIN, zoomBands } from "../lib/mapLogic";
 import { categoryStyle } from "../lib/places";
 import { planPoiMarkers, type PoiMarkerPlan } from "../lib/poiPlan";
+import { buildGrid, queryGrid, type SpatialGrid } from "../lib/spatialGrid";
 import type { MapConfig, POI } from "../lib/types";
 import { badgeIcon, buildingIcon } from "./icons";
 
-/** The drawn POIs with their map positions worked out once per list. */
+/** The drawn POIs with their map positions and a grid over them, worked out once per list. */
 export interface ProjectedPois {
   pois: POI[];
   lat: Float64Array;
   lng: Float64Array;
+  grid: SpatialGrid;
 }
 
 export function projectPois(pois: POI[], map: MapConfig): ProjectedPois {
@@ -22,7 +24,9 @@ export function projectPois(pois: POI[], map: MapConfig): ProjectedPois {
     lat[i] = point.lat;
     lng[i] = point.lng;
   });
-  return { pois, lat, lng };
+  // Cells of about 256 pixels where building zoom begins (s = 3).
+  const cellSize = (256 * Math.hypot(map.scaleX, map.scaleY)) / 3;
+  return { pois, lat, lng, grid: buildGrid(lat, lng, cellSize) };
 }
 
 let measureContext: CanvasRenderingContext2D | null | undefined;
@@ -85,10 +89,19 @@ export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInp
   const scale = 2 ** zoom;
   const pixels = leaflet.getPixelBounds();
   const { lat, lng } = input.projected;
+  // Only the POIs filed near the view (with the clustering margin) need looking at.
+  const margin = CLUSTER_MARGIN / scale;
+  const indices = queryGrid(
+    input.projected.grid,
+    -pixels.max!.y / scale - margin,
+    -pixels.min!.y / scale + margin,
+    pixels.min!.x / scale - margin,
+    pixels.max!.x / scale + margin,
+  );
   const plans = planPoiMarkers({
-    pois: input.projected.pois,
-    pixelX: (_poi, i) => lng[i] * scale,
-    pixelY: (_poi, i) => -lat[i] * scale,
+    pois: indices === null ? input.projected.pois : indices.map((i) => input.projected.pois[i]),
+    pixelX: indices === null ? (_poi, i) => lng[i] * scale : (_poi, k) => lng[indices[k]] * scale,
+    pixelY: indices === null ? (_poi, i) => -lat[i] * scale : (_poi, k) => -lat[indices[k]] * scale,
     bounds: { minX: pixels.min!.x, minY: pixels.min!.y, maxX: pixels.max!.x, maxY: pixels.max!.y },
     bands: zoomBands(input.map, zoom),
     floor: input.floor,
