@@ -123,6 +123,13 @@ describe("team access", () => {
     await page.keyboard.press("Control+k");
     expect(await search.evaluate((input) => input === document.activeElement)).toBe(true);
 
+    // A check box is no text field: the shortcut still applies there.
+    await page.getByRole("tab", { name: "Layers" }).click();
+    await page.getByRole("checkbox", { name: "Town names" }).focus();
+    await page.keyboard.press("/");
+    expect(await search.evaluate((input) => input === document.activeElement)).toBe(true);
+    expect(await search.inputValue()).toBe("");
+
     await page.getByRole("button", { name: "Enter team code" }).click();
     expect(await page.getByRole("dialog").count()).toBe(1);
     await page.keyboard.press("Escape");

@@ -32,6 +32,15 @@ function useToast(): [string, (message: string) => void] {
   return [toast, show];
 }
 
+const nonTextInputs = new Set(["checkbox", "radio", "button", "submit", "reset", "range", "color", "file", "image"]);
+
+/** Whether keys typed into this element are text (so shortcuts must leave them alone). */
+function takesText(target: EventTarget | null): boolean {
+  if (target instanceof HTMLTextAreaElement) return true;
+  if (target instanceof HTMLInputElement) return !nonTextInputs.has(target.type);
+  return target instanceof HTMLElement && target.isContentEditable;
+}
+
 const positionOf = (item: { x: number; y: number; z: number }): Position => ({ x: item.x, y: item.y, z: item.z });
 
 export function App() {
@@ -96,8 +105,7 @@ export function App() {
         setSearchOpen(false);
         return;
       }
-      const target = event.target as HTMLElement | null;
-      const typing = target !== null && (target.tagName === "INPUT" || target.tagName === "TEXTAREA");
+      const typing = takesText(event.target);
       const shortcut = event.key === "/" || ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k");
       if (shortcut && !typing) {
         event.preventDefault();
