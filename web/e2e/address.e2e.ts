@@ -13,6 +13,9 @@ const catalog = {
     poi("medical-2", "Rooftop Clinic", "Medical", 10700, 9800, 2),
     poi("weapons-2", "Attic Armoury", "Weapons", 10300, 9800, 2),
     poi("food-0", "Street Diner", "Food", 10500, 9600, 0),
+    // Two shops in one spot: no zoom can part them.
+    poi("twin-a", "Twin Bakery", "Food", 10500, 10000, 1),
+    poi("twin-b", "Twin Grocer", "Food", 10500, 10000, 1),
   ],
   metadata: { build: 42, formatVersion: 2 },
 };
@@ -64,6 +67,31 @@ describe("page address", () => {
     await eventually(async () => expect(await titles()).toEqual(["Street Diner"]));
     expect(new URL(page.url()).searchParams.get("z")).toBe("0");
     expect(await page.locator(".floor-value").textContent()).toBe("G");
+  });
+
+  it("lists a group that zooming cannot part, and selects from the list", async () => {
+    const { page } = browser;
+    await page.goto(`${server.url}/?z=1&at=10500,10000,1`);
+    const group = page.locator('.leaflet-marker-icon[title="2 locations"]');
+    await eventually(async () => expect(await group.count()).toBe(1));
+    expect(await group.locator(".map-poi.poi-cluster").textContent()).toBe("2");
+    await group.click();
+    const list = page.locator(".cluster-locations");
+    await eventually(async () => expect(await list.getByRole("button").allTextContents()).toEqual(["Twin Bakery", "Twin Grocer"]));
+    await list.getByRole("button", { name: "Twin Grocer" }).click();
+    await eventually(async () => expect(await page.locator(".detail-panel .detail-title").textContent()).toBe("Twin Grocer"));
+    await eventually(async () => expect(await list.count()).toBe(0));
+  });
+
+  it("lays the illustrative terrain over 1800 by 1300 tiles round the centre when there are no tiles", async () => {
+    const { page } = browser;
+    await page.goto(server.url);
+    const terrain = page.locator(".leaflet-image-layer");
+    await eventually(async () => expect(await terrain.count()).toBe(1));
+    // Default zoom -1: half a pixel per tile.
+    const box = (await terrain.boundingBox())!;
+    expect(box.width).toBeCloseTo(900, 0);
+    expect(box.height).toBeCloseTo(650, 0);
   });
 
   it("selects a POI by click and shows its panel; Escape closes it", async () => {
