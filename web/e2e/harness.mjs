@@ -35,6 +35,8 @@ async function freePort() {
  * @property {unknown} [catalog] catalog file content; none means no catalog file
  * @property {string} [teamCode] shared team code, set up before serving
  * @property {Record<string, unknown>} [map] members of the map section, by their YAML names
+ * @property {{ username: string; password: string }} [admin] administrator ensured at start
+ * @property {number} [sampleSeconds] least interval between two position samples
  */
 
 /**
@@ -98,6 +100,10 @@ export class TestServer {
       `  key: "${server.key}"`,
       "database:",
       `  path: ${JSON.stringify(path.join(directory, "wardmere.db"))}`,
+      options.sampleSeconds === undefined ? "" : `  sample_seconds: ${options.sampleSeconds}`,
+      ...(options.admin === undefined
+        ? []
+        : ["admin:", `  username: ${JSON.stringify(options.admin.username)}`, `  password: ${JSON.stringify(options.admin.password)}`]),
       ...(options.map === undefined ? [] : ["map:", ...Object.entries(options.map).map(([k, v]) => `  ${k}: ${JSON.stringify(v)}`)]),
       "privacy:",
       `  public_players: "${options.publicPlayers ?? "hidden"}"`,
