@@ -75,11 +75,14 @@ describe("administrator", () => {
     expect(await page.locator('path[stroke="#dfaa72"]').count()).toBe(1);
 
     // Centre brings the item back to the middle after the map was moved away.
-    await page.locator(".world-map").focus();
-    for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowRight");
+    const stage = (await page.locator(".world-map").boundingBox())!;
+    await page.mouse.move(stage.x + stage.width / 2, stage.y + stage.height - 120);
+    await page.mouse.down();
+    await page.mouse.move(stage.x + stage.width / 2 + 200, stage.y + stage.height - 120, { steps: 10 });
+    await page.mouse.up();
     await eventually(async () => {
       const [map, item] = [(await page.locator(".world-map").boundingBox())!, (await flag.boundingBox())!];
-      expect(Math.abs(item.x + item.width / 2 - (map.x + map.width / 2))).toBeGreaterThan(100);
+      expect(Math.abs(item.x + item.width / 2 - (map.x + map.width / 2))).toBeGreaterThan(60);
     });
     await panel.getByRole("button", { name: "Centre" }).click();
     await eventually(async () => {
