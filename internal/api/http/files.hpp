@@ -11,18 +11,24 @@
 
 namespace wardmere::api::http {
 
-// A file read whole, with its modification time where the file system has one.
+// A file read whole, with its modification time where the file system has
+// one. The bytes are shared, never copied: with the cache that produced them or
+// with the program image.
 class OpenedFile {
  public:
   static OpenedFile owning(std::string contents, std::optional<Seconds> modified);
+  static OpenedFile shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified);
+  // Bytes that live as long as the program.
   static OpenedFile borrowing(std::string_view contents);
 
-  std::string_view data() const { return borrowed_ ? *borrowed_ : std::string_view(owned_); }
+  std::string_view data() const { return data_; }
+  // What keeps data() alive; null for bytes of the program image.
+  const std::shared_ptr<const std::string>& owner() const { return owner_; }
   std::optional<Seconds> modified() const { return modified_; }
 
  private:
-  std::string owned_;
-  std::optional<std::string_view> borrowed_;
+  std::shared_ptr<const std::string> owner_;
+  std::string_view data_;
   std::optional<Seconds> modified_;
 };
 
@@ -44,6 +50,11 @@ class FileSystem {
 // or NUL are refused as unsafe: on Windows they could name another folder, a
 // drive or a stream.
 std::shared_ptr<const FileSystem> diskFileSystem(std::string root);
+
+// A folder on disk whose files of at most 1 MiB are kept in memory, up to
+// `cacheBytes` in all. Every open still looks the file up on disk, and a file
+// whose size, modification time or identity changed is read again.
+std::shared_ptr<const FileSystem> cachedDiskFileSystem(std::string root, std::size_t cacheBytes);
 
 struct EmbeddedFile {
   std::string_view name;

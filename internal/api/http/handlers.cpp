@@ -62,7 +62,7 @@ HandlerFunc frontend(std::shared_ptr<const FileSystem> assets) {
     }
     const std::string name = fileName(request.path);
     if (auto file = assets->open(name); file) {
-      serveFile(request, response, name, file);
+      serveFile(request, response, name, std::move(file));
       return;
     }
     const auto slash = name.rfind('/');

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,18 @@ struct Response {
   std::string body;
   // Close the connection without sending anything.
   bool drop = false;
+
+  // Sends `bytes` instead of `body`, without copying them; `owner` keeps them
+  // alive (null for bytes of the program image).
+  void share(std::string_view bytes, std::shared_ptr<const std::string> owner) {
+    shared_ = bytes;
+    owner_ = std::move(owner);
+  }
+  std::string_view content() const { return shared_ ? *shared_ : std::string_view(body); }
+
+ private:
+  std::optional<std::string_view> shared_;
+  std::shared_ptr<const std::string> owner_;
 };
 
 }  // namespace wardmere::api::http

@@ -9,6 +9,13 @@
 
 namespace wardmere::api::http {
 
+namespace {
+
+// Tiles are small and read over and over; this many bytes of them stay in memory.
+constexpr std::size_t tileCacheBytes = 64 << 20;
+
+}  // namespace
+
 // The public route table. Features add their routes here; a path that no
 // route takes falls through to the web client (GET) or 405.
 Site Handler(Service& service) {
@@ -32,7 +39,7 @@ Site Handler(Service& service) {
   router.handle("POST", "/api/v1/markers", markers::createMarker(service));
   router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service));
   router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
-  router.handle("GET", "/tiles/*", tiles(diskFileSystem(config.Map.Tiles)));
+  router.handle("GET", "/tiles/*", tiles(cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes)));
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
   return publicSite(config.HTTP.Origin, std::move(router));
 }

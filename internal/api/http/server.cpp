@@ -9,7 +9,6 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
@@ -19,9 +18,12 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -45,23 +47,36 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 
+// One event loop per I/O thread: a connection stays on one loop, so its
+// handlers are serialised without a strand and no loop wakes another.
 struct Runtime::Impl {
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+  struct Loop {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<Loop>> loops;
+  std::atomic<std::size_t> next = 0;
   asio::thread_pool handlers;
-  std::vector<std::thread> threads;
 
   explicit Impl(unsigned handlerThreads) : handlers(handlerThreads) {}
+
+  // The loop for the next connection, in turn.
+  asio::io_context& pick() { return loops[next.fetch_add(1, std::memory_order_relaxed) % loops.size()]->io; }
 };
 
 Runtime::Runtime(unsigned ioThreads, unsigned handlerThreads) : impl_(std::make_unique<Impl>(handlerThreads)) {
-  for (unsigned i = 0; i < ioThreads; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
+  for (unsigned i = 0; i < std::max(ioThreads, 1u); ++i) {
+    auto loop = std::make_unique<Impl::Loop>();
+    loop->thread = std::thread([io = &loop->io] { io->run(); });
+    impl_->loops.push_back(std::move(loop));
+  }
 }
 
 Runtime::~Runtime() {
   impl_->handlers.join();
-  impl_->io.stop();
-  for (auto& thread : impl_->threads) thread.join();
+  for (auto& loop : impl_->loops) loop->io.stop();
+  for (auto& loop : impl_->loops) loop->thread.join();
 }
 
 namespace {
@@ -106,7 +121,7 @@ using RequestParser = bhttp::request_parser<bhttp::string_body>;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   Impl(Runtime::Impl& runtime, Site site, Limits limits)
-      : runtime(runtime), site(std::move(site)), limits(limits), acceptor(asio::make_strand(runtime.io)) {}
+      : runtime(runtime), site(std::move(site)), limits(limits), acceptor(runtime.loops.front()->io) {}
 
   Runtime::Impl& runtime;
   const Site site;
@@ -133,7 +148,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     return shuttingDown;
   }
 
-  // Closes the socket on its own strand; pending operations then fail.
+  // Closes the socket on its own loop; pending operations then fail.
   static void closeLater(const std::shared_ptr<Connection>& connection) {
     asio::post(connection->stream.get_executor(), [connection] {
       beast::error_code ignored;
@@ -145,7 +160,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   asio::awaitable<void> accept(std::shared_ptr<std::promise<Status>> done) {
     auto self = shared_from_this();
     while (true) {
-      auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(runtime.io), asTuple);
+      auto [error, socket] = co_await acceptor.async_accept(runtime.pick(), asTuple);
       if (error) {
         if (closingNow()) {
           done->set_value(fail("http: Server closed"));
@@ -184,7 +199,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     co_await bhttp::async_write(stream, response, asTuple);
   }
 
-  // Reads the rest of the body for a handler (on the connection's strand).
+  // Reads the rest of the body for a handler (on the connection's loop).
   asio::awaitable<Result<std::string>> readBody(std::shared_ptr<Connection> connection, RequestParser& parser,
                                                 beast::flat_buffer& buffer, std::size_t limit, SteadyTime deadline) {
     auto& stream = connection->stream;
@@ -310,7 +325,6 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
       Response response;
       bool crashed = false;
-      if (std::getenv("WM_INLINE")) { site.serve(request, response); } else
       co_await asio::co_spawn(
           runtime.handlers,
           [&]() -> asio::awaitable<void> {
@@ -329,12 +343,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
       const bool bodyRead = parser->is_done();
       const bool keepAlive = header.keep_alive() && bodyRead && !closingNow();
-      bhttp::response<bhttp::string_body> out;
+      bhttp::response<bhttp::span_body<const char>> out;
       out.version(header.version());
       out.result(response.status);
       for (const auto& field : response.headers.fields()) out.insert(field.name, field.value);
       if (!response.headers.has("Date")) out.set(bhttp::field::date, dateHeader());
-      out.body() = std::move(response.body);
+      const std::string_view content = response.content();
+      out.body() = {content.data(), content.size()};
       out.keep_alive(keepAlive);
       out.prepare_payload();
       stream.expires_at(headerDone + limits.write);
@@ -406,7 +421,7 @@ Result<tcp::endpoint> resolve(asio::io_context& io, const std::string& address) 
 
 Status Server::listen(const std::string& address) {
   if (impl_->closingNow()) return fail("http: Server closed");
-  auto endpoint = resolve(impl_->runtime.io, address);
+  auto endpoint = resolve(impl_->runtime.loops.front()->io, address);
   if (!endpoint) return fail(endpoint.error());
   auto& acceptor = impl_->acceptor;
   beast::error_code error;

@@ -17,7 +17,7 @@ void serveError(Response& response, unsigned status, std::string_view text) {
 }
 
 void serveFile(const Request& request, Response& response, std::string_view name,
-               const std::expected<OpenedFile, OpenError>& file) {
+               std::expected<OpenedFile, OpenError> file) {
   if (request.path.ends_with("/index.html")) {
     std::string location = "./";
     if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
@@ -33,7 +33,7 @@ void serveFile(const Request& request, Response& response, std::string_view name
       case OpenError::failed: serveError(response, 500, "500 Internal Server Error"); return;
     }
   }
-  serveContent(request, response, name, file->data(), file->modified());
+  serveContent(request, response, name, std::move(*file));
 }
 
 namespace {
@@ -157,8 +157,9 @@ std::string boundary() {
 
 }  // namespace
 
-void serveContent(const Request& request, Response& response, std::string_view name, std::string_view data,
-                  std::optional<Seconds> modified) {
+void serveContent(const Request& request, Response& response, std::string_view name, OpenedFile file) {
+  const std::string_view data = file.data();
+  const std::optional<Seconds> modified = file.modified();
   if (modified && modified->time_since_epoch().count() > 0) {
     response.headers.set("Last-Modified", formatHttpDate(*modified));
   }
@@ -202,7 +203,7 @@ void serveContent(const Request& request, Response& response, std::string_view n
     case RangeOutcome::whole:
       response.headers.set("Content-Type", type);
       response.status = 200;
-      response.body.assign(data);
+      response.share(data, file.owner());
       return;
     case RangeOutcome::ranges: break;
   }

@@ -14,12 +14,11 @@ namespace wardmere::api::http {
 // A missing file (or a folder) is 404, an unsafe name or a read failure 500;
 // error answers drop the caching headers set before.
 void serveFile(const Request& request, Response& response, std::string_view name,
-               const std::expected<OpenedFile, OpenError>& file);
+               std::expected<OpenedFile, OpenError> file);
 
 // The body and status for one file's contents under the request's
 // conditional and range headers.
-void serveContent(const Request& request, Response& response, std::string_view name, std::string_view data,
-                  std::optional<Seconds> modified);
+void serveContent(const Request& request, Response& response, std::string_view name, OpenedFile file);
 
 // plainError after removing Cache-Control, Content-Encoding, Etag and
 // Last-Modified, so that an error is never cached as the file.

@@ -23,8 +23,8 @@ struct UpgradeRequest {
 };
 
 struct UpgradeHandler {
-  // Runs on the connection's strand; it may start further coroutines on
-  // stream.get_executor() and must not block (blocking work belongs on a pool).
+  // Runs on the connection's event loop (one thread); it may start further
+  // coroutines on stream.get_executor() and must not block (blocking work belongs on a pool).
   // The request stays valid until the awaitable completes.
   std::function<boost::asio::awaitable<void>(UpgradeRequest&)> run;
 };

@@ -87,6 +87,8 @@ TEST_F(PublicTest, RoutesFallThroughAsTheTableSays) {
         {
             {"GET", "/healthz", {}, 200, "{\"status\":\"ok\"}\n", json, ""},
             {"GET", "/api/v1/unknown", {}, 404, notFound, plain, "no-store"},
+            // Only PUT and DELETE serve this path: a GET is the web client's, which refuses API paths.
+            {"GET", "/api/v1/markers/abc", {}, 404, notFound, plain, "no-store"},
             {"GET", "/internal/pz/state", {}, 404, notFound, plain, ""},
             {"GET", "/", {}, 200, shell, html, "no-cache"},
             {"GET", "/some/client/route", {}, 200, shell, html, "no-cache"},
@@ -111,7 +113,8 @@ TEST_F(PublicTest, WrongMethodsGet405WithAllowAndOriginsAreCheckedFirst) {
       {"POST", "/internal/pz/state", {{"Origin", origin}}, 405, {"GET"}, ""},
       {"POST", "/api/v1/players", {{"Origin", origin}}, 405, {"GET"}, ""},
       {"HEAD", "/", {}, 405, {"GET"}, ""},
-      {"OPTIONS", "/api/v1/markers", {}, 405, {"GET"}, ""},
+      {"OPTIONS", "/api/v1/markers", {}, 405, {"GET", "POST"}, ""},
+      {"POST", "/api/v1/markers/abc", {{"Origin", origin}}, 405, {"PUT", "DELETE", "GET"}, ""},
       // State-changing requests from anywhere but the exact origin stop here.
       {"DELETE", "/api/v1/markers/x", {}, 403, {}, rejected},
       {"POST", "/api/v1/auth/login", {{"Origin", std::string(origin) + "/"}}, 403, {}, rejected},

@@ -20,14 +20,14 @@ Response serve(std::vector<std::pair<std::string, std::string>> headers, std::op
   request.path = "/digits.txt";
   for (const auto& [name, value] : headers) request.headers.add(name, value);
   Response response;
-  serveContent(request, response, "digits.txt", content, time);
+  serveContent(request, response, "digits.txt", OpenedFile::owning(content, time));
   return response;
 }
 
 TEST(StaticFilesTest, WholeFileCarriesTypeLengthAndModificationTime) {
   const Response response = serve({});
   EXPECT_EQ(response.status, 200u);
-  EXPECT_EQ(response.body, content);
+  EXPECT_EQ(response.content(), content);
   EXPECT_EQ(response.headers.get("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_EQ(response.headers.get("Last-Modified"), modifiedText);
   EXPECT_EQ(response.headers.get("Accept-Ranges"), "bytes");
@@ -60,7 +60,7 @@ TEST(StaticFilesTest, ByteRanges) {
   for (const Case& c : cases) {
     const Response response = serve({{"Range", c.range}});
     EXPECT_EQ(response.status, c.status) << c.range;
-    EXPECT_EQ(response.body, c.body) << c.range;
+    EXPECT_EQ(response.content(), c.body) << c.range;
     EXPECT_EQ(response.headers.get("Content-Range"), c.contentRange) << c.range;
     if (c.status == 416) EXPECT_FALSE(response.headers.has("Last-Modified")) << c.range;
   }
