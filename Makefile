@@ -20,5 +20,10 @@ build: web configure
 test: build
 	ctest --preset release -j $(JOBS)
 
+# Everything built (web client included), then the demo world served on
+# http://localhost:3000 with its database under data/; Ctrl+C stops it.
+demo: build
+	PZ_DEMO=true PZ_DATABASE_PATH=data/wardmere.db ./build/release/bin/server
+
 clean:
 	rm -rf build
