@@ -4,13 +4,16 @@
 # with wrk (2 threads, 8 connections) against the server's public handler,
 # and against nginx serving a file holding the very same response bytes, in
 # one run on this machine.
-#   bench/rest/run.sh [build-dir] [seconds]
+# The machine is shared, so the two alternate over several rounds and the
+# median of the per-round ratios is reported beside every round.
+#   bench/rest/run.sh [build-dir] [seconds per run] [rounds]
 # Needs the Debian packages wrk and nginx, and the target rest_bootstrap_server.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build/release}"
 seconds="${2:-10}"
+rounds="${3:-5}"
 server="$build/bin/rest_bootstrap_server"
 [ -x "$server" ] || { echo "no $server (build the target rest_bootstrap_server first)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
@@ -78,15 +81,23 @@ rate() {
 }
 
 bytes="$(stat -c %s "$work/www/bootstrap.json")"
-ours="$(rate "http://127.0.0.1:$server_port$target")"
-nginx="$(rate "http://127.0.0.1:$nginx_port$target")"
-ratio="$(awk -v a="$ours" -v b="$nginx" 'BEGIN { printf "%.2f", a / b }')"
-
 echo "response body: $bytes bytes"
 echo
-echo "| request | requests/s |"
-echo "|---|---|"
-echo "| server GET $target (anonymous) | $ours |"
-echo "| nginx, a file with the same bytes | $nginx |"
+echo "| round | server requests/s | nginx requests/s | server / nginx |"
+echo "|---|---|---|---|"
+ratios=()
+for round in $(seq 1 "$rounds"); do
+  # Alternate which goes first, so neither always meets the same neighbours.
+  if (( round % 2 )); then
+    ours="$(rate "http://127.0.0.1:$server_port$target")"
+    nginx="$(rate "http://127.0.0.1:$nginx_port$target")"
+  else
+    nginx="$(rate "http://127.0.0.1:$nginx_port$target")"
+    ours="$(rate "http://127.0.0.1:$server_port$target")"
+  fi
+  ratio="$(awk -v a="$ours" -v b="$nginx" 'BEGIN { printf "%.2f", a / b }')"
+  ratios+=("$ratio")
+  echo "| $round | $ours | $nginx | $ratio |"
+done
 echo
-echo "bootstrap: server / nginx = $ratio"
+echo "bootstrap: median server / nginx = $(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
