@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "internal/api/service/service.hpp"
+#include "internal/bridge/bridge.hpp"
 #include "internal/common/log.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
@@ -41,8 +42,16 @@ Status run(const Options& options, std::stop_token stop) {
 
   if (options.migrate) return {};
 
-  // stage 7: serving. The background loop and the game bridge join the worker list.
-  return serve(*config, **service, {}, stop);
+  // stage 7: serving, with the background loop and the game bridge as its workers.
+  api::Service& stateService = **service;
+  return serve(*config, stateService,
+               {[&stateService](std::stop_token token) { stateService.Run(token); },
+                [&stateService, path = config->PZ.StateFile](std::stop_token token) {
+                  bridge::Run(token, path, [&stateService](api::State snapshot) {
+                    return stateService.AcceptState(std::move(snapshot));
+                  });
+                }},
+               stop);
 }
 
 }  // namespace wardmere::server

@@ -13,6 +13,7 @@
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
+#include "internal/api/service/ticker.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/json_writer.hpp"
@@ -62,6 +63,18 @@ class Service {
   // and publishes its events. Takes `mu` for writing for the whole run. On any
   // database failure nothing in memory changes and nothing is published.
   Status apply(State state, bool live);
+
+  // The background loop, until `stop`: once a second the demo frame (while
+  // demo mode is on), players taken offline when live data stopped, every
+  // 10th tick a catalog check, every 60th the history and session purge.
+  void Run(std::stop_token stop);
+  void Run(std::stop_token stop, Ticks& ticks, const Clock& clock);
+
+  // Loads the catalog file when its modification time differs from the one
+  // loaded; while demo mode is on and no file exists, the demo catalog's POIs.
+  // Failures keep the catalog in force. The caller holds `mu` for writing (or
+  // no other task exists yet).
+  void loadCatalog();
 
   // Offers the event to every subscriber without waiting; a subscriber whose
   // queue is full is closed and dropped. The caller holds `mu` for writing.

@@ -1,0 +1,66 @@
+#include "internal/api/service/catalog_store.hpp"
+
+#include "internal/api/service/statements.hpp"
+#include "internal/common/log.hpp"
+
+namespace wardmere::api {
+namespace {
+
+constexpr std::string_view deletePOIs = "DELETE FROM pois";
+constexpr std::string_view insertPOI =
+    "INSERT INTO pois(id,name,category,subtype,x,y,z,source,payload) VALUES(?,?,?,?,?,?,?,?,?)";
+constexpr std::string_view deleteLoot = "DELETE FROM world_records WHERE kind IN ('loot_table','loot_entries')";
+constexpr std::string_view insertTable = "INSERT INTO world_records(kind,id,payload) VALUES('loot_table',?,?)";
+constexpr std::string_view insertEntries =
+    "INSERT INTO world_records(kind,id,payload) VALUES('loot_entries','catalog',?)";
+constexpr std::string_view storeMetadata = "INSERT OR REPLACE INTO world_index_metadata(id,payload) VALUES(1,?)";
+
+std::string encodePositions(const std::vector<std::int64_t>& positions) {
+  std::string out;
+  JsonWriter writer(out);
+  writer.beginArray();
+  for (const std::int64_t position : positions) writer.integer(position);
+  writer.endArray();
+  return out;
+}
+
+std::string encodeEntries(const LootList& entries) {
+  std::string out;
+  JsonWriter writer(out);
+  writer.beginArray();
+  for (const auto& entry : entries) writeJson(writer, *entry);
+  writer.endArray();
+  return out;
+}
+
+}  // namespace
+
+bool storeCatalog(database::Database& db, const PreparedCatalog& catalog) {
+  auto transaction = db.begin();
+  if (!transaction) return false;
+  if (!runStatement(*transaction, deletePOIs)) return false;
+
+  std::string payload;
+  for (const POI& poi : catalog.compact) {
+    payload.clear();
+    JsonWriter writer(payload);
+    writeJson(writer, poi);
+    auto stored = runStatement(*transaction, insertPOI, poi.ID, poi.Name, poi.Category, poi.Subtype, poi.X, poi.Y, poi.Z,
+                      poi.Source, payload);
+    if (!stored) {
+      // Duplicate POI ids end here.
+      log::error("catalog persistence failed", {{"error", stored.error().text()}});
+      return false;
+    }
+  }
+
+  if (!runStatement(*transaction, deleteLoot)) return false;
+  for (const auto& [key, positions] : catalog.tables) {
+    if (!runStatement(*transaction, insertTable, key, encodePositions(positions))) return false;
+  }
+  if (!catalog.entries.empty() && !runStatement(*transaction, insertEntries, encodeEntries(catalog.entries))) return false;
+  if (catalog.metadata && !runStatement(*transaction, storeMetadata, *catalog.metadata)) return false;
+  return transaction->commit().has_value();
+}
+
+}  // namespace wardmere::api

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "internal/api/service/catalog_prepare.hpp"
+
+namespace wardmere::database {
+class Database;
+}
+
+namespace wardmere::api {
+
+// Replaces the stored POIs, loot tables, loot entries and (when the file had
+// it) the index metadata in one transaction. A POI row that cannot be written
+// is logged as "catalog persistence failed"; every other failure is silent.
+// False when nothing was stored.
+bool storeCatalog(database::Database& db, const PreparedCatalog& catalog);
+
+}  // namespace wardmere::api

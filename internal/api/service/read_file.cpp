@@ -1,0 +1,63 @@
+#include "internal/api/service/read_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "internal/common/os_error.hpp"
+
+namespace wardmere::api {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Result<std::string> readFile(const std::string& path, std::size_t limit) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return fail(osError("open", path, errno));
+
+  std::string bytes;
+  struct stat status {};
+  // The size is only a hint: the file may grow or shrink while it is read.
+  if (::fstat(file.get(), &status) == 0 && status.st_size > 0) {
+    bytes.reserve(std::min(static_cast<std::size_t>(status.st_size) + 1, limit));
+  }
+  constexpr std::size_t chunk = 1 << 16;
+  while (bytes.size() < limit) {
+    const std::size_t before = bytes.size();
+    // Fill what is reserved before growing, so a file of the size announced
+    // is read without moving the bytes.
+    const std::size_t room = bytes.capacity() > before ? bytes.capacity() - before : chunk;
+    const std::size_t want = std::min(room, limit - before);
+    bytes.resize(before + want);
+    const ssize_t got = ::read(file.get(), bytes.data() + before, want);
+    if (got < 0) {
+      if (errno == EINTR) {
+        bytes.resize(before);
+        continue;
+      }
+      return fail(osError("read", path, errno));
+    }
+    bytes.resize(before + static_cast<std::size_t>(got));
+    if (got == 0) break;
+  }
+  return bytes;
+}
+
+}  // namespace wardmere::api

@@ -1,0 +1,58 @@
+#include "internal/bridge/bridge.hpp"
+
+#include <optional>
+
+#include "internal/api/service/read_file.hpp"
+#include "internal/common/log.hpp"
+
+namespace wardmere::bridge {
+namespace {
+
+constexpr auto tickPeriod = std::chrono::milliseconds(500);
+constexpr auto warningInterval = std::chrono::seconds(30);
+
+// One poll: the error of this tick, or nothing when a copy was applied or
+// skipped as not fresh.
+Status poll(const std::string& path, const Accept& accept, timefmt::Time now, std::int64_t& last) {
+  auto data = read(path);
+  if (!data) return std::unexpected(data.error());
+  auto decoded = Decode(*data, now, last);
+  if (!decoded) {
+    if (decoded.error().text() == errNotFresh) return {};
+    return std::unexpected(decoded.error());
+  }
+  if (auto accepted = accept(std::move(decoded->state)); !accepted) return accepted;
+  last = decoded->generatedAtMs;
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> read(const std::string& path) {
+  auto data = api::readFile(path, snapshotLimit + 1);
+  if (data && data->size() > snapshotLimit) return fail("snapshot exceeds limit");
+  return data;
+}
+
+void Run(std::stop_token stop, const std::string& path, const Accept& accept) {
+  if (path.empty()) return;
+  api::Ticker ticker(tickPeriod);
+  Run(stop, path, accept, ticker, api::Clock{});
+}
+
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, api::Ticks& ticks,
+         const api::Clock& clock) {
+  if (path.empty()) return;
+  std::int64_t last = 0;
+  std::optional<std::chrono::steady_clock::time_point> lastWarning;
+  while (ticks.wait(stop)) {
+    const Status outcome = poll(path, accept, clock.wall(), last);
+    if (outcome) continue;
+    const auto now = clock.steady();
+    if (lastWarning && now - *lastWarning < warningInterval) continue;
+    log::warn("game bridge waiting for a valid snapshot; retrying", {{"path", path}, {"error", outcome.error().text()}});
+    lastWarning = now;
+  }
+}
+
+}  // namespace wardmere::bridge

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "internal/api/models/models.hpp"
+#include "internal/api/service/ticker.hpp"
+#include "internal/common/error.hpp"
+#include "internal/common/timefmt.hpp"
+
+// The game bridge: polls the state file that the game side keeps rewriting and
+// hands each new, fresh, valid copy to the state service.
+namespace wardmere::bridge {
+
+// The largest state file read; one byte more is refused.
+inline constexpr std::size_t snapshotLimit = 4194304;
+// Decode's error for a copy that is skipped without a word: already applied,
+// or too far from the server's clock.
+inline constexpr std::string_view errNotFresh = "snapshot is stale or already consumed";
+
+// Takes a validated snapshot; serving passes the service's AcceptState.
+using Accept = std::function<Status(api::State)>;
+
+// The file's bytes: opened, read (at most one byte past the limit) and closed.
+Result<std::string> read(const std::string& path);
+
+struct Decoded {
+  api::State state;
+  std::int64_t generatedAtMs = 0;
+};
+
+// The state file as a validated snapshot. Not fresh (errNotFresh) when its
+// generatedAtMs is not above `last` or lies more than 15 seconds before or
+// after `now`. Millisecond times become the records' text times.
+Result<Decoded> Decode(std::string_view data, timefmt::Time now, std::int64_t last);
+
+// Unix milliseconds as UTC RFC 3339 text, with a fraction only as needed.
+std::string millisText(std::int64_t milliseconds);
+
+// Polls `path` every 500 milliseconds until `stop`; returns at once when
+// `path` is empty. A tick that fails is reported by one warning at most every
+// 30 seconds.
+void Run(std::stop_token stop, const std::string& path, const Accept& accept);
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, api::Ticks& ticks,
+         const api::Clock& clock);
+
+}  // namespace wardmere::bridge

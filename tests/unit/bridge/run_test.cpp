@@ -1,0 +1,222 @@
+// The bridge worker over a real state file, stepped tick by tick with a clock
+// the test moves: what is applied, what is skipped silently, when it warns.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "internal/bridge/bridge.hpp"
+#include "tests/support/process.hpp"
+#include "tests/unit/loop/worker_support.hpp"
+
+namespace wardmere::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+using worker_testing::LogCapture;
+using worker_testing::ShiftedClock;
+using worker_testing::StepTicks;
+
+constexpr std::string_view warning = R"("level":"WARN","msg":"game bridge waiting for a valid snapshot; retrying")";
+
+std::int64_t nowMillis() { return timefmt::unixMillis(timefmt::now()); }
+
+// A state file written at `generatedAtMs` with one player named `username`.
+std::string stateFile(std::int64_t generatedAtMs, std::string_view username = "Ann") {
+  return fmt::format(
+      R"({{"generatedAtMs":{0},"players":[{{"id":"p1","username":"{1}","x":1,"y":2,"z":0,"alive":true,"sessionStartMs":{0},"updatedAtMs":{0}}}]}})",
+      generatedAtMs, username);
+}
+
+// The bridge on its own thread, handing what it accepts to a list.
+class BridgeRun {
+ public:
+  explicit BridgeRun(std::string path) : path_(std::move(path)) {
+    thread_ = std::jthread([this](std::stop_token stop) {
+      Run(stop, path_, [this](api::State state) { return accept(std::move(state)); }, ticks, clockSource);
+    });
+  }
+
+  std::vector<std::string> accepted() {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+  }
+
+  StepTicks ticks;
+  ShiftedClock clock;
+  std::atomic<bool> refuse{false};
+
+ private:
+  Status accept(api::State state) {
+    if (refuse) return fail("database is locked");
+    std::lock_guard lock(mutex_);
+    accepted_.push_back(state.Players->at(0).Username);
+    return {};
+  }
+
+  std::string path_;
+  std::mutex mutex_;
+  std::vector<std::string> accepted_;
+  api::Clock clockSource = clock.clock();
+  std::jthread thread_;
+};
+
+TEST(BridgeRunTest, AFreshFileIsAppliedOnceAndALargerStampAgain) {
+  LogCapture log;
+  testing::TempDir folder;
+  const std::string path = folder.file("state.json");
+  const std::int64_t first = nowMillis();
+  testing::writeTextFile(path, stateFile(first, "first"));
+  BridgeRun bridge(path);
+
+  bridge.ticks.run(3);
+  EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"first"});
+
+  testing::writeTextFile(path, stateFile(first + 1, "second"));
+  bridge.ticks.run(2);
+  EXPECT_EQ(bridge.accepted(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
+TEST(BridgeRunTest, CopiesSixteenSecondsOffTheClockAreNeverAppliedNorLogged) {
+  for (const auto offset : {-16000, 16000}) {
+    LogCapture log;
+    testing::TempDir folder;
+    const std::string path = folder.file("state.json");
+    testing::writeTextFile(path, stateFile(nowMillis() + offset));
+    BridgeRun bridge(path);
+    bridge.ticks.run(4);
+    bridge.clock.advance(40s);  // past the warning interval too
+    bridge.ticks.run(2);
+    EXPECT_TRUE(bridge.accepted().empty()) << offset;
+    EXPECT_TRUE(log.lines().empty()) << offset;
+  }
+}
+
+TEST(BridgeRunTest, AMissingFileWarnsAtTheFirstTickThenAtMostEvery30Seconds) {
+  LogCapture log;
+  testing::TempDir folder;
+  const std::string path = folder.file("state.json");
+  BridgeRun bridge(path);
+
+  bridge.ticks.run();
+  const auto first = log.with(warning);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NE(first[0].find(fmt::format(R"("path":"{0}","error":"open {0}: no such file or directory"}})", path)),
+            std::string::npos)
+      << first[0];
+
+  bridge.clock.advance(29900ms);
+  bridge.ticks.run(3);
+  EXPECT_EQ(log.with(warning).size(), 1u);
+
+  // 30 seconds on, the latest error is reported.
+  testing::writeTextFile(path, R"({"generatedAtMs":)");
+  bridge.clock.advance(100ms);
+  bridge.ticks.run();
+  const auto second = log.with(warning);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_NE(second[1].find(R"("error":"unexpected EOF")"), std::string::npos) << second[1];
+
+  // Once valid, the file is applied at the next tick and the warnings stop.
+  testing::writeTextFile(path, stateFile(timefmt::unixMillis(bridge.clock.clock().wall()), "valid"));
+  bridge.ticks.run();
+  bridge.clock.advance(60s);
+  bridge.ticks.run(2);
+  EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"valid"});
+  EXPECT_EQ(log.with(warning).size(), 2u);
+}
+
+TEST(BridgeRunTest, ARefusedSnapshotIsWarnedAndTriedAgainWhileFresh) {
+  LogCapture log;
+  testing::TempDir folder;
+  const std::string path = folder.file("state.json");
+  testing::writeTextFile(path, stateFile(nowMillis(), "retried"));
+  BridgeRun bridge(path);
+  bridge.refuse = true;
+  bridge.ticks.run(2);
+  const auto warned = log.with(warning);
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_NE(warned[0].find(R"("error":"database is locked")"), std::string::npos) << warned[0];
+
+  bridge.refuse = false;
+  bridge.ticks.run(2);
+  EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"retried"});
+}
+
+TEST(BridgeRunTest, AnEmptyPathEndsTheBridgeAtOnceWithoutALine) {
+  LogCapture log;
+  StepTicks ticks;  // never granted: a bridge that waited for it would hang
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, ticks, api::Clock{});
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); });
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// The writer replaces the file by rename, and now and then rewrites it in
+// place (a reader may then catch it half written). Every snapshot lists
+// `generation % 40 + 1` players all named after their generation: a copy
+// applied in part would show a mixture or a wrong count.
+TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
+  LogCapture log;
+  testing::TempDir folder;
+  const std::string path = folder.file("state.json");
+  std::atomic<bool> writing{true};
+  std::atomic<int> written{0};
+  std::jthread writer([&] {
+    std::int64_t stamp = nowMillis();
+    for (int generation = 0; writing; ++generation) {
+      std::string players;
+      for (int index = 0; index <= generation % 40; ++index) {
+        players += fmt::format(
+            R"({}{{"id":"p{}","username":"gen-{}","x":{},"y":1,"z":0,"alive":true,"sessionStartMs":{},"updatedAtMs":{}}})",
+            index == 0 ? "" : ",", index, generation, index, stamp, stamp);
+      }
+      stamp = std::max(stamp + 1, nowMillis());
+      const std::string bytes = fmt::format(R"({{"generatedAtMs":{},"players":[{}]}})", stamp, players);
+      if (generation % 5 == 0) {
+        testing::writeTextFile(path, bytes);
+      } else {
+        const std::string temporary = folder.file("state-" + std::to_string(generation) + ".tmp");
+        testing::writeTextFile(temporary, bytes);
+        std::filesystem::rename(temporary, path);
+      }
+      ++written;
+      std::this_thread::yield();
+    }
+  });
+
+  std::mutex mutex;
+  std::vector<std::string> broken;
+  int applied = 0;
+  std::int64_t lastGeneration = -1;
+  StepTicks ticks;
+  std::jthread bridge([&](std::stop_token stop) {
+    bridge::Run(stop, path, [&](api::State state) -> Status {
+      std::lock_guard lock(mutex);
+      const auto& players = *state.Players;
+      const std::string name = players.front().Username;
+      const int generation = std::stoi(name.substr(4));
+      if (static_cast<int>(players.size()) != generation % 40 + 1) broken.push_back(name + ": wrong count");
+      for (const auto& player : players) {
+        if (player.Username != name) broken.push_back(name + " mixed with " + player.Username);
+      }
+      if (generation <= lastGeneration) broken.push_back(name + " after a later one");
+      lastGeneration = generation;
+      ++applied;
+      return {};
+    }, ticks, api::Clock{});
+  });
+  while (written < 2000) ticks.run();
+  writing = false;
+
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(broken.empty()) << broken.front();
+  EXPECT_GT(applied, 20);
+}
+
+}  // namespace
+}  // namespace wardmere::bridge

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/api/service/ticker.hpp"
+#include "internal/common/log.hpp"
+#include "internal/common/timefmt.hpp"
+
+// Helpers for tests of the workers (background loop, game bridge): ticks the
+// test hands out one by one, a clock it moves, and the log lines written.
+namespace wardmere::worker_testing {
+
+// The worker runs only the ticks the test grants with `run`.
+class StepTicks final : public api::Ticks {
+ public:
+  // Grants `count` ticks and returns once the worker has finished them and
+  // waits for the next one.
+  void run(int count = 1) {
+    std::unique_lock lock(mutex_);
+    granted_ += count;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return granted_ == 0 && waiting_; });
+  }
+
+  bool wait(std::stop_token stop) override {
+    std::unique_lock lock(mutex_);
+    waiting_ = true;
+    changed_.notify_all();
+    if (!changed_.wait(lock, stop, [this] { return granted_ > 0; })) return false;
+    --granted_;
+    waiting_ = false;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  int granted_ = 0;
+  bool waiting_ = false;
+};
+
+// Real time moved on by `advance`; both readings move together.
+class ShiftedClock {
+ public:
+  void advance(std::chrono::nanoseconds by) { offset_ += by.count(); }
+
+  api::Clock clock() {
+    return {.wall = [this] { return timefmt::now() + std::chrono::nanoseconds(offset_.load()); },
+            .steady = [this] { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(offset_.load()); }};
+  }
+
+ private:
+  std::atomic<std::int64_t> offset_{0};
+};
+
+// Installs a logger that keeps every line until the object goes away.
+class LogCapture {
+ public:
+  LogCapture() {
+    log::setDefault(std::make_shared<log::Logger>([this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    }));
+  }
+  ~LogCapture() { log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout))); }
+
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // The lines that contain `text`.
+  std::vector<std::string> with(std::string_view text) {
+    std::vector<std::string> found;
+    for (const auto& line : lines()) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace wardmere::worker_testing
