@@ -11,6 +11,8 @@ packages=(
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   chromium
+  # benchmarks only
+  time wrk nginx lua5.4
 )
 # Node.js usually comes with the machine; Debian's own is the fall-back.
 command -v npm >/dev/null || packages+=(nodejs npm)
