@@ -37,7 +37,8 @@ describe("page address", () => {
   it("opens ?z=2&categories=Food,Medical&at=… on floor 2 with those categories, centred there", async () => {
     const { page } = browser;
     await page.goto(`${server.url}/?z=2&categories=Food,Medical&at=10500,9800,2`);
-    const titles = () => page.locator(".leaflet-marker-icon.poi-icon").evaluateAll((icons) => icons.map((icon) => icon.getAttribute("title")).sort());
+    // POI markers carry a hover title; the demo death and safehouse glyphs do not.
+    const titles = () => page.locator(".leaflet-marker-icon.poi-icon[title]").evaluateAll((icons) => icons.map((icon) => icon.getAttribute("title")).sort());
     await eventually(async () => expect(await titles()).toEqual(["Rooftop Clinic", "Upstairs Diner"]));
     expect(await page.locator(".floor-value").textContent()).toBe("2");
 
