@@ -32,9 +32,11 @@ std::shared_ptr<const std::string> encodeEntries(const Service& service) {
   return out;
 }
 
-}  // namespace
-
+// The compact form exists only for a catalog loaded from its file; the demo
+// catalog has no loot tables.
 bool compactLoaded(const Service& service) { return service.catalogTime.has_value(); }
+
+}  // namespace
 
 CatalogJson CatalogCache::get(const Service& service, bool compact) {
   std::lock_guard lock(mutex_);

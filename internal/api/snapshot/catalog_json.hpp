@@ -36,8 +36,4 @@ class CatalogCache {
   CatalogJson compact_;
 };
 
-// The compact form is served only for a catalog loaded from its file; the
-// demo catalog has no loot tables.
-bool compactLoaded(const Service& service);
-
 }  // namespace wardmere::api::snapshot

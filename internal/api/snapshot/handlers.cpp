@@ -9,7 +9,8 @@ namespace wardmere::api::snapshot {
 http::HandlerFunc bootstrap(Service& service, std::shared_ptr<CatalogCache> catalog) {
   return [&service, catalog = std::move(catalog)](http::Request& request, http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
-    auto built = snapshot(service, *catalog, viewer, request.query("compactLoot") == "1");
+    const bool compact = request.query("compactLoot") == "1";
+    auto built = snapshot(service, *catalog, viewer, compact ? CatalogForm::compact : CatalogForm::full);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;
@@ -26,7 +27,8 @@ http::HandlerFunc collection(Service& service, std::shared_ptr<CatalogCache> cat
   return [&service, catalog = std::move(catalog), kind = std::string(kind)](http::Request& request,
                                                                             http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
-    auto built = snapshot(service, *catalog, viewer);
+    // Only the POI collection needs the catalog's (possibly large) JSON.
+    auto built = snapshot(service, *catalog, viewer, kind == "pois" ? CatalogForm::full : CatalogForm::none);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;

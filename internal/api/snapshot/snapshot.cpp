@@ -37,32 +37,33 @@ void worldRecords(const Service& service, const Viewer& viewer, Snapshot& out) {
 
 struct Member {
   std::string_view key;
-  bool compactOnly;
+  // Null for the parts every snapshot holds.
+  std::shared_ptr<const std::string> CatalogJson::*catalogPart;
   void (*write)(JsonWriter& writer, const Snapshot& snapshot);
 };
 
 // In ascending byte order of the keys, as the whole object is written.
 const Member members[] = {
-    {"deaths", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.deaths); }},
-    {"factions", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.factions); }},
-    {"lootEntries", true, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootEntries); }},
-    {"lootTables", true, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootTables); }},
-    {"map", false, [](JsonWriter& w, const Snapshot& s) { mapConfig(w, *s.config); }},
-    {"markers", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.markers); }},
-    {"players", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.players); }},
-    {"pois", false, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.pois); }},
-    {"safehouses", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.safehouses); }},
-    {"server", false, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.server); }},
-    {"user", false, [](JsonWriter& w, const Snapshot& s) { writeViewer(w, s.user); }},
+    {"deaths", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.deaths); }},
+    {"factions", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.factions); }},
+    {"lootEntries", &CatalogJson::lootEntries, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootEntries); }},
+    {"lootTables", &CatalogJson::lootTables, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootTables); }},
+    {"map", nullptr, [](JsonWriter& w, const Snapshot& s) { mapConfig(w, *s.config); }},
+    {"markers", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.markers); }},
+    {"players", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.players); }},
+    {"pois", &CatalogJson::pois, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.pois); }},
+    {"safehouses", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.safehouses); }},
+    {"server", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.server); }},
+    {"user", nullptr, [](JsonWriter& w, const Snapshot& s) { writeViewer(w, s.user); }},
 };
 
 bool holds(const Snapshot& snapshot, const Member& member) {
-  return !member.compactOnly || (snapshot.catalog.lootTables && snapshot.catalog.lootEntries);
+  return member.catalogPart == nullptr || snapshot.catalog.*member.catalogPart != nullptr;
 }
 
 }  // namespace
 
-Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer, bool compact) {
+Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer, CatalogForm form) {
   Snapshot out;
   out.config = &service.Config;
   out.user = viewer;
@@ -81,7 +82,7 @@ Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const V
   if (!listed) return std::unexpected(listed.error());
   out.markers = std::move(*listed);
   out.server = service.server();
-  out.catalog = catalog.get(service, compact);
+  if (form != CatalogForm::none) out.catalog = catalog.get(service, form == CatalogForm::compact);
   return out;
 }
 

@@ -21,15 +21,21 @@ struct Snapshot {
   const config::Config* config = nullptr;  // for the map object
   std::vector<markers::Marker> markers;
   std::vector<Player> players;
-  CatalogJson catalog;  // lootTables and lootEntries only in the compact form
+  CatalogJson catalog;  // lootTables and lootEntries only in the compact form; nothing for CatalogForm::none
   std::vector<Safehouse> safehouses;
   ServerStatus server;
   Viewer user;
 };
 
+// The catalog form a snapshot carries: the full POI list, the compact one
+// (the full one when no compact catalog is loaded), or none at all for an
+// answer that writes another key.
+enum class CatalogForm { full, compact, none };
+
 // Builds the snapshot under the read side of `mu`, the markers query included.
 // Fails only when the markers cannot be listed.
-Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer, bool compact = false);
+Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer,
+                          CatalogForm form = CatalogForm::full);
 
 // The whole object, keys in ascending byte order.
 void writeJson(JsonWriter& writer, const Snapshot& snapshot);

@@ -17,12 +17,15 @@ bool fullSight(const config::PrivacyConfig& privacy, const Player& player, const
          privacy.PlayerSeeAll || (!viewer.Faction.empty() && viewer.Faction == player.Faction);
 }
 
-}  // namespace
-
+// The centre of the grid square of side `radius` × √2 that holds `value`, so
+// that the true point lies within `radius` of the shown one. No randomness: a
+// player who stays inside one square shows no movement.
 double fuzzyCoordinate(double value, double radius) {
   const double step = radius * squareRootOfTwo;
   return std::floor(value / step) * step + 0.5 * step;
 }
+
+}  // namespace
 
 std::optional<Player> visiblePlayer(const Service& service, const Player& player, const Viewer& viewer) {
   if (service.demo) return player;

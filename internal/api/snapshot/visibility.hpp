@@ -16,8 +16,4 @@ namespace wardmere::api::snapshot {
 // settings and the demo flag; the caller holds `mu` (either side).
 std::optional<Player> visiblePlayer(const Service& service, const Player& player, const Viewer& viewer);
 
-// The centre of the grid square of side `radius` × √2 that holds `value`, so
-// that the true point lies within `radius` of the shown one.
-double fuzzyCoordinate(double value, double radius);
-
 }  // namespace wardmere::api::snapshot

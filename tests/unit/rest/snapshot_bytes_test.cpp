@@ -96,7 +96,7 @@ TEST(SnapshotBytesTest, CachedCatalogBytesEqualObjectByObjectWriting) {
   const auth::User admin{"id", "boss", "admin", "", ""};
   CatalogCache cache;
   for (const bool compact : {false, true, false, true}) {
-    auto built = snapshot(*f.service, cache, admin, compact);
+    auto built = snapshot(*f.service, cache, admin, compact ? CatalogForm::compact : CatalogForm::full);
     ASSERT_TRUE(built);
     EXPECT_EQ(written(*built), objectByObject(*f.service, admin, compact)) << (compact ? "compact" : "full");
   }
@@ -104,6 +104,14 @@ TEST(SnapshotBytesTest, CachedCatalogBytesEqualObjectByObjectWriting) {
   JsonWriter writer(pois);
   ASSERT_TRUE(writeMember(writer, *snapshot(*f.service, cache, admin), "pois"));
   EXPECT_EQ(pois, encode(f.service->pois));
+
+  // A snapshot for another key leaves the catalog out altogether.
+  auto bare = snapshot(*f.service, cache, admin, CatalogForm::none);
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->catalog.pois, nullptr);
+  std::string unused;
+  JsonWriter unusedWriter(unused);
+  EXPECT_FALSE(writeMember(unusedWriter, *bare, "pois"));
 }
 
 TEST(SnapshotBytesTest, CatalogJsonIsBuiltOncePerCatalogAndForm) {
