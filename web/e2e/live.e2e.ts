@@ -24,7 +24,7 @@ describe("demo world, live snapshots and a server that goes away", () => {
     page.on("request", (request) => requested.push(request.url()));
     await page.goto(server.url);
     await eventually(async () => expect([...(await playerPositions(page)).keys()].sort()).toEqual(demoNames));
-    expect(await page.locator(".connection").textContent()).toContain("LIVE LINK");
+    await eventually(async () => expect(await page.locator(".connection").textContent()).toContain("LIVE LINK"));
     expect(await page.locator(".demo-pill").textContent()).toContain("DEMO SESSION");
     expect(await page.getByRole("tab", { name: "Survivors 6" }).count()).toBe(1);
     // Nothing comes from another origin: no map service, font or script.
