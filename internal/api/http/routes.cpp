@@ -29,8 +29,8 @@ Site Handler(Service& service) {
   }
   router.handle("GET", "/api/v1/players/{id}", queries::player(service));
   router.handle("GET", "/api/v1/players/{id}/history", queries::history(service));
-  router.handle("GET", "/api/v1/pois/{id}", queries::poi(service));
-  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(service));
+  router.handle("GET", "/api/v1/pois/{id}", queries::poi(service, queries::PoiAnswer::whole));
+  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(service, queries::PoiAnswer::loot));
   router.handle("GET", "/api/v1/loot/search", queries::search(service));
   router.handle("POST", "/api/v1/auth/login", team::login(service));
   router.handle("POST", "/api/v1/auth/team", team::teamLogin(service));

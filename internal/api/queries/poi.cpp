@@ -27,8 +27,8 @@ void writeJson(JsonWriter& writer, const LootOf& loot) {
 
 }  // namespace
 
-http::HandlerFunc poi(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
+http::HandlerFunc poi(Service& service, PoiAnswer answer) {
+  return [&service, answer](http::Request& request, http::Response& response) {
     std::shared_lock lock(service.mu);
     const std::string_view id = request.param("id");
     const auto found =
@@ -37,7 +37,7 @@ http::HandlerFunc poi(Service& service) {
       http::fail(response, 404, "POI not found");
       return;
     }
-    if (request.path.ends_with("/loot")) {
+    if (answer == PoiAnswer::loot) {
       http::write(response, 200, LootOf{*found});
     } else {
       http::write(response, 200, *found);

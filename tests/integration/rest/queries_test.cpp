@@ -37,6 +37,7 @@ void loadCatalog(api::Service& service) {
        .Source = "Riverside", .Rooms = {"shed"}, .Loot = list({axe, oldBandage}), .LootKey = "shed"},
       {.ID = "p-cafe", .Name = "Caf\u00e9 \u00dcnter", .Category = "Food", .Subtype = "Restaurant", .Rooms = {}},
       {.ID = "p-house", .Name = "House", .Category = "Residential", .Subtype = "House", .Loot = list({houseBandage})},
+      {.ID = "loot", .Name = "Depot", .Category = "Industrial", .Subtype = "Depot"},
   };
   std::vector<api::POI> compact = full;
   compact[0].Loot = nullptr;
@@ -83,6 +84,11 @@ TEST_F(QueriesTest, PoiAnswersTheWholePoiOrItsLoot) {
        "{\"id\":\"p-cafe\",\"name\":\"Caf\u00e9 \u00dcnter\",\"category\":\"Food\",\"subtype\":\"Restaurant\","
        "\"x\":0,\"y\":0,\"z\":0,\"source\":\"\",\"rooms\":[]}\n"},
       {"/api/v1/pois/p-cafe/loot", 200, "null\n"},
+      // The route decides between the whole POI and its loot, whatever the id.
+      {"/api/v1/pois/loot", 200,
+       R"({"id":"loot","name":"Depot","category":"Industrial","subtype":"Depot","x":0,"y":0,"z":0,"source":"",)"
+       R"("rooms":[]})" "\n"},
+      {"/api/v1/pois/loot/loot", 200, "null\n"},
       {"/api/v1/pois/P-CLINIC", 404, missing},
       {"/api/v1/pois/nothing", 404, missing},
       {"/api/v1/pois/nothing/loot", 404, missing},
@@ -110,8 +116,8 @@ TEST_F(QueriesTest, SearchFindsLowerCasedSubstringsAndListsEachItemOnce) {
       {"?q=shed+storage+shed", {}, {"p-shed"}},
       {"?q=base.axe+weapon", {"Base.Axe/40"}, {"p-shed"}},
       {"?q=zzz", {}, {}},
-      {"", {"Base.Bandage/90", "Base.Pills/20", "Base.Axe/40"}, {"p-clinic", "p-shed", "p-cafe", "p-house"}},
-      {"?q=", {"Base.Bandage/90", "Base.Pills/20", "Base.Axe/40"}, {"p-clinic", "p-shed", "p-cafe", "p-house"}},
+      {"", {"Base.Bandage/90", "Base.Pills/20", "Base.Axe/40"}, {"p-clinic", "p-shed", "p-cafe", "p-house", "loot"}},
+      {"?q=", {"Base.Bandage/90", "Base.Pills/20", "Base.Axe/40"}, {"p-clinic", "p-shed", "p-cafe", "p-house", "loot"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
