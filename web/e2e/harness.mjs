@@ -113,16 +113,21 @@ export class TestServer {
       .filter((line, i, lines) => line !== "" || i === lines.length - 1)
       .join("\n");
     fs.writeFileSync(configPath, yaml);
-    if (options.teamCode !== undefined) {
-      const result = spawnSync(serverBinary(), ["-config", configPath, "-ensure-team-access"], {
-        cwd: directory,
-        env: { PATH: process.env.PATH, PZ_USER_PASSWORD: options.teamCode },
-        encoding: "utf8",
-        timeout: 30_000,
-      });
-      if (result.status !== 0) throw new Error(`team access setup failed (${result.status}): ${result.stdout}${result.stderr}`);
+    try {
+      if (options.teamCode !== undefined) {
+        const result = spawnSync(serverBinary(), ["-config", configPath, "-ensure-team-access"], {
+          cwd: directory,
+          env: { PATH: process.env.PATH, PZ_USER_PASSWORD: options.teamCode },
+          encoding: "utf8",
+          timeout: 30_000,
+        });
+        if (result.status !== 0) throw new Error(`team access setup failed (${result.status}): ${result.stdout}${result.stderr}`);
+      }
+      await server.start();
+    } catch (failure) {
+      await server.dispose();
+      throw failure;
     }
-    await server.start();
     return server;
   }
 
