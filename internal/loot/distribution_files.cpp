@@ -1,0 +1,109 @@
+#include "internal/loot/distribution_files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "internal/common/os_error.hpp"
+#include "internal/loot/lua.hpp"
+
+namespace wardmere::loot {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct walk {
+  std::string_view source;
+  std::vector<std::string>& warnings;
+  Index& index;
+
+  Status folder(const stdfs::path& path);
+  Status file(const stdfs::path& path);
+};
+
+// The bytes of a file of `size` bytes, or nothing when it turns out to hold
+// more than the limit (it grew since its size was taken).
+Result<std::optional<std::string>> readBounded(const std::string& path, std::uintmax_t size) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!stream) return fail(osError("open", path, errno));
+  // One byte more than expected, to notice a file that grew.
+  std::size_t capacity = static_cast<std::size_t>(size) + 1;
+  std::string bytes;
+  while (true) {
+    const std::size_t filled = bytes.size();
+    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t) {
+      return filled + std::fread(data + filled, 1, capacity - filled, stream.get());
+    });
+    if (std::ferror(stream.get())) return fail(osError("read", path, errno));
+    if (bytes.size() < capacity) return bytes;
+    if (capacity > maxDistributionFileSize) return std::nullopt;
+    capacity = static_cast<std::size_t>(std::min<std::uintmax_t>(capacity * 2, maxDistributionFileSize + 1));
+  }
+}
+
+Status walk::folder(const stdfs::path& path) {
+  std::error_code error;
+  stdfs::directory_iterator iterator(path, error);
+  if (error) return fail(osError("open", path.string(), error.value()));
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  for (; iterator != stdfs::directory_iterator(); iterator.increment(error)) {
+    // Symbolic links are not followed into folders.
+    const bool isFolder = iterator->symlink_status(error).type() == stdfs::file_type::directory;
+    if (error) break;
+    entries.emplace_back(iterator->path().filename().string(), isFolder);
+  }
+  if (error) return fail(osError("readdirent", path.string(), error.value()));
+  std::ranges::sort(entries);
+  for (const auto& [name, isFolder] : entries) {
+    const Status visited = isFolder ? folder(path / name) : file(path / name);
+    if (!visited) return visited;
+  }
+  return {};
+}
+
+Status walk::file(const stdfs::path& path) {
+  const std::string base = path.filename().string();
+  const std::string lowered = lowerCase(base);
+  if (!lowered.ends_with(".lua") || !lowered.contains("distribution")) return {};
+
+  std::error_code error;
+  const std::uintmax_t size = stdfs::file_size(path, error);
+  if (error) return fail(osError("stat", path.string(), error.value()));
+  std::optional<std::string> bytes;
+  if (size <= maxDistributionFileSize) {
+    Result<std::optional<std::string>> read = readBounded(path.string(), size);
+    if (!read) return std::unexpected(std::move(read.error()));
+    bytes = std::move(*read);
+  }
+  if (!bytes) {
+    warnings.push_back(base + ": exceeds 32 MiB limit");
+    return {};
+  }
+
+  Result<ParsedTables> parsed = ParseTables(*bytes);
+  if (!parsed) {
+    warnings.push_back(base + ": " + parsed.error().text());
+    return {};
+  }
+  for (const std::string& warning : parsed->warnings) warnings.push_back(base + ": " + warning);
+  index.Merge(std::move(parsed->tables), std::string(source) + "/" + base);
+  return {};
+}
+
+}  // namespace
+
+Status walkDistributions(const std::string& root, std::string_view source, std::vector<std::string>& warnings,
+                         Index& index) {
+  std::error_code error;
+  const stdfs::file_status status = stdfs::status(root, error);
+  if (error) return fail(osError("stat", root, error.value()));
+  walk walker{source, warnings, index};
+  return stdfs::is_directory(status) ? walker.folder(root) : walker.file(root);
+}
+
+}  // namespace wardmere::loot

@@ -1,0 +1,58 @@
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstdint>
+
+#include "internal/common/utf8.hpp"
+#include "internal/loot/loot.hpp"
+
+namespace wardmere::loot {
+
+namespace {
+
+// The C library's Unicode tables, whatever the process's own locale.
+locale_t unicodeLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+void appendRune(std::string& out, std::uint32_t rune) {
+  if (rune < 0x80) {
+    out.push_back(static_cast<char>(rune));
+  } else if (rune < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (rune >> 6)));
+    out.push_back(static_cast<char>(0x80 | (rune & 0x3F)));
+  } else if (rune < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (rune >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((rune >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (rune & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (rune >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((rune >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((rune >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (rune & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::string lowerCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte));
+      ++at;
+      continue;
+    }
+    const utf8::Decoded decoded = utf8::decode(text, at);
+    at += decoded.size;
+    const std::uint32_t rune =
+        decoded.rune < 0 ? 0xFFFD : static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(decoded.rune), unicodeLocale()));
+    appendRune(out, rune);
+  }
+  return out;
+}
+
+}  // namespace wardmere::loot
