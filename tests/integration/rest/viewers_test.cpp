@@ -259,6 +259,12 @@ TEST_F(ViewersTest, DemoModeShowsEveryPlayerAsStoredAndTheSamplesToEveryone) {
   }
   const js::object anonymous = parse(served.get("/api/v1/bootstrap").body).as_object();
   EXPECT_EQ(ids(anonymous.at("deaths")), std::vector<std::string>{"demo-death-ellis"});
+  const std::string died = timefmt::formatSeconds(served.service().demoEpoch - std::chrono::minutes(38));
+  EXPECT_EQ(js::serialize(anonymous.at("deaths").at(0)),
+            R"({"id":"demo-death-ellis","playerId":"demo-Ellis","username":"Ellis","x":12185,"y":6895,"z":0,)"
+            R"("timestamp":")" + died + R"(","cause":"Sample encounter","kind":"PvE"})");
+  EXPECT_EQ(js::serialize(anonymous.at("factions").at(0)),
+            R"({"id":"demo-faction-tavrin","name":"Tavrin","members":["Joran","Raven","Ash","Marlow","Scout","Ellis"]})");
   const auto& safehouse = anonymous.at("safehouses").as_array().at(0);
   EXPECT_EQ(js::serialize(safehouse),
             R"({"id":"demo-safehouse-riverside","name":"Riverside refuge )"
