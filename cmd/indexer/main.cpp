@@ -1,5 +1,6 @@
-// indexer: reads every cell header below a map folder into building POIs and
-// writes the catalog that the server loads, plus a summary of the run.
+// indexer: reads every cell header below a map folder into building POIs, with
+// -loot scores the likely loot of their rooms from the game's Lua distribution
+// files, and writes the catalog that the server loads, plus a summary of the run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +13,12 @@
 #include <fmt/format.h>
 
 #include "cmd/indexer/collect_headers.hpp"
+#include "cmd/indexer/loot_step.hpp"
 #include "cmd/indexer/write_json.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/flags.hpp"
 #include "internal/common/timefmt.hpp"
+#include "internal/loot/loot.hpp"
 #include "internal/world/catalog.hpp"
 #include "internal/world/header.hpp"
 
@@ -94,6 +97,14 @@ Result<world::Summary> run(const Options& options) {
   if (catalog.POIs.empty()) return fail(fmt::format("no buildings indexed; {}", joined(warnings, "; ")));
   world::sortById(catalog.POIs);
 
+  // Without -loot the index stays empty, which is what the metadata then tells.
+  loot::Index index = loot::New();
+  if (!options.loot.empty()) {
+    if (Status attached = lootStep(options.loot, options.source, catalog, index); !attached) {
+      return std::unexpected(attached.error());
+    }
+  }
+
   const auto poisWithLoot = std::ranges::count_if(
       catalog.POIs, [](const world::POI& poi) { return !poi.LootKey.empty() || !poi.Loot.empty(); });
   if (!options.loot.empty() && poisWithLoot == 0) {
@@ -104,6 +115,9 @@ Result<world::Summary> run(const Options& options) {
 
   metadata.FormatVersion = 2;
   metadata.PoisWithLoot = poisWithLoot;
+  metadata.LootLists = static_cast<std::int64_t>(index.Lists.size());
+  metadata.LootRooms = static_cast<std::int64_t>(index.Rooms.size());
+  metadata.LootSources = std::move(index.Sources);
   metadata.HeaderFiles = static_cast<std::int64_t>(headers->size());
 
   // A POI takes about 250 bytes of JSON; a little more room up front keeps the
