@@ -1,3 +1,4 @@
+#include "internal/api/feed/websocket.hpp"
 #include "internal/api/http/handler.hpp"
 #include "internal/api/http/handlers.hpp"
 #include "internal/api/http/site.hpp"
@@ -39,6 +40,7 @@ Site Handler(Service& service) {
   router.handle("POST", "/api/v1/markers", markers::createMarker(service));
   router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service));
   router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
+  router.upgrade("/ws", feed::websocket(service));
   router.handle("GET", "/tiles/*", tiles(cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes)));
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
   return publicSite(config.HTTP.Origin, std::move(router));

@@ -1,0 +1,350 @@
+#include "internal/api/feed/websocket.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "internal/api/feed/filter.hpp"
+#include "internal/api/http/upgrade.hpp"
+#include "internal/api/service/service.hpp"
+#include "internal/common/log.hpp"
+
+namespace wardmere::api::feed {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace ws = boost::beast::websocket;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t largestClientMessage = 1024;
+constexpr std::string_view authChangedFrame = "{\"type\":\"auth.changed\",\"data\":null}\n";
+
+using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
+
+// What every connection of the feed shares: the service, the periods, and
+// the threads that run the blocking part of each step (session lookups and
+// waits for `mu`), so that they never stall the network threads.
+struct Feed {
+  Feed(Service& service, Timings timings) : service(service), timings(timings) {}
+  Service& service;
+  const Timings timings;
+  asio::thread_pool blocking{2};
+};
+
+bool isBase64Key(std::string_view key) {
+  // 16 bytes in base64: 22 significant characters and "==".
+  if (key.size() != 24 || !key.ends_with("==")) return false;
+  for (const char c : key.substr(0, 22)) {
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                          c == '/';
+    if (!alphabet) return false;
+  }
+  return true;
+}
+
+bool wellFormedHandshake(const UpgradeRequestHeader& request) {
+  return ws::is_upgrade(request) && request[bhttp::field::sec_websocket_version] == "13" &&
+         isBase64Key(request[bhttp::field::sec_websocket_key]);
+}
+
+// Byte for byte; a missing header never matches, even an empty origin.
+bool fromOrigin(const UpgradeRequestHeader& request, const std::string& origin) {
+  const auto header = request.find(bhttp::field::origin);
+  return header != request.end() && header->value() == origin;
+}
+
+asio::awaitable<void> refuse(beast::tcp_stream& stream, bhttp::status status, std::chrono::milliseconds deadline) {
+  bhttp::response<bhttp::string_body> response{status, 11};
+  response.set(bhttp::field::content_type, "text/plain; charset=utf-8");
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set(bhttp::field::sec_websocket_version, "13");
+  response.body() = std::string(bhttp::obsolete_reason(status)) + "\n";
+  response.keep_alive(false);
+  response.prepare_payload();
+  stream.expires_after(deadline);
+  co_await bhttp::async_write(stream, response, asTuple);
+  beast::error_code ignored;
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  stream.expires_never();
+}
+
+auth::RequestCookies cookiesOf(const UpgradeRequestHeader& request) {
+  auth::RequestCookies cookies;
+  for (const auto& field : request) {
+    if (field.name() == bhttp::field::cookie) cookies.Headers.emplace_back(field.value());
+  }
+  return cookies;
+}
+
+std::string idOf(const Viewer& viewer) { return viewer ? viewer->ID : std::string(); }
+
+// One open feed. Everything but `filter`, `cookies` and `initialUser` is used
+// on the connection's event loop only (one thread), so the flags need no lock;
+// those three are used by the blocking step, which the loop awaits.
+struct Connection : std::enable_shared_from_this<Connection> {
+  Connection(Feed& feed, beast::tcp_stream& stream)
+      : feed(feed),
+        link(stream),
+        wake(stream.get_executor()),
+        ticker(stream.get_executor()),
+        readWatch(stream.get_executor()),
+        writeWatch(stream.get_executor()) {}
+
+  Feed& feed;
+  ws::stream<beast::tcp_stream&> link;
+  asio::steady_timer wake;  // never expires by itself; cancelled to wake the handler
+  asio::steady_timer ticker;
+  asio::steady_timer readWatch;
+  asio::steady_timer writeWatch;
+  Clock::time_point readDeadline;
+  std::shared_ptr<Subscriber> queue;
+  std::atomic<bool> signalled = false;  // a wake-up for queued events is on its way
+  bool woken = false;
+  bool done = false;  // the reader ended, or the client missed the read deadline
+  bool tickDue = false;
+  bool stopping = false;
+  int helpers = 0;  // reader, read watch and ticker still running
+
+  auth::RequestCookies cookies;
+  std::string initialUser;
+  Filter filter;
+
+  void wakeHandler() {
+    woken = true;
+    wake.cancel();
+  }
+
+  // Waits until something was signalled since the last wait.
+  asio::awaitable<void> waitForWake() {
+    while (!woken) {
+      wake.expires_at(Clock::time_point::max());
+      co_await wake.async_wait(asTuple);
+    }
+    woken = false;
+  }
+
+  // The publisher's wake-up: at most one post on its way at a time.
+  Subscriber::Waker waker() {
+    return [weak = weak_from_this(), executor = link.get_executor()] {
+      const auto self = weak.lock();
+      if (!self || self->signalled.exchange(true)) return;
+      asio::post(executor, [weak] {
+        if (const auto self = weak.lock()) self->wakeHandler();
+      });
+    };
+  }
+
+  asio::awaitable<void> reader() {
+    beast::flat_buffer buffer;
+    while (true) {
+      auto [error, read] = co_await link.async_read(buffer, asTuple);
+      if (error) break;
+      buffer.consume(buffer.size());
+    }
+    done = true;
+    finishHelper();
+  }
+
+  asio::awaitable<void> watchReads() {
+    while (!stopping) {
+      if (Clock::now() >= readDeadline) {
+        done = true;
+        break;
+      }
+      readWatch.expires_at(readDeadline);
+      co_await readWatch.async_wait(asTuple);
+    }
+    finishHelper();
+  }
+
+  asio::awaitable<void> tick() {
+    while (!stopping) {
+      ticker.expires_after(feed.timings.ping);
+      auto [error] = co_await ticker.async_wait(asTuple);
+      if (error || stopping) break;
+      tickDue = true;
+      wakeHandler();
+    }
+    finishHelper();
+  }
+
+  void finishHelper() {
+    --helpers;
+    wakeHandler();
+  }
+
+  void startHelper(asio::awaitable<void> (Connection::*helper)()) {
+    ++helpers;
+    asio::co_spawn(link.get_executor(), (this->*helper)(), asio::detached);
+  }
+
+  // One write under the write deadline; false when it failed or ran out of time.
+  template <typename Write>
+  asio::awaitable<bool> timedWrite(Write write) {
+    // Shared with the watch, which may still run after a write that finished just in time.
+    auto late = std::make_shared<bool>(false);
+    writeWatch.expires_after(feed.timings.write);
+    writeWatch.async_wait([self = shared_from_this(), late](beast::error_code error) {
+      if (error) return;
+      *late = true;
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->link).socket().cancel(ignored);
+    });
+    const beast::error_code error = co_await write();
+    writeWatch.cancel();
+    co_return !error && !*late;
+  }
+
+  asio::awaitable<bool> send(std::string_view frame) {
+    co_return co_await timedWrite([this, frame]() -> asio::awaitable<beast::error_code> {
+      auto [error, written] = co_await link.async_write(asio::buffer(frame.data(), frame.size()), asTuple);
+      co_return error;
+    });
+  }
+
+  asio::awaitable<bool> ping() {
+    co_return co_await timedWrite([this]() -> asio::awaitable<beast::error_code> {
+      auto [error] = co_await link.async_ping({}, asTuple);
+      co_return error;
+    });
+  }
+
+  // Runs `work` on the blocking threads and comes back to this loop.
+  template <typename Work>
+  asio::awaitable<void> blocking(Work work) {
+    co_await asio::co_spawn(
+        feed.blocking,
+        [&work]() -> asio::awaitable<void> {
+          work();
+          co_return;
+        },
+        asio::use_awaitable);
+  }
+
+  Viewer currentViewer() { return feed.service.Auth.Current(cookies); }
+
+  asio::awaitable<void> run(const UpgradeRequestHeader& request) {
+    cookies = cookiesOf(request);
+    link.read_message_max(largestClientMessage);
+    link.text(true);
+    auto [accepted] = co_await link.async_accept(request, asTuple);
+    if (accepted) co_return;
+    log::info("websocket connected");
+
+    queue = feed.service.subscribe(waker());
+    readDeadline = Clock::now() + feed.timings.read;
+    link.control_callback([this](ws::frame_type kind, beast::string_view) {
+      if (kind == ws::frame_type::pong) readDeadline = Clock::now() + feed.timings.read;
+    });
+    startHelper(&Connection::reader);
+    startHelper(&Connection::watchReads);
+    startHelper(&Connection::tick);
+
+    co_await blocking([this] {
+      const Viewer viewer = currentViewer();
+      initialUser = idOf(viewer);
+      filter.prime(feed.service, viewer);
+    });
+    co_await loop();
+
+    // The way out: ticker, queue, connection.
+    stopping = true;
+    ticker.cancel();
+    feed.service.unsubscribe(queue);
+    beast::error_code ignored;
+    beast::get_lowest_layer(link).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(link).socket().close(ignored);
+    readWatch.cancel();
+    writeWatch.cancel();
+    // The helpers refer to the stream, which the server frees once this ends.
+    while (helpers > 0) co_await waitForWake();
+    link.control_callback();
+  }
+
+  asio::awaitable<void> loop() {
+    while (true) {
+      if (done) co_return;
+      std::vector<EventPtr> taken;
+      bool dropped = false;
+      signalled = false;
+      for (auto next = queue->take(); next.event || next.closed; next = queue->take()) {
+        if (!next.event) {
+          dropped = true;
+          break;
+        }
+        taken.push_back(std::move(next.event));
+      }
+      if (!taken.empty()) {
+        std::vector<EventPtr> frames;
+        bool signedOut = false;
+        co_await blocking([&] {
+          for (auto& event : taken) {
+            const Viewer viewer = currentViewer();
+            if (idOf(viewer) != initialUser) {
+              signedOut = true;
+              return;
+            }
+            if (auto shown = filter.pass(feed.service, std::move(event), viewer)) frames.push_back(std::move(shown));
+          }
+        });
+        for (const auto& frame : frames) {
+          if (!co_await send(frame->Frame)) co_return;
+        }
+        if (signedOut) {
+          co_await send(authChangedFrame);
+          co_return;
+        }
+        continue;
+      }
+      if (dropped) co_return;
+      if (tickDue) {
+        tickDue = false;
+        bool signedOut = false;
+        co_await blocking([&] { signedOut = idOf(currentViewer()) != initialUser; });
+        if (signedOut) {
+          co_await send(authChangedFrame);
+          co_return;
+        }
+        if (!co_await ping()) co_return;
+        continue;
+      }
+      co_await waitForWake();
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings timings) {
+  auto feed = std::make_shared<Feed>(service, timings);
+  return std::make_shared<const http::UpgradeHandler>(http::UpgradeHandler{
+      [feed](http::UpgradeRequest& upgrade) -> asio::awaitable<void> {
+        if (!wellFormedHandshake(upgrade.request)) {
+          co_await refuse(upgrade.stream, bhttp::status::bad_request, feed->timings.write);
+          co_return;
+        }
+        if (!fromOrigin(upgrade.request, feed->service.Config.HTTP.Origin)) {
+          co_await refuse(upgrade.stream, bhttp::status::forbidden, feed->timings.write);
+          co_return;
+        }
+        auto connection = std::make_shared<Connection>(*feed, upgrade.stream);
+        co_await connection->run(upgrade.request);
+      }});
+}
+
+}  // namespace wardmere::api::feed

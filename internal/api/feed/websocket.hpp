@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+namespace wardmere::api {
+class Service;
+}
+
+namespace wardmere::api::http {
+struct UpgradeHandler;
+}
+
+namespace wardmere::api::feed {
+
+// The live feed's periods; tests shorten them.
+struct Timings {
+  std::chrono::milliseconds ping{25000};  // between pings
+  std::chrono::milliseconds read{70000};  // after the upgrade or the last pong, until the client counts as gone
+  std::chrono::milliseconds write{5000};  // for each frame or ping
+};
+
+// GET /ws: upgrades a request from the configured origin to a WebSocket and
+// sends the viewer every published event it may see, one JSON object and a
+// line feed per text frame, until the viewer's sign-in changes, the client
+// goes away or falls too far behind.
+std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings timings = {});
+
+}  // namespace wardmere::api::feed

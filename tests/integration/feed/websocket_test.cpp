@@ -1,0 +1,255 @@
+// The live feed over real sockets with a real WebSocket client: the origin
+// check, filtering per viewer, sign-out, client limits, dead and stuck clients.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/api/feed/websocket.hpp"
+#include "internal/api/http/site.hpp"
+#include "internal/api/http/upgrade.hpp"
+#include "tests/integration/feed/feed_client.hpp"
+#include "tests/integration/rest/rest_fixture.hpp"
+
+namespace wardmere::feed_testing {
+namespace {
+
+namespace js = boost::json;
+using namespace std::chrono_literals;
+using rest_testing::Account;
+using rest_testing::origin;
+using rest_testing::ServedService;
+using rest_testing::SharedDatabase;
+
+const std::vector<Account> accounts{{"alice", "player", "p-alice", "Red"}, {"root", "admin", "", ""}};
+
+api::Player player(std::string id, double x, std::string faction = "Red") {
+  return {.ID = id, .Username = id, .SteamID = "7656", .X = x, .Y = 100, .Alive = true, .Faction = faction};
+}
+
+void publish(api::Service& service, std::vector<api::Player> players) {
+  api::State state;
+  state.Players = std::move(players);
+  ASSERT_TRUE(service.apply(std::move(state), true));
+}
+
+std::size_t subscribers(api::Service& service) {
+  std::shared_lock lock(service.mu);
+  return service.subs.size();
+}
+
+void waitForSubscribers(api::Service& service, std::size_t count) {
+  for (int i = 0; i < 400 && subscribers(service) != count; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(subscribers(service), count);
+}
+
+// The messages of one published snapshot, up to its closing "server.state",
+// each without its line feed; fails the test when one does not end in a line feed.
+std::vector<std::string> untilServerState(FeedClient& client) {
+  std::vector<std::string> out;
+  while (auto message = client.next()) {
+    EXPECT_TRUE(message->ends_with('\n')) << *message;
+    message->pop_back();
+    const std::string type(js::parse(*message).at("type").as_string());
+    if (type == "server.state") return out;
+    out.push_back(std::move(*message));
+  }
+  ADD_FAILURE() << "no server.state";
+  return out;
+}
+
+class FeedTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { shared = new SharedDatabase(accounts); }
+  static void TearDownTestSuite() {
+    delete shared;
+    shared = nullptr;
+  }
+
+  // The service served with the public handler (its own /ws keeps the real
+  // periods) and a second listener whose feed runs on short ones.
+  void serve(config::Config config, api::feed::Timings timings = {100ms, 400ms, 2000ms}) {
+    served = std::make_unique<ServedService>(shared->db(), std::move(config));
+    api::http::Router router;
+    router.upgrade("/ws", api::feed::websocket(served->service(), timings));
+    fast = std::make_unique<testing::RunningServer>(api::http::publicSite(origin, std::move(router)));
+  }
+
+  std::unique_ptr<FeedClient> connect(const std::string& cookie = {}, bool reading = true) {
+    auto client = std::make_unique<FeedClient>(fast->address(), Handshake{origin, cookie}, reading);
+    EXPECT_EQ(client->status(), 101u);
+    // The queue is added just after the upgrade is answered.
+    waitForSubscribers(served->service(), ++expectedSubscribers);
+    return client;
+  }
+
+  static SharedDatabase* shared;
+  std::unique_ptr<ServedService> served;
+  std::unique_ptr<testing::RunningServer> fast;
+  std::size_t expectedSubscribers = 1;  // the fixture's own recorder
+};
+
+SharedDatabase* FeedTest::shared = nullptr;
+
+TEST_F(FeedTest, UpgradesOnlyFromTheConfiguredOriginAndWellFormedHandshakes) {
+  serve({});
+  struct Case {
+    std::string name;
+    std::optional<std::string> origin;
+  };
+  for (const Case& refused : std::vector<Case>{{"missing", std::nullopt},
+                                               {"other", "http://evil.example"},
+                                               {"trailing slash", std::string(origin) + "/"},
+                                               {"other letter case", "http://LOCALHOST:3000"}}) {
+    SCOPED_TRACE(refused.name);
+    FeedClient client(served->address(), {refused.origin, ""});
+    EXPECT_EQ(client.status(), 403u);
+    EXPECT_EQ(client.refusalBody(), "Forbidden\n");
+    EXPECT_EQ(subscribers(served->service()), 1u);
+  }
+
+  // Not a WebSocket handshake at all: no key, or a version other than 13.
+  for (const std::string version : {"", "12"}) {
+    std::vector<std::pair<std::string, std::string>> headers{
+        {"Origin", origin}, {"Connection", "Upgrade"}, {"Upgrade", "websocket"}};
+    if (!version.empty()) {
+      headers.emplace_back("Sec-WebSocket-Version", version);
+      headers.emplace_back("Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ==");
+    }
+    const auto reply = testing::fetch(served->address(), "GET", "/ws", headers);
+    EXPECT_EQ(reply.status, 400u) << version;
+    EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(reply.body, "Bad Request\n");
+  }
+  EXPECT_EQ(subscribers(served->service()), 1u);
+
+  FeedClient accepted(served->address(), {std::string(origin), ""});
+  EXPECT_EQ(accepted.status(), 101u);
+  waitForSubscribers(served->service(), 2);
+  publish(served->service(), {});
+  const auto message = accepted.next();
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->starts_with(R"({"type":"server.state","data":{"build":42,)")) << *message;
+}
+
+TEST_F(FeedTest, AnonymousViewerInHiddenModeGetsOnlyTheUnfilteredEvents) {
+  serve({});
+  auto client = connect();
+  publish(served->service(), {player("p-carl", 10), player("p-dana", 20)});
+  EXPECT_EQ(untilServerState(*client), std::vector<std::string>{});
+  api::State next;
+  next.Players = {player("p-carl", 11)};
+  next.Safehouses = std::vector<api::Safehouse>{{.ID = "s1", .Name = "Barn", .Owner = "p-carl"}};
+  ASSERT_TRUE(served->service().apply(std::move(next), true));
+  EXPECT_EQ(untilServerState(*client), std::vector<std::string>{R"({"type":"world.updated","data":{"safehouses":true}})"});
+}
+
+TEST_F(FeedTest, PlayerLeavingTheViewersFactionIsToldGoneOnceAndHiddenUntilVisibleAgain) {
+  serve({});
+  publish(served->service(), {player("p-carl", 10)});
+  auto client = connect(shared->sessionCookie("alice"));
+  const auto steps = std::vector<std::pair<std::vector<api::Player>, std::vector<std::string>>>{
+      // Moves while shown: the record without its steam id.
+      {{player("p-carl", 11), player("p-erin", 5, "Blue")},
+       {R"({"type":"player.position","data":{"id":"p-carl","username":"p-carl","x":11,"y":100,"z":0,"alive":true,"vehicle":false,"faction":"Red","sessionStart":")"}},
+      // Leaves the faction: told gone once.
+      {{player("p-carl", 11, "Blue"), player("p-erin", 5, "Blue")}, {R"({"type":"player.left","data":{"id":"p-carl"}})"}},
+      // Moves while hidden, and a player never shown goes away: nothing.
+      {{player("p-carl", 12, "Blue")}, {}},
+      // Back in the faction: the event that reports it, in full.
+      {{player("p-carl", 12, "Red")},
+       {R"({"type":"player.state","data":{"id":"p-carl","username":"p-carl","x":12,"y":100,"z":0,"alive":true,"vehicle":false,"faction":"Red","sessionStart":")"}},
+      // Gone from the game while shown.
+      {{}, {R"({"type":"player.left","data":{"id":"p-carl"}})"}},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    publish(served->service(), steps[i].first);
+    const auto got = untilServerState(*client);
+    ASSERT_EQ(got.size(), steps[i].second.size());
+    for (std::size_t j = 0; j < got.size(); ++j) EXPECT_TRUE(got[j].starts_with(steps[i].second[j])) << got[j];
+  }
+}
+
+TEST_F(FeedTest, SignOutElsewhereEndsTheFeedWithAuthChanged) {
+  for (const bool byEvent : {true, false}) {
+    SCOPED_TRACE(byEvent ? "at the next event" : "at the next tick");
+    serve({}, byEvent ? api::feed::Timings{60s, 60s, 2s} : api::feed::Timings{100ms, 60s, 2s});
+    expectedSubscribers = 1;
+    const std::string cookie = shared->sessionCookie("alice");
+    auto client = connect(cookie);
+    ASSERT_EQ(served->send("POST", "/api/v1/auth/logout", "", cookie).status, 200u);
+    if (byEvent) publish(served->service(), {player("p-carl", 10)});
+    EXPECT_EQ(client->next(), R"({"type":"auth.changed","data":null})" "\n");
+    EXPECT_TRUE(client->closedWithin(2s));
+    waitForSubscribers(served->service(), 1);
+  }
+}
+
+TEST_F(FeedTest, ClientMessagesAreDiscardedUpTo1024Bytes) {
+  serve({});
+  auto small = connect({}, false);
+  auto large = connect({}, false);
+  small->send(std::string(1024, 'a'));
+  large->send(std::string(2000, 'a'));
+  small->startReading();
+  large->startReading();
+  EXPECT_TRUE(large->closedWithin(2s));
+  publish(served->service(), {});
+  const auto message = small->next();
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->starts_with(R"({"type":"server.state")")) << *message;
+}
+
+TEST_F(FeedTest, ClientThatStopsAnsweringPingsIsClosedAfterTheReadDeadline) {
+  serve({});
+  auto answering = connect();
+  auto silent = connect({}, false);
+  // Several ping periods and more than the read deadline pass.
+  std::this_thread::sleep_for(1000ms);
+  silent->startReading();
+  EXPECT_TRUE(silent->closedWithin(2s));
+  publish(served->service(), {});
+  const auto message = answering->next();
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->starts_with(R"({"type":"server.state")")) << *message;
+}
+
+TEST_F(FeedTest, StuckClientIsDroppedWithoutHoldingUpOthers) {
+  // A write deadline longer than the test: the stuck client is dropped for its full queue.
+  config::Config config;
+  config.Privacy.PublicPlayers = "exact";
+  serve(config, {60s, 60s, 30s});
+  auto reading = connect();
+  auto stuck = connect({}, false);
+  ASSERT_EQ(subscribers(served->service()), 3u);
+  // Large frames fill the socket buffers, so the stuck connection's writes stop.
+  const std::string padding(60000, 'x');
+  constexpr int snapshots = 200;
+  // The reader takes each snapshot's events before the next is published;
+  // the stuck client takes none.
+  for (int i = 0; i < snapshots; ++i) {
+    SCOPED_TRACE("snapshot " + std::to_string(i));
+    auto moving = player("p-carl", i);
+    moving.Username = padding;
+    publish(served->service(), {moving});
+    const auto position = reading->next();
+    ASSERT_TRUE(position);
+    const js::value event = js::parse(*position);
+    EXPECT_EQ(event.at("type").as_string(), i == 0 ? "player.joined" : "player.position");
+    EXPECT_EQ(event.at("data").at("x").to_number<int>(), i);
+    const auto status = reading->next();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->starts_with(R"({"type":"server.state")"));
+  }
+  // The recorder and the stuck client were dropped when their queues were full.
+  EXPECT_EQ(subscribers(served->service()), 1u);
+}
+
+}  // namespace
+}  // namespace wardmere::feed_testing
