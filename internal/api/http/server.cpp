@@ -9,7 +9,6 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -31,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/api/http/handler_pool.hpp"
 #include "internal/api/http/http_date.hpp"
 #include "internal/api/http/middleware.hpp"
 #include "internal/api/http/upgrade.hpp"
@@ -57,15 +57,17 @@ struct Runtime::Impl {
   };
   std::vector<std::unique_ptr<Loop>> loops;
   std::atomic<std::size_t> next = 0;
-  asio::thread_pool handlers;
+  HandlerPool handlers;
 
-  explicit Impl(unsigned handlerThreads) : handlers(handlerThreads) {}
+  Impl(unsigned coreHandlers, unsigned maximumHandlers)
+      : handlers(coreHandlers, maximumHandlers, std::chrono::milliseconds(20)) {}
 
   // The loop for the next connection, in turn.
   asio::io_context& pick() { return loops[next.fetch_add(1, std::memory_order_relaxed) % loops.size()]->io; }
 };
 
-Runtime::Runtime(unsigned ioThreads, unsigned handlerThreads) : impl_(std::make_unique<Impl>(handlerThreads)) {
+Runtime::Runtime(unsigned ioThreads, unsigned coreHandlers, unsigned maximumHandlers)
+    : impl_(std::make_unique<Impl>(coreHandlers, maximumHandlers)) {
   for (unsigned i = 0; i < std::max(ioThreads, 1u); ++i) {
     auto loop = std::make_unique<Impl::Loop>();
     loop->thread = std::thread([io = &loop->io] { io->run(); });
@@ -222,6 +224,19 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     co_return std::move(parser.get().body());
   }
 
+  // Runs `work` on the handler pool and resumes on the connection's loop.
+  asio::awaitable<void> onHandlerThread(const std::function<void()>& work) {
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [this, &work](auto resume) {
+          auto pending = std::make_shared<decltype(resume)>(std::move(resume));
+          runtime.handlers.post([&work, pending] {
+            work();
+            asio::post(std::move(*pending));
+          });
+        },
+        asio::use_awaitable);
+  }
+
   // Closes without losing the answer: a close with unread request bytes would
   // reset the connection before the client has read what was sent.
   asio::awaitable<void> lingeringClose(beast::tcp_stream& stream) {
@@ -325,18 +340,14 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
       Response response;
       bool crashed = false;
-      co_await asio::co_spawn(
-          runtime.handlers,
-          [&]() -> asio::awaitable<void> {
-            try {
-              site.serve(request, response);
-            } catch (...) {
-              reportCrash(describe(std::current_exception()));
-              crashed = true;
-            }
-            co_return;
-          },
-          asio::use_awaitable);
+      co_await onHandlerThread([&] {
+        try {
+          site.serve(request, response);
+        } catch (...) {
+          reportCrash(describe(std::current_exception()));
+          crashed = true;
+        }
+      });
       // A crash that no middleware caught, or a handler's own choice, ends the
       // connection without an answer.
       if (crashed || response.drop) co_return;

@@ -27,10 +27,12 @@ struct Site {
 };
 
 // The threads that serve HTTP: a few run every connection's network I/O, and a
-// separate pool runs the handlers so that blocking work never stalls I/O.
+// separate pool runs the handlers so that blocking work never stalls I/O. The
+// pool keeps `coreHandlers` threads and grows to `maximumHandlers` while
+// handlers block.
 class Runtime {
  public:
-  explicit Runtime(unsigned ioThreads = 2, unsigned handlerThreads = 16);
+  explicit Runtime(unsigned ioThreads = 2, unsigned coreHandlers = 2, unsigned maximumHandlers = 64);
   // Waits for the running handlers, then stops the I/O threads. Shut the
   // servers down first.
   ~Runtime();
