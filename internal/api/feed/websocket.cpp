@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "internal/api/feed/filter.hpp"
+#include "internal/api/feed/viewer_cache.hpp"
 #include "internal/api/http/upgrade.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/log.hpp"
@@ -40,9 +41,10 @@ using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
 // the threads that run the blocking part of each step (session lookups and
 // waits for `mu`), so that they never stall the network threads.
 struct Feed {
-  Feed(Service& service, Timings timings) : service(service), timings(timings) {}
+  Feed(Service& service, Timings timings) : service(service), timings(timings), watch(*service.DB) {}
   Service& service;
   const Timings timings;
+  SessionWatch watch;
   asio::thread_pool blocking{2};
 };
 
@@ -93,7 +95,7 @@ auth::RequestCookies cookiesOf(const UpgradeRequestHeader& request) {
 
 std::string idOf(const Viewer& viewer) { return viewer ? viewer->ID : std::string(); }
 
-// One open feed. Everything but `filter`, `cookies` and `initialUser` is used
+// One open feed. Everything but `filter`, `viewers` and `initialUser` is used
 // on the connection's event loop only (one thread), so the flags need no lock;
 // those three are used by the blocking step, which the loop awaits.
 struct Connection : std::enable_shared_from_this<Connection> {
@@ -120,7 +122,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   bool stopping = false;
   int helpers = 0;  // reader, read watch and ticker still running
 
-  auth::RequestCookies cookies;
+  std::optional<ViewerCache> viewers;
   std::string initialUser;
   Filter filter;
 
@@ -236,10 +238,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
         asio::use_awaitable);
   }
 
-  Viewer currentViewer() { return feed.service.Auth.Current(cookies); }
-
   asio::awaitable<void> run(const UpgradeRequestHeader& request) {
-    cookies = cookiesOf(request);
+    viewers.emplace(feed.service.Auth, feed.watch, cookiesOf(request));
     link.read_message_max(largestClientMessage);
     link.text(true);
     auto [accepted] = co_await link.async_accept(request, asTuple);
@@ -256,7 +256,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     startHelper(&Connection::tick);
 
     co_await blocking([this] {
-      const Viewer viewer = currentViewer();
+      const Viewer viewer = viewers->resolve();
       initialUser = idOf(viewer);
       filter.prime(feed.service, viewer);
     });
@@ -294,7 +294,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
         bool signedOut = false;
         co_await blocking([&] {
           for (auto& event : taken) {
-            const Viewer viewer = currentViewer();
+            const Viewer viewer = viewers->resolve(event);
             if (idOf(viewer) != initialUser) {
               signedOut = true;
               return;
@@ -315,7 +315,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
       if (tickDue) {
         tickDue = false;
         bool signedOut = false;
-        co_await blocking([&] { signedOut = idOf(currentViewer()) != initialUser; });
+        co_await blocking([&] { signedOut = idOf(viewers->resolve()) != initialUser; });
         if (signedOut) {
           co_await send(authChangedFrame);
           co_return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -176,16 +177,43 @@ TEST_F(FeedTest, PlayerLeavingTheViewersFactionIsToldGoneOnceAndHiddenUntilVisib
   }
 }
 
-TEST_F(FeedTest, SignOutElsewhereEndsTheFeedWithAuthChanged) {
-  for (const bool byEvent : {true, false}) {
-    SCOPED_TRACE(byEvent ? "at the next event" : "at the next tick");
-    serve({}, byEvent ? api::feed::Timings{60s, 60s, 2s} : api::feed::Timings{100ms, 60s, 2s});
+TEST_F(FeedTest, EndOfTheSessionEndsTheFeedWithAuthChanged) {
+  // The viewer is looked up again at every event and tick, from a cache that
+  // must notice each of these ends.
+  struct Case {
+    std::string name;
+    bool ticking;
+    std::int64_t lifetime;
+    std::function<void(const std::string& cookie)> end;
+  };
+  const std::vector<Case> cases{
+      {"sign-out in another tab, at the next event", false, 3600,
+       [this](const std::string& cookie) {
+         ASSERT_EQ(served->send("POST", "/api/v1/auth/logout", "", cookie).status, 200u);
+         publish(served->service(), {player("p-carl", 10)});
+       }},
+      {"sign-out in another tab, at the next tick", true, 3600,
+       [this](const std::string& cookie) {
+         ASSERT_EQ(served->send("POST", "/api/v1/auth/logout", "", cookie).status, 200u);
+       }},
+      {"sessions table emptied, at the next event", false, 3600,
+       [this](const std::string&) {
+         shared->exec("DELETE FROM sessions");
+         publish(served->service(), {});
+       }},
+      {"expiry while idle, at a tick", true, 2, [](const std::string&) {}},
+  };
+  for (const Case& current : cases) {
+    SCOPED_TRACE(current.name);
+    serve({}, current.ticking ? api::feed::Timings{100ms, 60s, 2s} : api::feed::Timings{60s, 60s, 2s});
     expectedSubscribers = 1;
-    const std::string cookie = shared->sessionCookie("alice");
+    const std::string cookie = shared->sessionCookie("alice", current.lifetime);
     auto client = connect(cookie);
-    ASSERT_EQ(served->send("POST", "/api/v1/auth/logout", "", cookie).status, 200u);
-    if (byEvent) publish(served->service(), {player("p-carl", 10)});
-    EXPECT_EQ(client->next(), R"({"type":"auth.changed","data":null})" "\n");
+    // Still signed in: events flow (and fill the viewer cache).
+    publish(served->service(), {});
+    EXPECT_EQ(untilServerState(*client), std::vector<std::string>{});
+    current.end(cookie);
+    EXPECT_EQ(client->next(4s), R"({"type":"auth.changed","data":null})" "\n");
     EXPECT_TRUE(client->closedWithin(2s));
     waitForSubscribers(served->service(), 1);
   }
