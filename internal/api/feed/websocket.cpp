@@ -242,11 +242,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
     viewers.emplace(feed.service.Auth, feed.watch, cookiesOf(request));
     link.read_message_max(largestClientMessage);
     link.text(true);
-    auto [accepted] = co_await link.async_accept(request, asTuple);
-    if (accepted) co_return;
+    auto [refused] = co_await link.async_accept(request, asTuple);
+    if (refused) co_return;
     log::info("websocket connected");
 
-    queue = feed.service.subscribe(waker());
     readDeadline = Clock::now() + feed.timings.read;
     link.control_callback([this](ws::frame_type kind, beast::string_view) {
       if (kind == ws::frame_type::pong) readDeadline = Clock::now() + feed.timings.read;
@@ -255,7 +254,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
     startHelper(&Connection::watchReads);
     startHelper(&Connection::tick);
 
+    // Waits for `mu` and the session lookup stay off this loop. The queue is
+    // in place before the first look at the players, so no later event is missed.
     co_await blocking([this] {
+      queue = feed.service.subscribe(waker());
       const Viewer viewer = viewers->resolve();
       initialUser = idOf(viewer);
       filter.prime(feed.service, viewer);
@@ -265,7 +267,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     // The way out: ticker, queue, connection.
     stopping = true;
     ticker.cancel();
-    feed.service.unsubscribe(queue);
+    co_await blocking([this] { feed.service.unsubscribe(queue); });
     beast::error_code ignored;
     beast::get_lowest_layer(link).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(link).socket().close(ignored);
