@@ -33,9 +33,33 @@ std::string encodeEntries(const LootList& entries) {
   return out;
 }
 
-}  // namespace
+// Tens of thousands of rows overflow the connection's default page cache, and
+// every overflow writes pages to the log before the commit, so a load runs
+// with a larger cache, which is put back afterwards (freeing what it held).
+class BulkPageCache {
+ public:
+  explicit BulkPageCache(database::Database& db) : db_(db) {
+    auto connection = db_.connect();
+    auto current = connection.prepare("PRAGMA cache_size");
+    if (!current) return;
+    auto row = current->step();
+    if (!row || !*row) return;
+    previous_ = "PRAGMA cache_size=" + std::to_string(current->integer(0));
+    raised_ = connection.exec("PRAGMA cache_size=-131072").has_value();  // KiB
+  }
+  ~BulkPageCache() {
+    if (raised_) (void)db_.connect().exec(previous_);
+  }
+  BulkPageCache(const BulkPageCache&) = delete;
+  BulkPageCache& operator=(const BulkPageCache&) = delete;
 
-bool storeCatalog(database::Database& db, const PreparedCatalog& catalog) {
+ private:
+  database::Database& db_;
+  std::string previous_;
+  bool raised_ = false;
+};
+
+bool storeRows(database::Database& db, const PreparedCatalog& catalog) {
   auto transaction = db.begin();
   if (!transaction) return false;
   if (!runStatement(*transaction, deletePOIs)) return false;
@@ -61,6 +85,13 @@ bool storeCatalog(database::Database& db, const PreparedCatalog& catalog) {
   if (!catalog.entries.empty() && !runStatement(*transaction, insertEntries, encodeEntries(catalog.entries))) return false;
   if (catalog.metadata && !runStatement(*transaction, storeMetadata, *catalog.metadata)) return false;
   return transaction->commit().has_value();
+}
+
+}  // namespace
+
+bool storeCatalog(database::Database& db, const PreparedCatalog& catalog) {
+  const BulkPageCache cache(db);
+  return storeRows(db, catalog);
 }
 
 }  // namespace wardmere::api
