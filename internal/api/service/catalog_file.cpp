@@ -3,7 +3,7 @@
 #include <boost/json.hpp>
 
 #include "internal/api/models/decode.hpp"
-#include "internal/api/models/raw_member.hpp"
+#include "internal/api/service/json_value.hpp"
 #include "internal/common/json_read.hpp"
 
 namespace wardmere::api {
@@ -55,7 +55,12 @@ Result<CatalogFile> decodeCatalog(std::string_view text) {
   if (const auto* pois = object->if_contains("pois")) {
     if (auto decoded = decodeList(*pois, file.pois); !decoded) return std::unexpected(decoded.error());
   }
-  if (object->contains("metadata")) file.metadata = std::string(rawMember(text, "metadata"));
+  if (const auto* metadata = object->if_contains("metadata")) {
+    std::string written;
+    JsonWriter writer(written);
+    writeJsonValue(writer, *metadata);
+    file.metadata = std::move(written);
+  }
   if (const auto* tables = object->if_contains("lootTables")) {
     if (auto decoded = readTables(*tables, file.lootTables); !decoded) return std::unexpected(decoded.error());
   }

@@ -17,7 +17,7 @@ using LootTables = std::map<std::string, std::vector<std::int64_t>, std::less<>>
 // What the server reads from a catalog file; every other key is left alone.
 struct CatalogFile {
   std::vector<POI> pois;
-  std::optional<std::string> metadata;  // the raw JSON text, when the key is present
+  std::optional<std::string> metadata;  // its JSON, rewritten as read, when the key is present
   LootTables lootTables;
   std::vector<Loot> lootEntries;
 };

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/api/service/json_value.hpp"
 #include "internal/common/fs.hpp"
 #include "internal/common/json_read.hpp"
 #include "internal/common/json_writer.hpp"
@@ -119,31 +120,6 @@ int writeHeaders(const std::filesystem::path& folder) {
   return 0;
 }
 
-// Any JSON value through the project's writer; objects keep their key order.
-void writeValue(wardmere::JsonWriter& writer, const js::value& value) {
-  switch (value.kind()) {
-    case js::kind::null: writer.null(); break;
-    case js::kind::bool_: writer.boolean(value.get_bool()); break;
-    case js::kind::int64: writer.integer(value.get_int64()); break;
-    case js::kind::uint64: writer.number(static_cast<double>(value.get_uint64())); break;
-    case js::kind::double_: writer.number(value.get_double()); break;
-    case js::kind::string: writer.string(value.get_string()); break;
-    case js::kind::array:
-      writer.beginArray();
-      for (const auto& element : value.get_array()) writeValue(writer, element);
-      writer.endArray();
-      break;
-    case js::kind::object:
-      writer.beginObject();
-      for (const auto& member : value.get_object()) {
-        writer.key(member.key());
-        writeValue(writer, member.value());
-      }
-      writer.endObject();
-      break;
-  }
-}
-
 int inlineLoot(const std::string& input, const std::string& output) {
   std::ifstream in(input, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -180,7 +156,7 @@ int inlineLoot(const std::string& input, const std::string& output) {
 
   std::string out;
   wardmere::JsonWriter writer(out);
-  writeValue(writer, *parsed);
+  wardmere::api::writeJsonValue(writer, *parsed);
   out.push_back('\n');
   if (auto written = wardmere::fs::writeFileAtomic(output, out, "demo-catalog-*.json"); !written) {
     std::fprintf(stderr, "%s\n", written.error().text().c_str());
