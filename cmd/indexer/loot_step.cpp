@@ -11,14 +11,18 @@ namespace wardmere::indexer {
 
 namespace {
 
-struct lootHash {
-  std::size_t operator()(const world::Loot& loot) const {
-    std::size_t hash = std::hash<std::string>()(loot.Item);
-    const auto mix = [&](std::size_t more) { hash ^= more + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
-    mix(std::hash<std::string>()(loot.Category));
-    mix(std::hash<std::uint64_t>()(std::bit_cast<std::uint64_t>(loot.Score)));
-    mix(std::hash<std::string>()(loot.Level));
-    return hash;
+// An item and its score stand for the whole entry: the category follows from
+// the item, the level from the score.
+struct scoredItemHash {
+  std::size_t operator()(const loot::ScoredItem& scored) const {
+    return std::hash<std::uint64_t>()((std::uint64_t{scored.item} << 32) ^
+                                      std::bit_cast<std::uint64_t>(scored.score));
+  }
+};
+
+struct scoredItemEqual {
+  bool operator()(const loot::ScoredItem& a, const loot::ScoredItem& b) const {
+    return a.item == b.item && a.score == b.score;
   }
 };
 
@@ -36,22 +40,26 @@ Status lootStep(const std::string& lootPath, std::string_view source, world::Cat
 void populateLoot(world::Catalog& catalog, loot::Index& index) {
   catalog.LootTables.clear();
   catalog.LootEntries.clear();
-  std::unordered_map<world::Loot, std::int64_t, lootHash> positions;
+  // Positions in LootEntries by entry. The index's ForRooms in parts: an entry
+  // already stored is found without making its record again.
+  std::unordered_map<loot::ScoredItem, std::int64_t, scoredItemHash, scoredItemEqual> positions;
   for (world::POI& poi : catalog.POIs) {
     std::string key = loot::RoomKey(poi.Rooms);
     auto table = catalog.LootTables.find(key);
     if (table == catalog.LootTables.end()) {
+      const std::vector<loot::ScoredItem> scored = index.scoredItems(poi.Rooms);
       std::vector<std::int64_t> list;
-      for (world::Loot& loot : index.ForRooms(poi.Rooms)) {
-        const auto [entry, added] = positions.try_emplace(loot, static_cast<std::int64_t>(catalog.LootEntries.size()));
-        if (added) catalog.LootEntries.push_back(std::move(loot));
+      list.reserve(scored.size());
+      for (const loot::ScoredItem& item : scored) {
+        const auto [entry, added] = positions.try_emplace(item, static_cast<std::int64_t>(catalog.LootEntries.size()));
+        if (added) catalog.LootEntries.push_back(index.lootOf(item));
         list.push_back(entry->second);
       }
-      table = catalog.LootTables.emplace(key, std::move(list)).first;
+      table = catalog.LootTables.emplace(std::move(key), std::move(list)).first;
     }
     poi.Loot.clear();
     poi.LootKey.clear();
-    if (!table->second.empty()) poi.LootKey = std::move(key);
+    if (!table->second.empty()) poi.LootKey = table->first;
   }
 }
 

@@ -27,7 +27,7 @@ bool isRoomDefinition(const Table& q) {
 
 }  // namespace
 
-Index New() { return Index(); }
+Index New() { return {}; }
 
 void Index::Merge(TableMap tables, std::string source) {
   pending.push_back({std::move(tables), std::move(source)});
@@ -36,6 +36,7 @@ void Index::Merge(TableMap tables, std::string source) {
 
 const std::vector<std::string>& Index::Resolve() {
   if (resolved) return warnings;
+  dropScoring();
   Lists.clear();
   Rooms.clear();
   Sources.clear();

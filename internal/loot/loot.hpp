@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,8 +24,20 @@ struct tableSource {
   std::string source;
 };
 
+// One item of a room set's loot before its record is made: the item's number
+// in the index (until the next resolution) and its score.
+struct ScoredItem {
+  std::uint32_t item = 0;
+  double score = 0;
+};
+
 class Index {
  public:
+  Index();
+  ~Index();
+  Index(Index&&) noexcept;
+  Index& operator=(Index&&) noexcept;
+
   // Procedural lists by name.
   TableMap Lists;
   // Room definitions by lower-cased room name; their table fields are containers.
@@ -41,14 +54,25 @@ class Index {
   // The likely loot of a building with these rooms (any case, repeats
   // allowed): every item with its score, highest first, equal scores by name.
   std::vector<world::Loot> ForRooms(std::span<const std::string> rooms);
+  // ForRooms before the records are made, in the same order: lets a caller
+  // that meets the same entries again and again make each record once.
+  std::vector<ScoredItem> scoredItems(std::span<const std::string> rooms);
+  // The record of one scored item: its name, category, score and level.
+  world::Loot lootOf(const ScoredItem& scored) const;
 
  private:
+  class scorer;
+  void dropScoring();
+
   void mergeResolved(const TableMap& resolvedTables, const std::string& source);
   void collectRooms(const Table& t, const std::string& source, int depth);
 
   std::vector<tableSource> pending;
   bool resolved = false;
   std::vector<std::string> warnings;
+  // What scoring has worked out about the resolved tables; dropped by the
+  // next resolution.
+  std::unique_ptr<scorer> scoring;
 };
 
 // A fresh, empty index.

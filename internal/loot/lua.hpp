@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "internal/common/error.hpp"
@@ -26,8 +27,14 @@ inline constexpr std::uint8_t stringKind = 's';
 // decoded content without quotes, or the one character of any other token
 // (whose `kind` is then its byte).
 struct token {
-  std::string_view text;
-  std::uint8_t kind = 0;
+  token(std::string_view text, std::uint8_t kind)
+      : data(text.data()), size(static_cast<std::uint32_t>(text.size())), kind(kind) {}
+  std::string_view text() const { return {data, size}; }
+
+  // Kept to 16 bytes: a file holds a token per few bytes.
+  const char* data;
+  std::uint32_t size;
+  std::uint8_t kind;
 };
 
 // The tokens of one file. Texts point into the file's bytes, which must outlive
@@ -38,7 +45,7 @@ struct tokenList {
 };
 
 // Splits a whole file into tokens; fails only on an unterminated block comment
-// or string.
+// or string (and on a text of 4 GiB or more, far above any file read).
 Result<tokenList> lex(std::string_view s);
 
 // Reads values from a token list, starting at token `i`.
@@ -52,6 +59,8 @@ class parser {
   // True when a punctuation token remains at `i` and its text is `s`. A string
   // whose content looks like punctuation is never punctuation.
   bool peek(std::string_view s) const;
+  // Drops the entries of tables left unfinished by a failure.
+  void discardEntries();
 
   std::span<const token> t;
   std::int64_t i;
@@ -59,6 +68,14 @@ class parser {
  private:
   Result<Value> tableConstructor(std::int64_t depth);
   Reference reference(std::string_view first);
+  // The one Text of these bytes in this parser's file.
+  Text intern(std::string_view bytes);
+
+  // The entries of the tables being read, innermost last; each table takes
+  // its own when it is complete, so that it is allocated once at its size.
+  std::vector<Value> elements;
+  std::vector<FieldMap::value_type> fields;
+  std::unordered_map<std::string_view, Text> texts;
 };
 
 // The named tables of one file and the warnings of the tables that failed.

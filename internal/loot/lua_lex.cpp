@@ -1,4 +1,5 @@
 #include <array>
+#include <limits>
 #include <string>
 
 #include "internal/loot/lua.hpp"
@@ -58,6 +59,8 @@ std::string_view singleText(unsigned char c) { return {&singleTexts[c * 2], c < 
 }  // namespace
 
 Result<tokenList> lex(std::string_view s) {
+  // Token texts are measured in 32 bits.
+  if (s.size() > std::numeric_limits<std::uint32_t>::max()) return fail("text too large");
   tokenList list;
   // Distribution files hold about one token per five bytes.
   list.tokens.reserve(s.size() / 5 + 16);

@@ -20,8 +20,11 @@ bool isPunctuation(const token& t) {
   return t.kind != identifierKind && t.kind != numberKind && t.kind != stringKind;
 }
 
+// True when token `at` exists and is the punctuation `c`. Punctuation tokens
+// are their byte, and no punctuation byte is an identifier, number or string
+// kind, so the kind alone tells.
 bool hasPunctuation(std::span<const token> t, std::size_t at, char c) {
-  return at < t.size() && isPunctuation(t[at]) && t[at].text.size() == 1 && t[at].text[0] == c;
+  return at < t.size() && t[at].kind == static_cast<std::uint8_t>(c);
 }
 
 bool hasKind(std::span<const token> t, std::size_t at, std::uint8_t kind) {
@@ -61,8 +64,8 @@ std::string keyText(const Value& value) {
       const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d, std::chars_format::general);
       return std::string(buffer.data(), written.ptr);
     }
-    std::string operator()(const std::string& s) const { return s; }
-    std::string operator()(const Reference& r) const { return r.name; }
+    std::string operator()(const Text& s) const { return std::string(s.view()); }
+    std::string operator()(const Reference& r) const { return std::string(r.name.view()); }
     std::string operator()(const TablePtr&) const { return "<table>"; }
   };
   return std::visit(visitor{}, value);
@@ -71,24 +74,39 @@ std::string keyText(const Value& value) {
 }  // namespace
 
 bool parser::peek(std::string_view s) const {
-  return i >= 0 && static_cast<std::size_t>(i) < t.size() && isPunctuation(t[static_cast<std::size_t>(i)]) &&
-         t[static_cast<std::size_t>(i)].text == s;
+  if (i < 0 || static_cast<std::size_t>(i) >= t.size()) return false;
+  const token& next = t[static_cast<std::size_t>(i)];
+  return isPunctuation(next) && next.text() == s;
+}
+
+void parser::discardEntries() {
+  elements.clear();
+  fields.clear();
+}
+
+Text parser::intern(std::string_view bytes) {
+  const auto found = texts.find(bytes);
+  if (found != texts.end()) return found->second;
+  Text text(bytes);
+  // The key views the Text's own bytes, which never move.
+  texts.emplace(text.view(), text);
+  return text;
 }
 
 Reference parser::reference(std::string_view first) {
-  Reference out{std::string(first)};
+  std::string name(first);
   while (true) {
     const auto at = static_cast<std::size_t>(i);
     if (hasPunctuation(t, at, '.') && hasKind(t, at + 1, identifierKind)) {
-      out.name.push_back('.');
-      out.name.append(t[at + 1].text);
+      name.push_back('.');
+      name.append(t[at + 1].text());
       i += 2;
     } else if (hasPunctuation(t, at, '[') && hasKind(t, at + 1, stringKind) && hasPunctuation(t, at + 2, ']')) {
-      out.name.push_back('.');
-      out.name.append(t[at + 1].text);
+      name.push_back('.');
+      name.append(t[at + 1].text());
       i += 3;
     } else {
-      return out;
+      return Reference{intern(name)};
     }
   }
 }
@@ -99,42 +117,54 @@ Result<Value> parser::value(std::int64_t depth) {
   }
   const token& next = t[static_cast<std::size_t>(i)];
   ++i;
+  const std::string_view text = next.text();
   switch (next.kind) {
     case identifierKind:
-      if (next.text == "true") return Value(true);
-      if (next.text == "false") return Value(false);
-      if (next.text == "nil") return Value();
-      if (next.text == "NaN" || next.text == "Infinity" || next.text == "math") {
-        return fail(fmt::format("dynamic expression {}", next.text));
+      if (text == "true") return Value(true);
+      if (text == "false") return Value(false);
+      if (text == "nil") return Value();
+      if (text == "NaN" || text == "Infinity" || text == "math") {
+        return fail(fmt::format("dynamic expression {}", text));
       }
-      return Value(reference(next.text));
+      return Value(reference(text));
     case numberKind: {
-      Result<double> parsed = number(next.text);
+      Result<double> parsed = number(text);
       if (!parsed) return std::unexpected(std::move(parsed.error()));
       return Value(*parsed);
     }
     case stringKind:
-      return Value(std::string(next.text));
+      return Value(intern(text));
     case '{':
       return tableConstructor(depth);
     default:
-      return fail(fmt::format("unsupported expression {}", next.text));
+      return fail(fmt::format("unsupported expression {}", text));
   }
 }
 
 // Entered just after the opening brace.
 Result<Value> parser::tableConstructor(std::int64_t depth) {
-  auto out = std::make_shared<Table>();
+  const std::size_t firstElement = elements.size();
+  const std::size_t firstField = fields.size();
   while (true) {
     if (peek("}")) {
       ++i;
+      auto out = std::make_shared<Table>();
+      out->Array.assign(std::make_move_iterator(elements.begin() + static_cast<std::ptrdiff_t>(firstElement)),
+                        std::make_move_iterator(elements.end()));
+      elements.resize(firstElement);
+      if (fields.size() > firstField) {
+        out->Fields = FieldMap(std::vector<FieldMap::value_type>(
+            std::make_move_iterator(fields.begin() + static_cast<std::ptrdiff_t>(firstField)),
+            std::make_move_iterator(fields.end())));
+        fields.resize(firstField);
+      }
       return Value(std::move(out));
     }
 
     std::string key;
     const auto at = static_cast<std::size_t>(i);
     if (hasKind(t, at, identifierKind) && hasPunctuation(t, at + 1, '=')) {
-      key = t[at].text;
+      key = t[at].text();
       i += 2;
     } else if (peek("[")) {
       ++i;
@@ -150,9 +180,9 @@ Result<Value> parser::tableConstructor(std::int64_t depth) {
     Result<Value> entry = value(depth + 1);
     if (!entry) return entry;
     if (key.empty()) {
-      out->Array.push_back(std::move(*entry));
+      elements.push_back(std::move(*entry));
     } else {
-      out->Fields.insert_or_assign(std::move(key), std::move(*entry));
+      fields.emplace_back(std::move(key), std::move(*entry));
     }
 
     if (peek(",") || peek(";")) {
@@ -170,30 +200,32 @@ Result<ParsedTables> ParseTables(std::string_view s) {
   const std::size_t n = t.size();
 
   ParsedTables out;
+  // One reader for the whole file, so that its scratch lists are reused.
+  parser reader(t, 0);
   std::size_t k = 0;
   while (k < n) {
     if (t[k].kind != identifierKind) {
       ++k;
       continue;
     }
-    std::string name(t[k].text);
+    std::string name(t[k].text());
     std::size_t j = k + 1;
     while (j + 1 < n && hasPunctuation(t, j, '.') && t[j + 1].kind == identifierKind) {
       name.push_back('.');
-      name.append(t[j + 1].text);
+      name.append(t[j + 1].text());
       j += 2;
     }
     // One string index may follow, and something must come after its bracket.
     if (j + 3 < n && hasPunctuation(t, j, '[') && t[j + 1].kind == stringKind && hasPunctuation(t, j + 2, ']')) {
       name.push_back('.');
-      name.append(t[j + 1].text);
+      name.append(t[j + 1].text());
       j += 3;
     }
     if (!(j + 1 < n && hasPunctuation(t, j, '=') && hasPunctuation(t, j + 1, '{'))) {
       ++k;
       continue;
     }
-    parser reader(t, static_cast<std::int64_t>(j + 1));
+    reader.i = static_cast<std::int64_t>(j + 1);
     Result<Value> read = reader.value(0);
     if (read) {
       // Nothing inside a table that was read is scanned again.
@@ -203,6 +235,7 @@ Result<ParsedTables> ParseTables(std::string_view s) {
       // The scan goes on inside the failed table, whose inner named tables are
       // then found on their own.
       out.warnings.push_back(fmt::format("{}: {}", name, read.error().text()));
+      reader.discardEntries();
       k = j + 2;
     }
   }

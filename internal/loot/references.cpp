@@ -68,12 +68,13 @@ Value resolver::resolve(const Value& value, const pathNode& path, std::int64_t d
     return {};
   }
   if (const Reference* reference = std::get_if<Reference>(&value)) {
-    const TablePtr target = lookup(reference->name);
+    const std::string_view name = reference->name.view();
+    const TablePtr target = lookup(name);
     if (target == nullptr) {
-      warnings.insert(fmt::format("{}: unresolved static table {}", pathText(path), reference->name));
+      warnings.insert(fmt::format("{}: unresolved static table {}", pathText(path), name));
       return {};
     }
-    const pathNode hop{&path, " -> ", reference->name};
+    const pathNode hop{&path, " -> ", name};
     return resolveTableValue(target, hop, depth + 1);
   }
   if (const TablePtr* t = std::get_if<TablePtr>(&value)) return resolveTableValue(*t, path, depth);
@@ -95,7 +96,7 @@ Value resolver::resolveTableValue(const TablePtr& t, const pathNode& path, std::
   auto out = std::make_shared<Table>();
   for (const auto& [key, fieldValue] : t->Fields) {
     const pathNode step{&path, ".", key};
-    out->Fields.emplace_hint(out->Fields.end(), key, resolve(fieldValue, step, depth + 1));
+    out->Fields.insert_or_assign(key, resolve(fieldValue, step, depth + 1));
   }
   out->Array.reserve(t->Array.size());
   for (const Value& element : t->Array) {

@@ -11,9 +11,6 @@ namespace wardmere::loot {
 
 namespace {
 
-// Accumulated exposure per item name; the names live in the index's tables.
-using exposureMap = std::unordered_map<std::string_view, double>;
-
 constexpr double defaultWeight = 100;
 
 // num() of a field, the fallback also when the field is absent.
@@ -22,51 +19,142 @@ double numberField(const Table& t, std::string_view key, double fallback) {
   return value != nullptr ? num(*value, fallback) : fallback;
 }
 
-// Adds what one list (and first its junk list) gives: per roll, each item's
-// share of the list's total chance, times the multiplier.
-void addItems(const Table& t, double multiplier, exposureMap& exposure) {
-  if (const Table* junk = fieldTable(t, "junk")) addItems(*junk, multiplier, exposure);
-  const Table* items = fieldTable(t, "items");
-  if (items == nullptr) return;
-  const std::vector<Value>& pairs = items->Array;
-
-  double total = 0;
-  for (std::size_t at = 1; at < pairs.size(); at += 2) total += std::max(0.0, num(pairs[at], 0));
-  if (total == 0) return;
-
-  const double rolls = std::max(0.0, numberField(t, "rolls", 1));
-  for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
-    const std::string_view name = str(pairs[at]);
-    if (name.empty()) continue;
-    const double chance = std::max(0.0, num(pairs[at + 1], 0));
-    exposure[name] += rolls * multiplier * chance / total;
-  }
-}
-
 double weightOf(const Table& entry) { return std::max(0.0, numberField(entry, "weightChance", defaultWeight)); }
-
-// The procedural lists of a container, each weighted by its share of the
-// container's total weight; a list that is not defined still takes its share.
-void addProcedural(const Table& procList, const TableMap& lists, exposureMap& exposure) {
-  double weights = 0;
-  for (const Value& element : procList.Array) {
-    if (const Table* entry = table(element)) weights += weightOf(*entry);
-  }
-  if (weights == 0) return;
-  for (const Value& element : procList.Array) {
-    const Table* entry = table(element);
-    if (entry == nullptr) continue;
-    const Value* name = field(*entry, "name");
-    const auto list = lists.find(name != nullptr ? str(*name) : std::string_view());
-    if (list != lists.end()) addItems(*list->second, weightOf(*entry) / weights, exposure);
-  }
-}
 
 }  // namespace
 
-std::vector<world::Loot> Index::ForRooms(std::span<const std::string> rooms) {
+// Accumulates the exposure of one room set at a time. Every item name gets a
+// number, and each list table is read once into the numbers and chances that
+// scoring needs; the arithmetic and its order stay those of the tables.
+class Index::scorer {
+ public:
+  explicit scorer(const TableMap& lists) : lists(lists) {}
+
+  // Adds what one list (and first its junk list) gives: per roll, each item's
+  // share of the list's total chance, times the multiplier.
+  void addItems(const Table& t, double multiplier) {
+    const compiledList& list = compile(t);
+    if (list.junk != nullptr) addItems(*list.junk, multiplier);
+    for (const auto& [item, chance] : list.chances) add(item, list.rolls * multiplier * chance / list.total);
+  }
+
+  // The procedural lists of a container, each weighted by its share of the
+  // container's total weight; a list that is not defined still takes its share.
+  void addProcedural(const Table& procList) {
+    double weights = 0;
+    for (const Value& element : procList.Array) {
+      if (const Table* entry = table(element)) weights += weightOf(*entry);
+    }
+    if (weights == 0) return;
+    for (const Value& element : procList.Array) {
+      const Table* entry = table(element);
+      if (entry == nullptr) continue;
+      const Value* name = field(*entry, "name");
+      const auto list = lists.find(name != nullptr ? str(*name) : std::string_view());
+      if (list != lists.end()) addItems(*list->second, weightOf(*entry) / weights);
+    }
+  }
+
+  // The items exposed since the last call with their scores, highest first,
+  // equal scores by name; the exposure starts again from nothing.
+  std::vector<ScoredItem> take() {
+    std::vector<ScoredItem> out;
+    out.reserve(touched.size());
+    for (const std::uint32_t item : touched) {
+      out.push_back({item, Score(exposure[item])});
+      exposed[item] = false;
+    }
+    touched.clear();
+    rankNames();
+    std::ranges::sort(out, [&](const ScoredItem& a, const ScoredItem& b) {
+      if (a.score != b.score) return a.score > b.score;
+      return nameRanks[a.item] < nameRanks[b.item];
+    });
+    return out;
+  }
+
+  std::vector<std::string_view> names;
+  std::vector<std::string_view> categories;
+
+ private:
+  struct compiledList {
+    const Table* junk = nullptr;
+    double rolls = 1;
+    double total = 0;
+    std::vector<std::pair<std::uint32_t, double>> chances;  // item, chance; empty when the total is 0
+  };
+
+  const compiledList& compile(const Table& t) {
+    const auto [found, added] = compiled.try_emplace(&t);
+    compiledList& list = found->second;
+    if (!added) return list;
+    list.junk = fieldTable(t, "junk");
+    const Table* items = fieldTable(t, "items");
+    if (items == nullptr) return list;
+    const std::vector<Value>& pairs = items->Array;
+    // Every chance counts in the total, whatever the name beside it.
+    for (std::size_t at = 1; at < pairs.size(); at += 2) list.total += std::max(0.0, num(pairs[at], 0));
+    if (list.total == 0) return list;
+    list.rolls = std::max(0.0, numberField(t, "rolls", 1));
+    // A trailing name without a chance is left out.
+    for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
+      const std::string_view name = str(pairs[at]);
+      if (!name.empty()) list.chances.emplace_back(itemNumber(name), std::max(0.0, num(pairs[at + 1], 0)));
+    }
+    return list;
+  }
+
+  std::uint32_t itemNumber(std::string_view name) {
+    const auto [found, added] = numbers.try_emplace(name, static_cast<std::uint32_t>(names.size()));
+    if (added) {
+      names.push_back(name);
+      categories.push_back(ItemCategory(name));
+      exposure.push_back(0);
+      exposed.push_back(false);
+    }
+    return found->second;
+  }
+
+  // Each item's place among all names in byte order, so that sorting compares
+  // numbers; worked out again only when names were added.
+  void rankNames() {
+    if (nameRanks.size() == names.size()) return;
+    std::vector<std::uint32_t> order(names.size());
+    for (std::uint32_t item = 0; item < order.size(); ++item) order[item] = item;
+    std::ranges::sort(order, {}, [&](std::uint32_t item) { return names[item]; });
+    nameRanks.resize(names.size());
+    for (std::uint32_t rank = 0; rank < order.size(); ++rank) nameRanks[order[rank]] = rank;
+  }
+
+  // An item enters the exposure even when the amount is 0.
+  void add(std::uint32_t item, double amount) {
+    if (!exposed[item]) {
+      exposed[item] = true;
+      exposure[item] = 0;
+      touched.push_back(item);
+    }
+    exposure[item] += amount;
+  }
+
+  const TableMap& lists;
+  std::unordered_map<const Table*, compiledList> compiled;
+  std::unordered_map<std::string_view, std::uint32_t> numbers;
+  std::vector<double> exposure;
+  std::vector<bool> exposed;
+  std::vector<std::uint32_t> touched;
+  std::vector<std::uint32_t> nameRanks;
+};
+
+Index::Index() = default;
+Index::~Index() = default;
+Index::Index(Index&&) noexcept = default;
+Index& Index::operator=(Index&&) noexcept = default;
+
+void Index::dropScoring() { scoring.reset(); }
+
+std::vector<ScoredItem> Index::scoredItems(std::span<const std::string> rooms) {
   Resolve();
-  exposureMap exposure;
+  if (!scoring) scoring = std::make_unique<scorer>(Lists);
   std::unordered_set<std::string> seen;
   for (const std::string& room : rooms) {
     const auto [lowered, fresh] = seen.insert(lowerCase(room));
@@ -76,21 +164,23 @@ std::vector<world::Loot> Index::ForRooms(std::span<const std::string> rooms) {
     for (const auto& [name, value] : definition->second->Fields) {
       const Table* container = table(value);
       if (container == nullptr) continue;
-      addItems(*container, 1, exposure);
-      if (const Table* procList = fieldTable(*container, "procList")) addProcedural(*procList, Lists, exposure);
+      scoring->addItems(*container, 1);
+      if (const Table* procList = fieldTable(*container, "procList")) scoring->addProcedural(*procList);
     }
   }
+  return scoring->take();
+}
 
+world::Loot Index::lootOf(const ScoredItem& scored) const {
+  return {std::string(scoring->names[scored.item]), std::string(scoring->categories[scored.item]), scored.score,
+          std::string(Level(scored.score))};
+}
+
+std::vector<world::Loot> Index::ForRooms(std::span<const std::string> rooms) {
+  const std::vector<ScoredItem> scored = scoredItems(rooms);
   std::vector<world::Loot> out;
-  out.reserve(exposure.size());
-  for (const auto& [item, amount] : exposure) {
-    const double score = Score(amount);
-    out.push_back({std::string(item), std::string(ItemCategory(item)), score, std::string(Level(score))});
-  }
-  std::ranges::sort(out, [](const world::Loot& a, const world::Loot& b) {
-    if (a.Score != b.Score) return a.Score > b.Score;
-    return a.Item < b.Item;
-  });
+  out.reserve(scored.size());
+  for (const ScoredItem& item : scored) out.push_back(lootOf(item));
   return out;
 }
 

@@ -59,12 +59,12 @@ void writeValue(std::string& out, const Value& value, int depth) {
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, *d);
     out.append(buffer, written.ptr);
     out.push_back(' ');  // keeps a following "--" from joining the number
-  } else if (const std::string* s = std::get_if<std::string>(&value)) {
-    writeString(out, *s);
+  } else if (const Text* s = std::get_if<Text>(&value)) {
+    writeString(out, s->view());
   } else if (const Reference* r = std::get_if<Reference>(&value)) {
     // The first part is an identifier; every further part is written as a
     // string index, which joins back to the same dotted name.
-    const std::string_view name = r->name;
+    const std::string_view name = r->name.view();
     const std::size_t dot = name.find('.');
     out.append(name.substr(0, dot));
     for (std::size_t at = dot; at != std::string_view::npos;) {

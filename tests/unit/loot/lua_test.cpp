@@ -21,8 +21,8 @@ std::string describe(const Value& value) {
     char buffer[32];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, *d).ptr);
   }
-  if (const std::string* s = std::get_if<std::string>(&value)) return "\"" + *s + "\"";
-  if (const Reference* r = std::get_if<Reference>(&value)) return "@" + r->name;
+  if (const Text* s = std::get_if<Text>(&value)) return "\"" + std::string(s->view()) + "\"";
+  if (const Reference* r = std::get_if<Reference>(&value)) return "@" + std::string(r->name.view());
   const Table& t = *std::get<TablePtr>(value);
   std::string out = "{";
   for (const auto& [key, fieldValue] : t.Fields) {
@@ -48,7 +48,7 @@ std::vector<std::string> describeTables(const ParsedTables& parsed) {
 
 std::vector<std::pair<int, std::string>> kindsAndTexts(const tokenList& list) {
   std::vector<std::pair<int, std::string>> out;
-  for (const token& t : list.tokens) out.emplace_back(t.kind, std::string(t.text));
+  for (const token& t : list.tokens) out.emplace_back(t.kind, std::string(t.text()));
   return out;
 }
 
