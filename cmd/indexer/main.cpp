@@ -69,6 +69,16 @@ std::size_t expectedPOIs(const std::vector<std::string>& headers) {
   return static_cast<std::size_t>(std::min(bytes / headerBytesPerPOI, most));
 }
 
+// Room for the catalog's text, judged a little high so that the text is not
+// moved as it grows: a POI takes about 250 bytes of JSON, a loot position
+// up to 8, a room-set key 70 and a loot entry about 100.
+std::size_t expectedCatalogSize(const world::Catalog& catalog) {
+  std::size_t positions = 0;
+  for (const auto& [key, list] : catalog.LootTables) positions += list.size();
+  return catalog.POIs.size() * 320 + positions * 8 + catalog.LootTables.size() * 72 +
+         catalog.LootEntries.size() * 128;
+}
+
 // The whole run after the options are valid; returns the written summary.
 Result<world::Summary> run(const Options& options) {
   world::Catalog catalog;
@@ -120,9 +130,7 @@ Result<world::Summary> run(const Options& options) {
   metadata.LootSources = std::move(index.Sources);
   metadata.HeaderFiles = static_cast<std::int64_t>(headers->size());
 
-  // A POI takes about 250 bytes of JSON; a little more room up front keeps the
-  // text from being moved as it grows.
-  if (Status written = writeJSONAtomic(options.output, catalog, catalog.POIs.size() * 320); !written) {
+  if (Status written = writeJSONAtomic(options.output, catalog, expectedCatalogSize(catalog)); !written) {
     return std::unexpected(written.error());
   }
 
