@@ -16,6 +16,14 @@ locale_t unicodeLocale() {
   return locale;
 }
 
+// Without the C library's UTF-8 tables (never on the supported systems) a
+// character beyond ASCII stays as it is.
+std::uint32_t lowerRune(std::uint32_t rune) {
+  const locale_t locale = unicodeLocale();
+  return locale == static_cast<locale_t>(0) ? rune
+                                            : static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(rune), locale));
+}
+
 void appendRune(std::string& out, std::uint32_t rune) {
   if (rune < 0x80) {
     out.push_back(static_cast<char>(rune));
@@ -48,9 +56,7 @@ std::string lowerCase(std::string_view text) {
     }
     const utf8::Decoded decoded = utf8::decode(text, at);
     at += decoded.size;
-    const std::uint32_t rune =
-        decoded.rune < 0 ? 0xFFFD : static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(decoded.rune), unicodeLocale()));
-    appendRune(out, rune);
+    appendRune(out, decoded.rune < 0 ? 0xFFFD : lowerRune(static_cast<std::uint32_t>(decoded.rune)));
   }
   return out;
 }
