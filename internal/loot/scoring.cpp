@@ -28,8 +28,6 @@ double weightOf(const Table& entry) { return std::max(0.0, numberField(entry, "w
 // scoring needs; the arithmetic and its order stay those of the tables.
 class Index::scorer {
  public:
-  explicit scorer(const TableMap& lists) : lists(lists) {}
-
   // Adds what one list (and first its junk list) gives: per roll, each item's
   // share of the list's total chance, times the multiplier.
   void addItems(const Table& t, double multiplier) {
@@ -40,7 +38,7 @@ class Index::scorer {
 
   // The procedural lists of a container, each weighted by its share of the
   // container's total weight; a list that is not defined still takes its share.
-  void addProcedural(const Table& procList) {
+  void addProcedural(const Table& procList, const TableMap& lists) {
     double weights = 0;
     for (const Value& element : procList.Array) {
       if (const Table* entry = table(element)) weights += weightOf(*entry);
@@ -136,7 +134,6 @@ class Index::scorer {
     exposure[item] += amount;
   }
 
-  const TableMap& lists;
   std::unordered_map<const Table*, compiledList> compiled;
   std::unordered_map<std::string_view, std::uint32_t> numbers;
   std::vector<double> exposure;
@@ -154,7 +151,7 @@ void Index::dropScoring() { scoring.reset(); }
 
 std::vector<ScoredItem> Index::scoredItems(std::span<const std::string> rooms) {
   Resolve();
-  if (!scoring) scoring = std::make_unique<scorer>(Lists);
+  if (!scoring) scoring = std::make_unique<scorer>();
   std::unordered_set<std::string> seen;
   for (const std::string& room : rooms) {
     const auto [lowered, fresh] = seen.insert(lowerCase(room));
@@ -165,7 +162,7 @@ std::vector<ScoredItem> Index::scoredItems(std::span<const std::string> rooms) {
       const Table* container = table(value);
       if (container == nullptr) continue;
       scoring->addItems(*container, 1);
-      if (const Table* procList = fieldTable(*container, "procList")) scoring->addProcedural(*procList);
+      if (const Table* procList = fieldTable(*container, "procList")) scoring->addProcedural(*procList, Lists);
     }
   }
   return scoring->take();

@@ -117,6 +117,15 @@ TEST(ForRooms, Scoring) {
   }
 }
 
+TEST(ForRooms, AnIndexMovedAfterScoringScoresTheSame) {
+  Index first = indexOf({{"vanilla/d.lua", R"(ProceduralDistributions.list = { X = { items = { "P", 1 } } }
+                                             d = { r = { c = { procList = { { name = "X" } } } } })"}});
+  const std::vector<std::string> rooms{"r"};
+  ASSERT_EQ(describe(first.ForRooms(rooms)), std::vector<std::string>{"P 63.21 High"});
+  Index moved = std::move(first);
+  EXPECT_EQ(describe(moved.ForRooms(rooms)), std::vector<std::string>{"P 63.21 High"});
+}
+
 TEST(ForRooms, EntriesCarryTheItemCategory) {
   Index index = indexOf({{"vanilla/d.lua", R"(d = { r = { c = { items = { "Base.Axe", 1, "Base.Pen", 3 } } } })"}});
   const std::vector<world::Loot> loot = index.ForRooms(std::vector<std::string>{"r"});
