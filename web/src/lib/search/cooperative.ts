@@ -1,0 +1,75 @@
+/**
+ * Long work written as a generator that yields at its pauses (every PAUSE_EVERY steps), so
+ * that a runner can hand the browser a turn between slices and stop it when it is aborted.
+ */
+export type Work<T> = Generator<void, T, void>;
+
+export const PAUSE_EVERY = 256;
+export const SLICE_MS = 5;
+
+interface Scheduler {
+  yield?: () => Promise<void>;
+}
+
+/** Lets the browser handle input and paint: its scheduler's yield, else a zero-delay timer. */
+export function yieldToBrowser(): Promise<void> {
+  const scheduler = (globalThis as { scheduler?: Scheduler }).scheduler;
+  if (typeof scheduler?.yield === "function") return scheduler.yield();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+export interface SliceOptions {
+  now?: () => number;
+  pause?: () => Promise<void>;
+}
+
+/**
+ * Runs the work in slices of at least SLICE_MS, giving the browser a turn between them.
+ * Gives null when the signal is set, checked at every pause.
+ */
+export async function runSliced<T>(work: Work<T>, signal: AbortSignal, options: SliceOptions = {}): Promise<T | null> {
+  const now = options.now ?? (() => performance.now());
+  const pause = options.pause ?? yieldToBrowser;
+  let sliceStart = now();
+  for (;;) {
+    if (signal.aborted) {
+      work.return(undefined as T);
+      return null;
+    }
+    const step = work.next();
+    if (step.done) return step.value;
+    if (now() - sliceStart >= SLICE_MS) {
+      await pause();
+      sliceStart = now();
+    }
+  }
+}
+
+/** Sorts a list in place by merging runs, pausing every PAUSE_EVERY comparisons. */
+export function* sortPaced<T>(list: T[], compare: (a: T, b: T) => number): Work<T[]> {
+  let source = list.slice();
+  let target = new Array<T>(list.length);
+  let steps = 0;
+  for (let width = 1; width < source.length; width *= 2) {
+    for (let start = 0; start < source.length; start += 2 * width) {
+      const middle = Math.min(start + width, source.length);
+      const end = Math.min(start + 2 * width, source.length);
+      let left = start;
+      let right = middle;
+      let out = start;
+      while (left < middle && right < end) {
+        // Equal items keep their order: the left run came first.
+        target[out++] = compare(source[right], source[left]) < 0 ? source[right++] : source[left++];
+        if (++steps === PAUSE_EVERY) {
+          steps = 0;
+          yield;
+        }
+      }
+      while (left < middle) target[out++] = source[left++];
+      while (right < end) target[out++] = source[right++];
+    }
+    [source, target] = [target, source];
+  }
+  for (let i = 0; i < source.length; i++) list[i] = source[i];
+  return list;
+}
