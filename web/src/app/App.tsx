@@ -13,7 +13,7 @@ import { DetailPanel } from "./DetailPanel";
 import { MarkerDialog, SignInDialog, type MarkerValues, type SignInMode, type SignInValues } from "./Dialogs";
 import { Explorer, type ExplorerTab } from "./Explorer";
 import { LoadingScreen } from "./LoadingScreen";
-import { BottomLine, CompassRose, FollowBanner, HIGHEST_FLOOR, LOWEST_FLOOR, MapTools, WaypointBanner, WorldPills } from "./MapStage";
+import { BottomLine, CompassRose, FollowBanner, MapTools, WaypointBanner, WorldPills } from "./MapStage";
 import { StatusBar } from "./StatusBar";
 import { TopBar } from "./TopBar";
 import { errorMessage, useWorld } from "./useWorld";
@@ -263,43 +263,43 @@ export function App() {
           onView={setView}
           onReady={onReady}
         />
+        <div className="map-decor" aria-hidden="true" />
         <div className="vignette" aria-hidden="true" />
         <WorldPills world={world} />
         <button type="button" className="tool explorer-toggle" aria-label="Toggle explorer" onClick={() => setExplorerOpen((open) => !open)}>
           <Menu size={16} aria-hidden="true" />
         </button>
-        {explorerOpen && (
-          <Explorer
-            world={world}
-            tab={explorerTab}
-            onTab={setExplorerTab}
-            onClose={() => setExplorerOpen(false)}
-            searchText={searchText}
-            categories={categorySet}
-            onToggleCategory={(category) =>
-              setCategories((current) => (current.includes(category) ? current.filter((c) => c !== category) : [...current, category]))
-            }
-            layers={layers}
-            onToggleLayer={(layer) => setLayers((current) => ({ ...current, [layer]: !current[layer] }))}
-            onSelectPlayer={(player) => select("player", player)}
-            explore={
-              <section>
-                <p className="eyebrow">KNOW YOUR SURROUNDINGS</p>
-                <h2>
-                  Your next supply run <span className="nowrap">starts here</span>
-                  <span className="accent">.</span>
-                </h2>
-                <p className="muted">Find a place. Make a plan. Stay alive.</p>
-              </section>
-            }
-          />
-        )}
+        {/* Always there on wide screens; on small ones the toggle and its close button show and hide it. */}
+        <Explorer
+          world={world}
+          tab={explorerTab}
+          onTab={setExplorerTab}
+          onClose={() => setExplorerOpen(false)}
+          searchText={searchText}
+          categories={categorySet}
+          onToggleCategory={(category) =>
+            setCategories((current) => (current.includes(category) ? current.filter((c) => c !== category) : [...current, category]))
+          }
+          layers={layers}
+          onToggleLayer={(layer) => setLayers((current) => ({ ...current, [layer]: !current[layer] }))}
+          onSelectPlayer={(player) => select("player", player)}
+          explore={
+            <section>
+              <p className="eyebrow">KNOW YOUR SURROUNDINGS</p>
+              <h2>
+                Your next supply run <span className="nowrap">starts here</span>
+                <span className="accent">.</span>
+              </h2>
+              <p className="muted">Find a place. Make a plan. Stay alive.</p>
+            </section>
+          }
+        />
         <MapTools
           floor={floor}
           onZoomIn={() => leafletMap.current?.zoomIn()}
           onZoomOut={() => leafletMap.current?.zoomOut()}
           onReset={resetView}
-          onFloor={(next) => setFloor(Math.min(HIGHEST_FLOOR, Math.max(LOWEST_FLOOR, next)))}
+          onFloor={setFloor}
           onCreateMarker={openMarkerDialog}
         />
         <CompassRose />
@@ -336,13 +336,16 @@ export function App() {
           {followed !== null && <FollowBanner name={followedPlayer?.username ?? "survivor"} onStop={() => setFollowed(null)} />}
           {waypoint !== null && <WaypointBanner waypoint={waypoint} onClear={() => setWaypoint(null)} />}
         </div>
-        <BottomLine pointer={pointer} floor={floor} tiles={!!world.map.tileUrl} />
-        {toast !== "" && (
-          <div className="toast" role="status">
-            <Check size={14} aria-hidden="true" />
-            {toast}
-          </div>
-        )}
+        <BottomLine pointer={pointer} floor={floor} map={world.map} />
+        {/* The live region stays in place so that each new message is announced. */}
+        <div className="toast-region" role="status">
+          {toast !== "" && (
+            <div className="toast">
+              <Check size={14} aria-hidden="true" />
+              {toast}
+            </div>
+          )}
+        </div>
       </main>
       <StatusBar server={world.server} />
       {dialog === "login" && (

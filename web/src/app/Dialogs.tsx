@@ -1,7 +1,7 @@
-import { useId, type FormEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, type FormEvent, type ReactNode } from "react";
 import { Flag, ShieldCheck, X } from "lucide-react";
+import { MARKER_TYPES, markerNote, visibilityChoices } from "../lib/markerForm";
 import type { User } from "../lib/types";
-import { TEAM_USERNAME } from "./TopBar";
 
 interface ModalProps {
   icon: ReactNode;
@@ -11,21 +11,51 @@ interface ModalProps {
   children: ReactNode;
 }
 
-/** A modal dialog labelled by its title; a press on the backdrop outside it closes it. */
+/**
+ * A modal dialog labelled by its title. The browser's own modal dialog keeps the page behind it
+ * inert and the focus inside; Escape and a press on the backdrop outside it close it, and the
+ * focus goes back where it was.
+ */
 function Modal({ icon, eyebrow, title, onClose, children }: ModalProps) {
   const titleId = useId();
+  const dialog = useRef<HTMLDialogElement>(null);
+  useEffect(() => {
+    const element = dialog.current;
+    const before = document.activeElement;
+    if (element !== null && !element.open) {
+      element.showModal();
+      // Opening moves the focus to the first control; the form names the field that wants it.
+      element.querySelector<HTMLElement>("[data-autofocus]")?.focus();
+    }
+    return () => {
+      element?.close();
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
+    };
+  }, []);
   return (
-    <div className="backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="dialog" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+    <dialog
+      ref={dialog}
+      className="dialog"
+      aria-labelledby={titleId}
+      onCancel={(event) => {
+        event.preventDefault();
+        onClose();
+      }}
+      // The dialog's box is filled by its content, so only the backdrop is the dialog itself.
+      onMouseDown={(event) => event.target === event.currentTarget && onClose()}
+    >
+      <div className="dialog-content">
         <button type="button" className="icon-button dialog-close" aria-label="Close dialog" onClick={onClose}>
           <X size={16} aria-hidden="true" />
         </button>
-        <div className="dialog-icon">{icon}</div>
+        <div className="dialog-icon" aria-hidden="true">
+          {icon}
+        </div>
         <p className="eyebrow">{eyebrow}</p>
         <h2 id={titleId}>{title}</h2>
         {children}
       </div>
-    </div>
+    </dialog>
   );
 }
 
@@ -95,7 +125,7 @@ export function SignInDialog(props: SignInDialogProps) {
           <>
             <label className="field">
               Team access code
-              <input name="code" type="password" autoComplete="current-password" required autoFocus maxLength={72} />
+              <input name="code" type="password" autoComplete="current-password" required autoFocus data-autofocus maxLength={72} />
             </label>
             <label className="check">
               <input name="remember" type="checkbox" defaultChecked />
@@ -106,7 +136,7 @@ export function SignInDialog(props: SignInDialogProps) {
           <>
             <label className="field">
               Username
-              <input name="username" autoComplete="username" required autoFocus maxLength={80} />
+              <input name="username" autoComplete="username" required autoFocus data-autofocus maxLength={80} />
             </label>
             <label className="field">
               Password
@@ -134,8 +164,6 @@ export interface MarkerValues {
   visibility: string;
 }
 
-const markerTypes = ["Base", "Loot", "Danger", "Vehicle", "Meeting Point", "Cleared", "Needs Looting", "Custom"];
-
 interface MarkerDialogProps {
   user: User;
   floor: number;
@@ -147,7 +175,6 @@ interface MarkerDialogProps {
 }
 
 export function MarkerDialog(props: MarkerDialogProps) {
-  const team = props.user.username === TEAM_USERNAME;
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const form = new FormData(event.currentTarget);
@@ -166,7 +193,7 @@ export function MarkerDialog(props: MarkerDialogProps) {
       <form onSubmit={submit}>
         <label className="field">
           Title
-          <input name="title" required maxLength={100} autoFocus />
+          <input name="title" required maxLength={100} autoFocus data-autofocus />
         </label>
         <label className="field">
           Notes
@@ -186,7 +213,7 @@ export function MarkerDialog(props: MarkerDialogProps) {
           <label className="field">
             Type
             <select name="type">
-              {markerTypes.map((type) => (
+              {MARKER_TYPES.map((type) => (
                 <option key={type}>{type}</option>
               ))}
             </select>
@@ -194,20 +221,17 @@ export function MarkerDialog(props: MarkerDialogProps) {
           <label className="field">
             Visibility
             <select name="visibility">
-              <option value="private">{team ? "Team account only" : "Private"}</option>
-              {props.user.faction ? <option value="faction">Faction</option> : null}
-              <option value="public">Public</option>
-              {props.user.role === "admin" ? <option value="admin-only">Admin only</option> : null}
+              {visibilityChoices(props.user).map((choice) => (
+                <option key={choice.value} value={choice.value}>
+                  {choice.label}
+                </option>
+              ))}
             </select>
           </label>
         </div>
         <FormFooter busy={props.busy} formError={props.formError} label="Create marker" />
       </form>
-      <p className="note">
-        {team
-          ? `Floor ${props.floor} · Team account markers are shared with everyone using the code; public markers are visible without signing in.`
-          : `Floor ${props.floor} · visibility is enforced by the server`}
-      </p>
+      <p className="note">{markerNote(props.user, props.floor)}</p>
     </Modal>
   );
 }

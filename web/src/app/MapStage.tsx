@@ -1,12 +1,10 @@
-import { Compass, Eye, Flag, LocateFixed, Minus, Plus, RotateCcw, ChevronUp, ChevronDown, MapPin, X } from "lucide-react";
+import { ChevronDown, ChevronUp, Eye, Flag, LocateFixed, MapPin, Minus, Navigation2, Plus, RotateCcw, X } from "lucide-react";
 import { formatCoordinates } from "../lib/format";
-import type { Position, World } from "../lib/types";
-
-export const HIGHEST_FLOOR = 31;
-export const LOWEST_FLOOR = -32;
+import { demoPill, floorTool, mapCredit, stepFloor } from "../lib/shellTexts";
+import type { MapConfig, Position, World } from "../lib/types";
 
 export function WorldPills({ world }: { world: World }) {
-  const tiles = !!world.map.tileUrl;
+  const demo = demoPill(world.server, world.map);
   return (
     <div className="pills">
       <div className="pill">
@@ -15,11 +13,11 @@ export function WorldPills({ world }: { world: World }) {
         <span className="divider" aria-hidden="true" />
         <span>BUILD {world.server.build}</span>
       </div>
-      {(world.server.demo || !tiles) && (
+      {demo !== null && (
         <div className="pill demo-pill">
           <Eye size={13} aria-hidden="true" />
-          <span>{world.server.demo ? "DEMO SESSION" : "TILES NOT CONFIGURED"}</span>
-          <span className="pill-second">{tiles ? "Sample live data" : "Illustrative terrain · not game-world tiles"}</span>
+          <span>{demo.title}</span>
+          <span className="pill-second">{demo.detail}</span>
         </div>
       )}
     </div>
@@ -41,16 +39,17 @@ export function MapTools(props: MapToolsProps) {
       {icon}
     </button>
   );
+  const floor = floorTool(props.floor);
   return (
     <div className="map-tools">
       {tool("Zoom in", <Plus size={16} />, props.onZoomIn)}
       {tool("Zoom out", <Minus size={16} />, props.onZoomOut)}
       {tool("Reset map view", <RotateCcw size={15} />, props.onReset)}
       <div className="floor-tool">
-        {tool("Floor up", <ChevronUp size={16} />, () => props.onFloor(props.floor + 1), props.floor >= HIGHEST_FLOOR)}
-        <span className="floor-value">{props.floor === 0 ? "G" : props.floor}</span>
+        {tool("Floor up", <ChevronUp size={16} />, () => props.onFloor(stepFloor(props.floor, 1)), !floor.up)}
+        <span className="floor-value">{floor.label}</span>
         <span className="floor-label">FLOOR</span>
-        {tool("Floor down", <ChevronDown size={16} />, () => props.onFloor(props.floor - 1), props.floor <= LOWEST_FLOOR)}
+        {tool("Floor down", <ChevronDown size={16} />, () => props.onFloor(stepFloor(props.floor, -1)), !floor.down)}
       </div>
       {tool("Create marker", <MapPin size={15} />, props.onCreateMarker, false, "Create marker at map centre")}
     </div>
@@ -60,7 +59,7 @@ export function MapTools(props: MapToolsProps) {
 export function CompassRose() {
   return (
     <div className="compass" aria-hidden="true">
-      <Compass size={22} />
+      <Navigation2 size={20} className="compass-needle" />
       <span>N</span>
     </div>
   );
@@ -89,7 +88,7 @@ export function WaypointBanner({ waypoint, onClear }: { waypoint: Position; onCl
   );
 }
 
-export function BottomLine({ pointer, floor, tiles }: { pointer: Position; floor: number; tiles: boolean }) {
+export function BottomLine({ pointer, floor, map }: { pointer: Position; floor: number; map: MapConfig }) {
   return (
     <div className="bottom-line">
       <div className="readout">
@@ -102,9 +101,7 @@ export function BottomLine({ pointer, floor, tiles }: { pointer: Position; floor
         <span className="legend-item poi">Point of interest</span>
         <span className="legend-item death">Death</span>
       </div>
-      <div className="credit">
-        {tiles ? "SERVER WORLD MAP" : "ORIGINAL DEMO CARTOGRAPHY"} · WARDMERE
-      </div>
+      <div className="credit">{mapCredit(map)}</div>
     </div>
   );
 }

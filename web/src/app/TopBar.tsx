@@ -1,9 +1,8 @@
 import { forwardRef } from "react";
-import { Compass, LogIn, LogOut, Radio, Search, X } from "lucide-react";
-import { initials } from "../lib/format";
+import { Antenna, Compass, LogIn, LogOut, Search, X } from "lucide-react";
+import { accountBadge } from "../lib/account";
+import { playerCountLine } from "../lib/shellTexts";
 import type { Connection, World } from "../lib/types";
-
-export const TEAM_USERNAME = "__team_access";
 
 interface TopBarProps {
   world: World;
@@ -16,7 +15,7 @@ interface TopBarProps {
 
 export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(props, searchRef) {
   const { server, user } = props.world;
-  const team = user?.username === TEAM_USERNAME;
+  const badge = user === null ? null : accountBadge(user);
   return (
     <header className="top-bar">
       <a className="brand" href="/" aria-label="Cindervale home">
@@ -33,7 +32,7 @@ export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(
         <span>
           <span className="server-name">{server.name}</span>
           <span className="server-sub">
-            {server.online ? `${server.playerCount} / ${server.maxPlayers} survivors online` : "Live player count unavailable"}
+            {playerCountLine(server)}
           </span>
         </span>
       </div>
@@ -57,19 +56,19 @@ export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(
         )}
       </div>
       <div className={`connection ${props.connection === "connected" ? "live" : "down"}`}>
-        <Radio size={15} aria-hidden="true" />
+        <Antenna size={15} aria-hidden="true" />
         <span className="connection-text">{props.connection === "connected" ? "LIVE LINK" : "RECONNECTING"}</span>
       </div>
       <button type="button" className="account-button" onClick={props.onAccount}>
-        {user === null ? (
+        {badge === null ? (
           <>
             <LogIn size={15} aria-hidden="true" />
             <span>Enter team code</span>
           </>
         ) : (
           <>
-            <span className="avatar">{team ? "TM" : initials(user.username)}</span>
-            <span className="account-name">{team ? "Team access" : user.username}</span>
+            <span className="avatar">{badge.avatar}</span>
+            <span className="account-name">{badge.name}</span>
             <LogOut size={15} aria-hidden="true" />
           </>
         )}
