@@ -23,7 +23,7 @@ describe("administrator", () => {
     await server?.dispose();
   });
 
-  it("signs in, shows a player's trail, and shares, waypoints and centres on selections", async () => {
+  it("signs in, shows a player's trail, and shares, waypoints, centres on and deletes selections", async () => {
     const { page } = browser;
     await page.goto(server.url);
     await page.getByRole("button", { name: "Enter team code" }).click();
@@ -94,5 +94,16 @@ describe("administrator", () => {
     await banner.getByRole("button", { name: "Clear waypoint" }).click();
     expect(await banner.count()).toBe(0);
     expect(await page.locator('path[stroke="#dfaa72"]').count()).toBe(0);
+
+    // The marker's position travels as a link, and an administrator may delete the marker.
+    await panel.getByRole("button", { name: "Share" }).click();
+    await eventually(async () => expect(await page.getByRole("status").textContent()).toBe("Copied to clipboard"));
+    const link = new URL(await page.evaluate(() => navigator.clipboard.readText()));
+    expect([link.origin, link.searchParams.get("at"), link.searchParams.get("z")]).toEqual([server.url, "11800,6700,0", "0"]);
+    await panel.getByRole("button", { name: "Delete" }).click();
+    await eventually(async () => expect(await flag.count()).toBe(0));
+    expect(await panel.count()).toBe(0);
+    const markers = await page.evaluate(async () => (await (await fetch("/api/v1/bootstrap")).json()).markers);
+    expect(markers).toEqual([]);
   });
 });

@@ -266,7 +266,13 @@ export function App() {
         <div className="map-decor" aria-hidden="true" />
         <div className="vignette" aria-hidden="true" />
         <WorldPills world={world} />
-        <button type="button" className="tool explorer-toggle" aria-label="Toggle explorer" onClick={() => setExplorerOpen((open) => !open)}>
+        <button
+          type="button"
+          className="tool explorer-toggle"
+          aria-label="Toggle explorer"
+          aria-expanded={explorerOpen}
+          onClick={() => setExplorerOpen((open) => !open)}
+        >
           <Menu size={16} aria-hidden="true" />
         </button>
         {/* Always there on wide screens; on small ones the toggle and its close button show and hide it. */}

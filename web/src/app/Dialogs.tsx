@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type FormEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { Flag, ShieldCheck, X } from "lucide-react";
 import { MARKER_TYPES, markerNote, visibilityChoices } from "../lib/markerForm";
 import type { User } from "../lib/types";
@@ -19,9 +19,10 @@ interface ModalProps {
 function Modal({ icon, eyebrow, title, onClose, children }: ModalProps) {
   const titleId = useId();
   const dialog = useRef<HTMLDialogElement>(null);
+  // Taken before the first field grabs the focus.
+  const [before] = useState(() => document.activeElement);
   useEffect(() => {
     const element = dialog.current;
-    const before = document.activeElement;
     if (element !== null && !element.open) {
       element.showModal();
       // Opening moves the focus to the first control; the form names the field that wants it.
@@ -31,7 +32,7 @@ function Modal({ icon, eyebrow, title, onClose, children }: ModalProps) {
       element?.close();
       if (before instanceof HTMLElement && before.isConnected) before.focus();
     };
-  }, []);
+  }, [before]);
   return (
     <dialog
       ref={dialog}

@@ -6,7 +6,7 @@ export function LoadingScreen({ error, onRetry }: { error: string; onRetry: () =
       <Compass className="loading-compass" size={44} aria-hidden="true" />
       <h1 className="loading-title">CINDERVALE</h1>
       {error === "" ? (
-        <p className="loading-text">
+        <p className="loading-text" role="status">
           <span className="spinner" aria-hidden="true" />
           Establishing a connection to your world
         </p>
