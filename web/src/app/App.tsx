@@ -17,6 +17,10 @@ import { BottomLine, CompassRose, FollowBanner, MapTools, WaypointBanner, WorldP
 import { StatusBar } from "./StatusBar";
 import { TopBar } from "./TopBar";
 import { errorMessage, useWorld } from "./useWorld";
+import { ExploreTab } from "./search/ExploreTab";
+import { LootSection } from "./search/LootSection";
+import { SearchList } from "./search/SearchList";
+import { useLocationSearch } from "./search/useLocationSearch";
 
 const allLayers: Layers = { players: true, safehouses: true, deaths: true, markers: true, towns: true, buildingNames: true };
 
@@ -62,9 +66,9 @@ export function App() {
   const [focus, setFocus] = useState<Focus | null>(null);
   const [waypoint, setWaypoint] = useState<Position | null>(null);
   const [pointer, setPointer] = useState<Position>({ x: 12000, y: 6800, z: 0 });
-  const [, setView] = useState<MapViewReport | null>(null);
+  const [view, setView] = useState<MapViewReport | null>(null);
   const [searchText, setSearchText] = useState("");
-  const [, setSearchOpen] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
   const [explorerOpen, setExplorerOpen] = useState(true);
   const [explorerTab, setExplorerTab] = useState<ExplorerTab>("explore");
   const [dialog, setDialog] = useState<"login" | "marker" | null>(null);
@@ -74,6 +78,44 @@ export function App() {
   const [toast, showToast] = useToast();
   const leafletMap = useRef<L.Map | null>(null);
   const searchBox = useRef<HTMLInputElement>(null);
+
+  // Location search: the runner, its ordering and what the map draws while it is on.
+  const search = useLocationSearch({
+    world,
+    text: searchText,
+    view,
+    selectedPlayer: selection?.kind === "player" ? selection.data.id : null,
+    followed,
+  });
+  const exploreResults = useRef<HTMLHeadingElement>(null);
+  const toggleCategory = useCallback(
+    (category: string) => setCategories((current) => (current.includes(category) ? current.filter((c) => c !== category) : [...current, category])),
+    [],
+  );
+  const openExplore = () => {
+    setExplorerOpen(true);
+    setExplorerTab("explore");
+    setSelection(null);
+  };
+  // A loot chip looks for other places with that item.
+  const findItem = (name: string) => {
+    setSearchText(name);
+    setSearchOpen(true);
+    openExplore();
+    setCategories([...CATEGORY_NAMES]);
+    searchBox.current?.focus();
+  };
+  const viewAllResults = () => {
+    openExplore();
+    setSearchOpen(false);
+    requestAnimationFrame(() => exploreResults.current?.scrollIntoView({ block: "start" }));
+  };
+  const goTo = (position: Position) => {
+    setFocus(position);
+    setFloor(position.z);
+    setSearchOpen(false);
+  };
+  // End of the location search wiring.
 
   // The address bar keeps the floor and the drawn categories, without new history entries.
   const addressed = useRef(false);
@@ -234,8 +276,24 @@ export function App() {
         world={world}
         connection={connection}
         searchText={searchText}
-        onSearchText={setSearchText}
+        onSearchText={(text) => {
+          setSearchText(text);
+          setSearchOpen(true);
+        }}
         onSearchFocus={() => setSearchOpen(true)}
+        searchList={
+          searchOpen && searchText !== "" ? (
+            <SearchList
+              text={searchText}
+              search={search}
+              players={world.players}
+              onGoTo={goTo}
+              onSelectPlayer={(player) => select("player", player)}
+              onSelectPoi={(poi) => select("poi", poi)}
+              onViewAll={viewAllResults}
+            />
+          ) : null
+        }
         onAccount={() => void onAccount()}
       />
       {error !== "" && (
@@ -252,8 +310,8 @@ export function App() {
           floor={floor}
           categories={categorySet}
           layers={layers}
-          searchText={searchText}
-          matchedIds={null}
+          searchText={search.completed?.text ?? ""}
+          matchedIds={search.matchedIds}
           focus={focus}
           followed={followed}
           waypoint={waypoint}
@@ -290,14 +348,17 @@ export function App() {
           onToggleLayer={(layer) => setLayers((current) => ({ ...current, [layer]: !current[layer] }))}
           onSelectPlayer={(player) => select("player", player)}
           explore={
-            <section>
-              <p className="eyebrow">KNOW YOUR SURROUNDINGS</p>
-              <h2>
-                Your next supply run <span className="nowrap">starts here</span>
-                <span className="accent">.</span>
-              </h2>
-              <p className="muted">Find a place. Make a plan. Stay alive.</p>
-            </section>
+            <ExploreTab
+              ref={exploreResults}
+              pois={world.pois}
+              search={search}
+              categories={categorySet}
+              onToggleCategory={toggleCategory}
+              onAllCategories={(all) => setCategories(all ? [...CATEGORY_NAMES] : [])}
+              onOpenLayers={() => setExplorerTab("layers")}
+              selectedPoi={selection?.kind === "poi" ? selection.data.id : null}
+              onSelectPoi={(poi) => select("poi", poi)}
+            />
           }
         />
         <MapTools
@@ -315,16 +376,7 @@ export function App() {
             followed={followed}
             signedIn={signedIn}
             admin={admin}
-            poiBody={(poi) => (
-              <ul className="loot-list">
-                {poi.loot.slice(0, 12).map((entry, i) => (
-                  <li key={`${entry.item}-${i}`}>
-                    <span>{entry.item}</span>
-                    <span className="muted">{entry.level}</span>
-                  </li>
-                ))}
-              </ul>
-            )}
+            poiBody={(poi) => <LootSection key={poi.id} poi={poi} onFindItem={findItem} />}
             onClose={() => setSelection(null)}
             onCopyCoordinates={(text) => void copy(text)}
             onFollow={(player) => setFollowed((current) => (current === player.id ? null : player.id))}

@@ -10,6 +10,8 @@ interface TopBarProps {
   searchText: string;
   onSearchText: (text: string) => void;
   onSearchFocus: () => void;
+  /** What the search finds, shown under the box while it is open. */
+  searchList?: React.ReactNode;
   onAccount: () => void;
 }
 
@@ -54,6 +56,7 @@ export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(
             <X size={14} aria-hidden="true" />
           </button>
         )}
+        {props.searchList}
       </div>
       <div className={`connection ${props.connection === "connected" ? "live" : "down"}`}>
         <Antenna size={15} aria-hidden="true" />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { Loot, Player, POI } from "../types";
-import { availablePlayers, defaultPlayer, distanceText, orderResults, referenceOf, rowText, sortByDistance, sortNote, type SortMode } from "./ordering";
+import type { Loot, MapConfig, Player, POI } from "../types";
+import { availablePlayers, defaultPlayer, distanceText, orderResults, referenceOf, rowText, sortByDistance, sortNote, visibleResults, type SortMode } from "./ordering";
 import type { SearchResult } from "./searchLocations";
 
 const player = (id: string, username: string, x: number, y: number, alive = true): Player => ({
@@ -103,5 +103,17 @@ describe("texts", () => {
   ])("note for $mode with chosen $chosen", ({ mode, chosen, want }) => {
     const reference = referenceOf(mode, chosen, availablePlayers([ann, bob, dead]), { x: 0, y: 0 });
     expect(sortNote(mode, chosen, reference)).toBe(want);
+  });
+});
+
+describe("visibleResults", () => {
+  // Isometric, so that the floor lifts the picture: the view is of floor 1.
+  const map: MapConfig = { projection: "isometric", originX: 0, originY: 0, scaleX: 1, scaleY: 1, floorHeight: 10, centerX: 0, centerY: 0 };
+  const view = { centre: { x: 0, y: 0, z: 1 }, bounds: { south: -20, north: 20, west: -20, east: 20 } };
+  const at = (id: string, x: number, y: number, z: number) => ({ ...result(id, x, y, 1), poi: { ...result(id, x, y, 1).poi, z } });
+
+  it("keeps the results on the viewed floor inside the bounds, edges included", () => {
+    const list = [at("inside", 5, 5, 1), at("edge", 20, 0, 1), at("other floor", 5, 5, 0), at("outside", 40, 0, 1), at("lifted out", 0, -20, 1)];
+    expect(ids(visibleResults(list, view, map))).toEqual(["inside", "edge"]);
   });
 });

@@ -1,4 +1,5 @@
-import type { Player } from "../types";
+import { worldToMap } from "../coords";
+import type { MapConfig, Player, Position } from "../types";
 import type { SearchResult } from "./searchLocations";
 import { compareResults } from "./searchLocations";
 import { describePlace } from "./towns";
@@ -92,4 +93,19 @@ export function sortNote(mode: SortMode, chosen: string | null, reference: Refer
   }
   const from = mode === "player" ? " from the last reported player position" : " from the map centre";
   return `Straight-line tile distance${from}; floors are shown separately. Not a walking route.`;
+}
+
+export interface ViewArea {
+  centre: Position;
+  bounds: { south: number; north: number; west: number; east: number };
+}
+
+/** The results on the viewed floor whose map position lies within the view. */
+export function visibleResults(results: readonly SearchResult[], view: ViewArea, map: MapConfig): SearchResult[] {
+  const { south, north, west, east } = view.bounds;
+  return results.filter((result) => {
+    if (result.poi.z !== view.centre.z) return false;
+    const point = worldToMap(result.poi, map);
+    return point.lat >= south && point.lat <= north && point.lng >= west && point.lng <= east;
+  });
 }

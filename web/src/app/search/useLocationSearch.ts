@@ -1,0 +1,123 @@
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import {
+  availablePlayers,
+  defaultPlayer,
+  orderResults,
+  referenceOf,
+  sortNote,
+  visibleResults,
+  type Reference,
+  type SortMode,
+  type ViewArea,
+} from "../../lib/search/ordering";
+import { isPending, SearchRunner, type CompletedSearch } from "../../lib/search/runner";
+import type { SearchResult } from "../../lib/search/searchLocations";
+import { splitTownSuffix } from "../../lib/search/towns";
+import type { Town } from "../../lib/places";
+import type { Player, POI, World } from "../../lib/types";
+
+export const FIRST_ROWS = 12;
+export const MORE_ROWS = 24;
+
+export interface LocationSearch {
+  /** The text the shown results belong to (the last completed search). */
+  completed: CompletedSearch | null;
+  pending: boolean;
+  /** The completed results in the chosen order, restricted to the view when asked. */
+  results: readonly SearchResult[];
+  /** The town the current text names, if any. */
+  town: Town | null;
+  mode: SortMode;
+  chooseMode: (mode: SortMode) => void;
+  chosen: string | null;
+  choosePlayer: (id: string) => void;
+  visibleOnly: boolean;
+  setVisibleOnly: (on: boolean) => void;
+  available: readonly Player[];
+  reference: Reference;
+  note: string;
+  /** The POIs the map draws while a search or the visible-area restriction is on. */
+  matchedIds: ReadonlySet<string> | null;
+  /** Rows the Explore list shows for the current text. */
+  rowLimit: number;
+  showMoreRows: () => void;
+}
+
+interface Inputs {
+  /** None while the first world loads. */
+  world: World | null;
+  text: string;
+  view: ViewArea | null;
+  selectedPlayer: string | null;
+  followed: string | null;
+}
+
+/** The location search of the shell: its runner, ordering mode, reference player and row limit. */
+const nothing: readonly never[] = [];
+
+export function useLocationSearch({ world, text, view, selectedPlayer, followed }: Inputs): LocationSearch {
+  const pois: readonly POI[] = world?.pois ?? nothing;
+  const players: readonly Player[] = world?.players ?? nothing;
+  const username = world?.user?.username ?? null;
+  const [runner] = useState(() => new SearchRunner());
+  useEffect(() => runner.request(pois, text), [runner, pois, text]);
+  useEffect(() => () => runner.cancel(), [runner]);
+  const completed = useSyncExternalStore(runner.subscribe, () => runner.completed);
+
+  const [mode, setMode] = useState<SortMode>("best");
+  const [chosen, setChosen] = useState<string | null>(null);
+  const [visibleOnly, setVisibleOnly] = useState(false);
+  const [limit, setLimit] = useState({ text: "", rows: FIRST_ROWS });
+
+  const available = useMemo(() => availablePlayers(players), [players]);
+  const centre = view?.centre ?? null;
+  const reference = useMemo(() => referenceOf(mode, chosen, available, centre), [mode, chosen, available, centre]);
+
+  const map = world?.map;
+  const restricted = mode === "map" && visibleOnly && view !== null && map !== undefined;
+  const results = useMemo(() => {
+    const all = completed?.results ?? nothing;
+    return orderResults(restricted ? visibleResults(all, view, map) : all, reference);
+  }, [completed, restricted, view, map, reference]);
+
+  const searching = completed !== null && completed.text.trim() !== "";
+  const matchedIds = useMemo(
+    () => (searching || restricted ? new Set(results.map((r) => r.poi.id)) : null),
+    [searching, restricted, results],
+  );
+
+  const chooseMode = useCallback(
+    (next: SortMode) => {
+      setMode(next);
+      if (next === "map") setChosen(null);
+      if (next === "player" && chosen === null) {
+        setChosen(defaultPlayer(available, selectedPlayer, followed, username));
+      }
+    },
+    [chosen, available, selectedPlayer, followed, username],
+  );
+
+  const showMoreRows = useCallback(
+    () => setLimit((current) => ({ text, rows: (current.text === text ? current.rows : FIRST_ROWS) + MORE_ROWS })),
+    [text],
+  );
+
+  return {
+    completed,
+    pending: isPending(completed, pois, text),
+    results,
+    town: useMemo(() => splitTownSuffix(text).town, [text]),
+    mode,
+    chooseMode,
+    chosen,
+    choosePlayer: setChosen,
+    visibleOnly,
+    setVisibleOnly,
+    available,
+    reference,
+    note: sortNote(mode, chosen, reference),
+    matchedIds,
+    rowLimit: limit.text === text ? limit.rows : FIRST_ROWS,
+    showMoreRows,
+  };
+}

@@ -1,0 +1,29 @@
+import type { Reference, SortMode } from "./ordering";
+import type { SearchResult } from "./searchLocations";
+
+/** Rows the search list under the search box shows. */
+export const LIST_ROWS = 8;
+
+const itemSearch = (text: string, results: readonly SearchResult[]) => text.trim() !== "" && results.some((r) => r.item !== null);
+
+/** The caption over the search list's locations. */
+export function listCaption(text: string, results: readonly SearchResult[], mode: SortMode, reference: Reference): string {
+  if (!itemSearch(text, results)) return "LOCATION MATCHES";
+  if (mode === "player" && reference.player !== null) return `LIKELY LOCATIONS · NEAREST TO ${reference.player.username}`;
+  if (mode === "map") return "LIKELY LOCATIONS · NEAREST TO MAP CENTRE";
+  return "LIKELY LOCATIONS · Best estimated item matches first";
+}
+
+export function showingLine(count: number): string {
+  return `Showing ${Math.min(LIST_ROWS, count)} of ${count} locations`;
+}
+
+/** The heading of the Explore tab's results. */
+export function exploreHeading(text: string, results: readonly SearchResult[]): string {
+  if (itemSearch(text, results)) return "LIKELY ITEM LOCATIONS";
+  return text === "" ? "PLACES TO EXPLORE" : "SEARCH RESULTS";
+}
+
+export function townLine(town: { name: string }): string {
+  return `Near ${town.name} · approximate town area`;
+}
