@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Full-page screenshots of the demo world at the layout's widths, for looking at by eye:
-// the plain shell, a building's panel, a survivor's panel and the sign-in dialog.
+// the plain shell, a building's panel, a survivor's panel, the tabs and both dialogs.
 //
 //   WARDMERE_SERVER=path node e2e/screenshots.mjs [output folder, default /tmp/wardmere-shots]
 //
@@ -20,7 +20,8 @@ const screens = [
 ];
 
 fs.mkdirSync(out, { recursive: true });
-const server = await TestServer.create({ demo: true, publicPlayers: "exact", catalog });
+const teamCode = "screenshots-team-code";
+const server = await TestServer.create({ demo: true, publicPlayers: "exact", catalog, teamCode });
 try {
   for (const screen of screens) {
     const browser = await openBrowser(screen);
@@ -68,6 +69,12 @@ try {
 
       await page.getByRole("button", { name: "Enter team code" }).click();
       await shot("sign-in");
+      await page.getByLabel("Team access code").fill(teamCode);
+      await page.getByRole("button", { name: "Open team map" }).click();
+      await page.locator(".account-name").waitFor({ state: "attached" });
+      await closeExplorer();
+      await page.getByRole("button", { name: "Create marker" }).click();
+      await shot("marker");
     } finally {
       await browser.close();
     }
