@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Full-page screenshots of the demo world at the layout's widths, for looking at by eye:
-// the plain shell, a building's panel, a survivor's panel, the tabs and both dialogs.
+// the plain shell, the search list, a building's panel, a survivor's panel, the tabs and both dialogs.
 //
 //   WARDMERE_SERVER=path node e2e/screenshots.mjs [output folder, default /tmp/wardmere-shots]
 //
@@ -35,6 +35,10 @@ try {
       await page.goto(server.url);
       await page.locator(".survivor-icon").first().waitFor();
       await shot("shell");
+      await page.getByRole("searchbox", { name: "Search map" }).fill("shotgun");
+      await shot("search");
+      await page.getByRole("button", { name: "Clear search" }).click();
+      await page.keyboard.press("Escape");
 
       // A single building marker (its hover title is its label, never "… locations").
       const closeExplorer = async () => {
