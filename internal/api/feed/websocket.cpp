@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "internal/api/feed/filter.hpp"
+#include "internal/api/feed/gathering_stream.hpp"
 #include "internal/api/feed/viewer_cache.hpp"
 #include "internal/api/http/upgrade.hpp"
 #include "internal/api/service/service.hpp"
@@ -101,14 +102,16 @@ std::string idOf(const Viewer& viewer) { return viewer ? viewer->ID : std::strin
 struct Connection : std::enable_shared_from_this<Connection> {
   Connection(Feed& feed, beast::tcp_stream& stream)
       : feed(feed),
-        link(stream),
+        gather(stream),
+        link(gather),
         wake(stream.get_executor()),
         ticker(stream.get_executor()),
         readWatch(stream.get_executor()),
         writeWatch(stream.get_executor()) {}
 
   Feed& feed;
-  ws::stream<beast::tcp_stream&> link;
+  GatheringStream<beast::tcp_stream> gather;
+  ws::stream<GatheringStream<beast::tcp_stream>&> link;
   asio::steady_timer wake;  // never expires by itself; cancelled to wake the handler
   asio::steady_timer ticker;
   asio::steady_timer readWatch;
@@ -219,6 +222,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
     });
   }
 
+  // The frames of one batch leave together: all but the last are kept by the
+  // layer below, and the last one's write sends them all under its deadline.
+  asio::awaitable<bool> sendAll(const std::vector<EventPtr>& frames) {
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) gather.keepTextFrame(frames[i]->Frame);
+    co_return co_await send(frames.back()->Frame);
+  }
+
   asio::awaitable<bool> ping() {
     co_return co_await timedWrite([this]() -> asio::awaitable<beast::error_code> {
       auto [error] = co_await link.async_ping({}, asTuple);
@@ -295,18 +305,18 @@ struct Connection : std::enable_shared_from_this<Connection> {
         std::vector<EventPtr> frames;
         bool signedOut = false;
         co_await blocking([&] {
+          // One look at the sign-in serves the whole batch: it is taken at once, so
+          // a change before any of its events shows in that look.
+          const Viewer viewer = viewers->resolve(taken.front());
+          if (idOf(viewer) != initialUser) {
+            signedOut = true;
+            return;
+          }
           for (auto& event : taken) {
-            const Viewer viewer = viewers->resolve(event);
-            if (idOf(viewer) != initialUser) {
-              signedOut = true;
-              return;
-            }
             if (auto shown = filter.pass(feed.service, std::move(event), viewer)) frames.push_back(std::move(shown));
           }
         });
-        for (const auto& frame : frames) {
-          if (!co_await send(frame->Frame)) co_return;
-        }
+        if (!frames.empty() && !co_await sendAll(frames)) co_return;
         if (signedOut) {
           co_await send(authChangedFrame);
           co_return;

@@ -1,0 +1,380 @@
+// Live-feed load: the real `server` binary with player_see_all on, N WebSocket
+// viewers each signed in as a player of its own, and snapshots of P moving
+// players posted to the ingest endpoint R times a second for S seconds.
+// Reports the delay from the start of each ingest POST to the arrival of every
+// player frame it caused (median, 99th percentile, largest), frames per second,
+// frames missing, and the server's CPU time and peak resident memory.
+//
+//   feed_load <server binary> [viewers=500] [players=64] [seconds=60] [rate=2]
+//
+// Sessions are written straight into the database before the server starts,
+// with the server's own token hash: signing in 500 times would only measure
+// bcrypt and trip the sign-in throttle.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/auth/auth.hpp"
+#include "internal/database/database.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace ws = boost::beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::string_view ingestKey = "feed-load-ingest-key-0123456789abcdef";
+// Each snapshot's sequence number rides in every player's y, so a frame names the snapshot it came from.
+constexpr double baseY = 5000;
+
+struct Settings {
+  std::string server;
+  int viewers = 500;
+  int players = 64;
+  int seconds = 60;
+  int rate = 2;
+};
+
+unsigned short freePort() {
+  asio::io_context io;
+  tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return probe.local_endpoint().port();
+}
+
+void fail(const std::string& message) {
+  std::fprintf(stderr, "feed_load: %s\n", message.c_str());
+  std::exit(1);
+}
+
+// Users and live sessions for every viewer; returns each viewer's cookie value.
+std::vector<std::string> seedSessions(const std::string& databasePath, int viewers) {
+  auto db = wardmere::database::Database::Open(databasePath);
+  if (!db) fail("database: " + db.error().text());
+  auto tx = (*db)->begin();
+  if (!tx) fail("begin: " + tx.error().text());
+  const auto expires = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch() + 24h)
+                           .count();
+  std::vector<std::string> tokens;
+  for (int i = 0; i < viewers; ++i) {
+    const std::string id = fmt::format("viewer-{}", i);
+    auto user = tx->prepare("INSERT INTO users(id,username,password_hash,role,player_id) VALUES(?,?,'!','player',?)");
+    if (!user || !user->bindAll(id, id, fmt::format("watcher-{}", i)).run()) fail("insert user");
+    tokens.push_back(fmt::format("feed-load-session-token-{:08}-abcdefghijklmnopqrstuvwxyz", i));
+    auto session = tx->prepare("INSERT INTO sessions(token_hash,user_id,expires_at) VALUES(?,?,?)");
+    if (!session || !session->bindAll(wardmere::auth::Hash(tokens.back()), id, expires).run()) fail("insert session");
+  }
+  if (auto done = tx->commit(); !done) fail("commit: " + done.error().text());
+  return tokens;
+}
+
+struct Arrivals {
+  std::mutex mutex;
+  std::vector<std::pair<int, Clock::time_point>> frames;  // snapshot number, arrival
+  std::uint64_t otherFrames = 0;
+};
+
+std::atomic<int> connected = 0;
+std::atomic<int> closedEarly = 0;
+
+// The snapshot number of a player frame, or -1 for any other frame.
+int snapshotOf(std::string_view frame) {
+  if (!frame.starts_with("{\"type\":\"player.")) return -1;
+  const auto at = frame.find("\"y\":");
+  if (at == std::string_view::npos) return -1;
+  double y = 0;
+  const auto* begin = frame.data() + at + 4;
+  if (std::from_chars(begin, frame.data() + frame.size(), y).ec != std::errc()) return -1;
+  return static_cast<int>(y - baseY);
+}
+
+// The server's frames read straight off the socket after Beast's handshake:
+// Beast's per-message reads would cost the load program more than the server
+// spends, and both share this machine. Server frames are never masked.
+class FrameReader {
+ public:
+  // Frames whole in the buffer, in order; `consume` drops what was handled.
+  struct Frame {
+    unsigned opcode;
+    std::string_view payload;
+  };
+  std::optional<Frame> next() {
+    const std::string_view rest(buffer_.data() + offset_, buffer_.size() - offset_);
+    if (rest.size() < 2) return std::nullopt;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+    std::size_t header = 2;
+    std::uint64_t length = byte(1) & 0x7f;
+    if (length == 126) {
+      header = 4;
+      if (rest.size() < header) return std::nullopt;
+      length = (std::uint64_t{byte(2)} << 8) | byte(3);
+    } else if (length == 127) {
+      header = 10;
+      if (rest.size() < header) return std::nullopt;
+      length = 0;
+      for (std::size_t i = 2; i < 10; ++i) length = (length << 8) | byte(i);
+    }
+    if (rest.size() - header < length) return std::nullopt;
+    offset_ += header + length;
+    return Frame{byte(0) & 0x0fu, rest.substr(header, length)};
+  }
+  // Room for the next read, after dropping the frames already handled.
+  asio::mutable_buffer space() {
+    buffer_.erase(0, offset_);
+    offset_ = 0;
+    used_ = buffer_.size();
+    buffer_.resize(used_ + 65536);
+    return asio::buffer(buffer_.data() + used_, 65536);
+  }
+  void filled(std::size_t bytes) { buffer_.resize(used_ + bytes); }
+
+ private:
+  std::string buffer_;
+  std::size_t offset_ = 0;
+  std::size_t used_ = 0;
+};
+
+asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::string cookie, Arrivals& arrivals,
+                             const std::atomic<bool>& stopping) {
+  ws::stream<tcp::socket> link(co_await asio::this_coro::executor);
+  co_await link.next_layer().async_connect(endpoint, asio::use_awaitable);
+  link.set_option(ws::stream_base::decorator([origin, cookie](ws::request_type& request) {
+    request.set(bhttp::field::origin, origin);
+    request.set(bhttp::field::cookie, "pz_session=" + cookie);
+  }));
+  co_await link.async_handshake(fmt::format("127.0.0.1:{}", endpoint.port()), "/ws", asio::use_awaitable);
+  ++connected;
+  auto& socket = link.next_layer();
+  std::vector<std::pair<int, Clock::time_point>> mine;
+  std::uint64_t others = 0;
+  FrameReader reader;
+  bool open = true;
+  while (open) {
+    beast::error_code error;
+    const std::size_t read =
+        co_await socket.async_read_some(reader.space(), asio::redirect_error(asio::use_awaitable, error));
+    if (error) break;
+    reader.filled(read);
+    const auto now = Clock::now();
+    while (auto frame = reader.next()) {
+      if (frame->opcode == 0x8) {
+        open = false;
+        break;
+      }
+      if (frame->opcode == 0x9) {
+        // A masked pong with a zero key carries the ping's payload unchanged.
+        std::string pong{'\x8a', static_cast<char>(0x80 | frame->payload.size()), 0, 0, 0, 0};
+        pong.append(frame->payload);
+        co_await asio::async_write(socket, asio::buffer(pong), asio::redirect_error(asio::use_awaitable, error));
+        continue;
+      }
+      if (const int snapshot = snapshotOf(frame->payload); snapshot >= 0) {
+        mine.emplace_back(snapshot, now);
+      } else {
+        ++others;
+      }
+    }
+  }
+  if (!stopping) ++closedEarly;
+  std::lock_guard lock(arrivals.mutex);
+  arrivals.frames.insert(arrivals.frames.end(), mine.begin(), mine.end());
+  arrivals.otherFrames += others;
+}
+
+std::string snapshotBody(int number, int players) {
+  std::string body = "{\"players\":[";
+  for (int p = 0; p < players; ++p) {
+    if (p > 0) body += ',';
+    // Every player moves each snapshot; y carries the snapshot number.
+    body += fmt::format(
+        "{{\"id\":\"player-{0}\",\"username\":\"Survivor{0}\",\"x\":{1},\"y\":{2},\"z\":0,\"alive\":true,"
+        "\"vehicle\":false}}",
+        p, 10000 + p * 7 + number % 5, baseY + number);
+  }
+  return body + "]}";
+}
+
+struct CpuSample {
+  double seconds = 0;  // user + system
+};
+
+double processCpuSeconds(int pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold blanks.
+  std::istringstream rest(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int index = 3; rest >> field; ++index) {
+    if (index == 14) utime = std::stod(field);
+    if (index == 15) {
+      stime = std::stod(field);
+      break;
+    }
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string statusField(int pid, std::string_view name) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(name)) return line.substr(name.size() + 1);
+  }
+  return "?";
+}
+
+double percentile(std::vector<double>& sorted, double fraction) {
+  if (sorted.empty()) return 0;
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
+  return sorted[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) fail("usage: feed_load <server binary> [viewers] [players] [seconds] [rate]");
+  Settings settings;
+  settings.server = std::filesystem::absolute(argv[1]).string();
+  if (argc > 2) settings.viewers = std::stoi(argv[2]);
+  if (argc > 3) settings.players = std::stoi(argv[3]);
+  if (argc > 4) settings.seconds = std::stoi(argv[4]);
+  if (argc > 5) settings.rate = std::stoi(argv[5]);
+
+  wardmere::testing::TempDir work;
+  const unsigned short httpPort = freePort();
+  const unsigned short ingestPort = freePort();
+  const std::string origin = fmt::format("http://127.0.0.1:{}", httpPort);
+  const std::string databasePath = work.file("wardmere.db");
+  const auto tokens = seedSessions(databasePath, settings.viewers);
+  wardmere::testing::writeTextFile(work.file("config.yaml"),
+                                   fmt::format("http:\n  listen: \"127.0.0.1:{}\"\n  origin: \"{}\"\n"
+                                               "ingest:\n  listen: \"127.0.0.1:{}\"\n  key: \"{}\"\n"
+                                               "database:\n  path: \"{}\"\n"
+                                               "privacy:\n  player_see_all: true\n",
+                                               httpPort, origin, ingestPort, ingestKey, databasePath));
+
+  wardmere::testing::Process server(settings.server, {.arguments = {"-config", work.file("config.yaml")}, .environment = {}, .workingDirectory = work.path()});
+  const tcp::endpoint httpEndpoint(asio::ip::make_address("127.0.0.1"), httpPort);
+  const tcp::endpoint ingestEndpoint(asio::ip::make_address("127.0.0.1"), ingestPort);
+  {
+    asio::io_context io;
+    bool up = false;
+    for (int attempt = 0; attempt < 200 && !up; ++attempt) {
+      tcp::socket probe(io);
+      beast::error_code error;
+      probe.connect(httpEndpoint, error);
+      up = !error;
+      if (!up) std::this_thread::sleep_for(50ms);
+    }
+    if (!up) fail("server did not listen:\n" + server.out() + server.err());
+  }
+
+  // Viewers on two threads: one would fall behind the server and measure itself.
+  Arrivals arrivals;
+  std::atomic<bool> stopping = false;
+  asio::io_context clients;
+  for (int v = 0; v < settings.viewers; ++v) {
+    asio::co_spawn(clients, viewer(httpEndpoint, origin, tokens[static_cast<std::size_t>(v)], arrivals, stopping),
+                   [](std::exception_ptr failure) {
+                     if (failure) ++closedEarly;
+                   });
+  }
+  std::vector<std::thread> clientThreads;
+  for (int t = 0; t < 2; ++t) clientThreads.emplace_back([&clients] { clients.run(); });
+  for (int wait = 0; wait < 600 && connected < settings.viewers; ++wait) std::this_thread::sleep_for(50ms);
+  if (connected < settings.viewers) fail(fmt::format("only {} of {} viewers connected", connected.load(), settings.viewers));
+  std::this_thread::sleep_for(500ms);  // every queue is in place once the initial pass is done
+
+  asio::io_context io;
+  beast::tcp_stream ingest(io);
+  ingest.connect(ingestEndpoint);
+  const int snapshots = settings.seconds * settings.rate;
+  const auto period = std::chrono::duration_cast<Clock::duration>(1s) / settings.rate;
+  std::vector<Clock::time_point> posted(static_cast<std::size_t>(snapshots));
+  std::vector<double> answered;  // ms from the start of each POST to its answer
+  const double cpuBefore = processCpuSeconds(server.pid());
+  const auto started = Clock::now();
+  for (int n = 0; n < snapshots; ++n) {
+    std::this_thread::sleep_until(started + period * n);
+    bhttp::request<bhttp::string_body> request{bhttp::verb::post, "/internal/pz/state", 11};
+    request.set(bhttp::field::host, "127.0.0.1");
+    request.set(bhttp::field::content_type, "application/json");
+    request.set("X-PZ-Server-Key", ingestKey);
+    request.body() = snapshotBody(n, settings.players);
+    request.prepare_payload();
+    posted[static_cast<std::size_t>(n)] = Clock::now();
+    bhttp::write(ingest, request);
+    beast::flat_buffer buffer;
+    bhttp::response<bhttp::string_body> answer;
+    bhttp::read(ingest, buffer, answer);
+    answered.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted[static_cast<std::size_t>(n)]).count());
+    if (answer.result() != bhttp::status::ok) fail(fmt::format("ingest answered {}: {}", answer.result_int(), answer.body()));
+  }
+  std::this_thread::sleep_for(2s);  // the last frames
+  const auto finished = Clock::now();
+  const double cpuAfter = processCpuSeconds(server.pid());
+  const std::string peak = statusField(server.pid(), "VmHWM:");
+
+  stopping = true;
+  server.signal(SIGTERM);
+  if (!server.wait(15s)) fail("server did not stop");
+  for (auto& thread : clientThreads) thread.join();
+
+  std::vector<double> delays;
+  delays.reserve(arrivals.frames.size());
+  for (const auto& [snapshot, arrival] : arrivals.frames) {
+    if (snapshot < 0 || snapshot >= snapshots) continue;
+    delays.push_back(std::chrono::duration<double, std::milli>(arrival - posted[static_cast<std::size_t>(snapshot)]).count());
+  }
+  std::sort(delays.begin(), delays.end());
+  const auto expected = static_cast<std::uint64_t>(settings.viewers) * static_cast<std::uint64_t>(settings.players) *
+                        static_cast<std::uint64_t>(snapshots);
+  const double wall = std::chrono::duration<double>(finished - started).count();
+  const double cpu = cpuAfter - cpuBefore;
+  fmt::print("viewers {} · players {} · snapshots {} at {}/s\n", settings.viewers, settings.players, snapshots,
+             settings.rate);
+  fmt::print("player frames: {} of {} expected ({} missing); other frames: {}; viewers closed early: {}\n",
+             delays.size(), expected, expected - std::min<std::uint64_t>(expected, delays.size()),
+             arrivals.otherFrames, closedEarly.load());
+  fmt::print("delay ingest POST -> frame: p50 {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms\n", percentile(delays, 0.5),
+             percentile(delays, 0.99), delays.empty() ? 0.0 : delays.back());
+  std::sort(answered.begin(), answered.end());
+  fmt::print("ingest answered after: p50 {:.1f} ms, p99 {:.1f} ms\n", percentile(answered, 0.5),
+             percentile(answered, 0.99));
+  fmt::print("frames per second: {:.0f} (player frames over {:.1f} s)\n", static_cast<double>(delays.size()) / wall,
+             wall);
+  fmt::print("load program CPU: {:.1f} s (viewers and ingest, on the same machine)\n", processCpuSeconds(getpid()));
+  fmt::print("server CPU: {:.1f} s over {:.1f} s ({:.0f}% of one core); peak resident memory {}\n", cpu, wall,
+             100 * cpu / wall, peak);
+  return 0;
+}
