@@ -9,6 +9,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { TestServer, openBrowser } from "../../web/e2e/harness.mjs";
+import { syntheticCatalog } from "./synthetic_catalog.mjs";
 
 const root = path.resolve(import.meta.dirname, "..", "..");
 const web = path.join(root, "web");
@@ -22,65 +23,12 @@ if (!fs.existsSync(server)) {
 }
 process.env.WARDMERE_SERVER = server;
 
-/** Park–Miller, so every run measures the same catalog. */
-function generator(seed) {
-  let state = seed;
-  return () => (state = (state * 16807) % 2147483647) / 2147483647;
-}
-
-const towns = [
-  [13100, 2250], [11650, 6850], [6450, 5450], [10750, 9950], [2050, 6050], [650, 9750],
-  [2450, 14200], [3600, 10950], [10150, 12800], [7250, 8300], [8150, 11650], [13450, 5300],
-];
-const categories = ["Residential", "Food", "Medical", "Tools", "Storage", "Other", "Police", "Education"];
-
-/** Buildings crowd around the towns like the real map's; the rest are scattered farms and sheds. */
-function syntheticCatalog() {
-  const random = generator(7);
-  const gauss = () => Math.sqrt(-2 * Math.log(random())) * Math.cos(2 * Math.PI * random());
-  const lootEntries = Array.from({ length: 400 }, (_, i) => ({ item: `Base.Item${i}`, category: "Tools", score: Math.round(random() * 100), level: "Medium" }));
-  const lootTables = {};
-  for (let t = 0; t < 300; t++) {
-    lootTables[`room-set-${t}`] = Array.from({ length: 20 }, () => Math.floor(random() * lootEntries.length));
-  }
-  const pois = [];
-  for (let i = 0; i < POIS; i++) {
-    let x, y;
-    if (random() < 0.75) {
-      const [tx, ty] = towns[Math.floor(random() * towns.length)];
-      x = tx + gauss() * 500;
-      y = ty + gauss() * 500;
-    } else {
-      x = random() * 15000;
-      y = random() * 15000;
-    }
-    const category = categories[Math.floor(random() * categories.length)];
-    const name = category === "Residential" ? "Residence" : `${category} ${i}`;
-    x = Math.round(x * 2) / 2;
-    y = Math.round(y * 2) / 2;
-    pois.push({
-      id: `bench:${i}`,
-      name,
-      category,
-      subtype: name,
-      x,
-      y,
-      z: random() < 0.85 ? 0 : 1,
-      source: "bench",
-      rooms: ["kitchen", "bedroom"],
-      lootKey: `room-set-${Math.floor(random() * 300)}`,
-      bounds: [x - 5, y - 5, x + 5, y + 5],
-    });
-  }
-  return { pois, metadata: { build: 42, formatVersion: 2 }, lootTables, lootEntries };
-}
-
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
 
 const built = spawnSync(path.join(web, "node_modules", ".bin", "vite"), ["build", "--logLevel", "warn"], { cwd: web, stdio: "inherit" });
 if (built.status !== 0) process.exit(built.status ?? 1);
 
-const testServer = await TestServer.create({ demo: false, catalog: syntheticCatalog() });
+const testServer = await TestServer.create({ demo: false, catalog: syntheticCatalog(POIS) });
 const browser = await openBrowser({ width: 1400, height: 900 });
 try {
   const { page } = browser;

@@ -81,10 +81,11 @@ export function useLocationSearch({ world, text, view, selectedPlayer, followed 
   }, [completed, restricted, view, map, reference]);
 
   const searching = completed !== null && completed.text.trim() !== "";
-  const matchedIds = useMemo(
-    () => (searching || restricted ? new Set(results.map((r) => r.poi.id)) : null),
-    [searching, restricted, results],
-  );
+  // Outside the visible-area restriction these are the search's own ids, gathered in slices.
+  const matchedIds = useMemo(() => {
+    if (restricted) return new Set(results.map((r) => r.poi.id));
+    return searching ? (completed?.ids ?? null) : null;
+  }, [searching, restricted, results, completed]);
 
   const chooseMode = useCallback(
     (next: SortMode) => {

@@ -82,7 +82,7 @@ describe("SearchRunner", () => {
     await vi.advanceTimersByTimeAsync(120);
     calls[0].finish(resultFor("first"));
     await settle();
-    expect(runner.completed).toMatchObject({ list: listA, text: "axe", results: resultFor("first") });
+    expect(runner.completed).toMatchObject({ list: listA, text: "axe", results: resultFor("first"), ids: new Set(["first"]) });
     expect(runner.pending).toBe(false);
     expect(changes()).toBe(1);
 

@@ -1,4 +1,5 @@
 import type { POI } from "../types";
+import { PAUSE_EVERY, runSliced, type Work } from "./cooperative";
 import { searchLocations, type SearchResult } from "./searchLocations";
 
 export const SEARCH_DELAY_MS = 120;
@@ -7,6 +8,18 @@ export interface CompletedSearch {
   list: readonly POI[];
   text: string;
   results: readonly SearchResult[];
+  /** The ids of the results' POIs, for the map to draw only those. */
+  ids: ReadonlySet<string>;
+}
+
+/** The POI ids of a result list, gathered with pauses like the search itself. */
+function* idsOf(results: readonly SearchResult[]): Work<Set<string>> {
+  const ids = new Set<string>();
+  for (let i = 0; i < results.length; i++) {
+    ids.add(results[i].poi.id);
+    if ((i + 1) % PAUSE_EVERY === 0) yield;
+  }
+  return ids;
 }
 
 export type Search = (list: readonly POI[], text: string, signal: AbortSignal) => Promise<readonly SearchResult[] | null>;
@@ -64,11 +77,13 @@ export class SearchRunner {
     this.timer = undefined;
     const controller = new AbortController();
     this.running = controller;
-    void this.search(list, text, controller.signal).then((results) => {
-      if (controller.signal.aborted || results === null) return;
+    void (async () => {
+      const results = await this.search(list, text, controller.signal);
+      const ids = results === null ? null : await runSliced(idsOf(results), controller.signal);
+      if (controller.signal.aborted || results === null || ids === null) return;
       this.running = null;
-      this.completedSearch = { list, text, results };
+      this.completedSearch = { list, text, results, ids };
       for (const listener of this.listeners) listener();
-    });
+    })();
   }
 }

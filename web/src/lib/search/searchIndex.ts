@@ -1,5 +1,5 @@
 import type { Loot, POI } from "../types";
-import { PAUSE_EVERY, type Work } from "./cooperative";
+import { PAUSE_EVERY, sortPaced, type Work } from "./cooperative";
 import { normalizeSearch } from "./normalize";
 
 /** One (item, category) of the catalog and where it occurs. */
@@ -22,7 +22,11 @@ export interface SearchIndex {
   items: IndexedItem[];
   /** normalizeSearch of each POI's name, category and subtype, by position. */
   poiText: string[];
+  /** Each POI's place in the locale order of the ids, by position, so that ties sort cheaply. */
+  idRank: Int32Array;
 }
+
+const collator = new Intl.Collator();
 
 const built = new WeakMap<readonly POI[], SearchIndex>();
 
@@ -68,7 +72,13 @@ export function* buildSearchIndex(pois: readonly POI[]): Work<SearchIndex> {
       yield;
     }
   }
-  const index = { groupOfPoi, groupCount: groupOfList.size, items, poiText };
+  const byId = yield* sortPaced(
+    Array.from(pois, (_, p) => p),
+    (a, b) => collator.compare(pois[a].id, pois[b].id),
+  );
+  const idRank = new Int32Array(pois.length);
+  byId.forEach((p, rank) => (idRank[p] = rank));
+  const index = { groupOfPoi, groupCount: groupOfList.size, items, poiText, idRank };
   built.set(pois, index);
   return index;
 }

@@ -69,6 +69,7 @@ export function* searchWork(pois: readonly POI[], text: string): Work<SearchResu
   }
 
   const results: SearchResult[] = [];
+  const ranks: number[] = [];
   for (let p = 0; p < pois.length; p++) {
     const poi = pois[p];
     const group = index.groupOfPoi[p];
@@ -76,13 +77,22 @@ export function* searchWork(pois: readonly POI[], text: string): Work<SearchResu
     const textMatch = key === "" ? town !== null : index.poiText[p].includes(key);
     if ((textMatch || best !== undefined) && (town === null || nearestTown(poi) === town)) {
       results.push({ poi, item: best ?? null, quality: textMatch ? 4 : bestQuality[group] });
+      ranks.push(index.idRank[p]);
     }
     if (++steps === PAUSE_EVERY) {
       steps = 0;
       yield;
     }
   }
-  return yield* sortPaced(results, compareResults);
+  // The order of compareResults, with the ids' locale order read from the index.
+  const order = yield* sortPaced(
+    Array.from(results, (_, r) => r),
+    (a, b) =>
+      results[b].quality - results[a].quality ||
+      (results[b].item?.score ?? 0) - (results[a].item?.score ?? 0) ||
+      ranks[a] - ranks[b],
+  );
+  return order.map((r) => results[r]);
 }
 
 /** Searches in slices that leave the browser responsive; null when aborted. */
