@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "internal/common/lower_case.hpp"
 #include "internal/common/os_error.hpp"
 #include "internal/loot/lua.hpp"
 
@@ -68,7 +69,7 @@ Status walk::folder(const stdfs::path& path) {
 
 Status walk::file(const stdfs::path& path) {
   const std::string base = path.filename().string();
-  const std::string lowered = lowerCase(base);
+  const std::string lowered = utf8::lowerCase(base);
   if (!lowered.ends_with(".lua") || !lowered.contains("distribution")) return {};
 
   std::error_code error;

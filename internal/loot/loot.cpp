@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "internal/common/lower_case.hpp"
 #include "internal/loot/references.hpp"
 
 namespace wardmere::loot {
@@ -83,7 +84,7 @@ void Index::collectRooms(const Table& t, const std::string& source, int depth) {
     const TablePtr* q = std::get_if<TablePtr>(&value);
     if (q == nullptr) continue;
     if (isRoomDefinition(**q)) {
-      std::string room = lowerCase(key);
+      std::string room = utf8::lowerCase(key);
       Sources.insert_or_assign("room:" + room, source);
       Rooms.insert_or_assign(std::move(room), *q);
     } else {

@@ -88,7 +88,4 @@ std::string_view Level(double score);
 // sorted names joined by zero bytes.
 std::string RoomKey(std::span<const std::string> rooms);
 
-// Unicode simple lower-case mapping of UTF-8 text; invalid bytes become U+FFFD.
-std::string lowerCase(std::string_view text);
-
 }  // namespace wardmere::loot

@@ -3,6 +3,7 @@
 #include <botan/hash.h>
 #include <botan/hex.h>
 
+#include "internal/common/lower_case.hpp"
 #include "internal/loot/loot.hpp"
 
 namespace wardmere::loot {
@@ -10,7 +11,7 @@ namespace wardmere::loot {
 std::string RoomKey(std::span<const std::string> rooms) {
   std::vector<std::string> names;
   names.reserve(rooms.size());
-  for (const std::string& room : rooms) names.push_back(lowerCase(room));
+  for (const std::string& room : rooms) names.push_back(utf8::lowerCase(room));
   std::ranges::sort(names);
   const auto repeated = std::ranges::unique(names);
   names.erase(repeated.begin(), repeated.end());

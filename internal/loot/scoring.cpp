@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "internal/common/lower_case.hpp"
 #include "internal/loot/categories.hpp"
 #include "internal/loot/loot.hpp"
 
@@ -154,7 +155,7 @@ std::vector<ScoredItem> Index::scoredItems(std::span<const std::string> rooms) {
   if (!scoring) scoring = std::make_unique<scorer>();
   std::unordered_set<std::string> seen;
   for (const std::string& room : rooms) {
-    const auto [lowered, fresh] = seen.insert(lowerCase(room));
+    const auto [lowered, fresh] = seen.insert(utf8::lowerCase(room));
     if (!fresh) continue;
     const auto definition = Rooms.find(*lowered);
     if (definition == Rooms.end()) continue;

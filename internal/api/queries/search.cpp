@@ -9,6 +9,7 @@
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/queries/text.hpp"
 #include "internal/api/service/service.hpp"
+#include "internal/common/lower_case.hpp"
 
 namespace wardmere::api::queries {
 
@@ -21,7 +22,7 @@ bool holds(std::string& buffer, std::string_view query, std::initializer_list<st
   for (const std::string_view word : words) {
     if (!first) buffer.push_back(' ');
     first = false;
-    appendLowerCase(buffer, word);
+    utf8::appendLowerCase(buffer, word);
   }
   return buffer.find(query) != std::string::npos;
 }
@@ -30,7 +31,7 @@ bool holds(std::string& buffer, std::string_view query, std::initializer_list<st
 
 http::HandlerFunc search(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
-    const std::string query = lowerCase(trimSpace(request.query("q")));
+    const std::string query = utf8::lowerCase(trimSpace(request.query("q")));
     std::string json;
     JsonWriter writer(json);
     std::shared_lock lock(service.mu);

@@ -1,12 +1,13 @@
+#include "internal/common/lower_case.hpp"
+
 #include <locale.h>
 #include <wctype.h>
 
 #include <cstdint>
 
 #include "internal/common/utf8.hpp"
-#include "internal/loot/loot.hpp"
 
-namespace wardmere::loot {
+namespace wardmere::utf8 {
 
 namespace {
 
@@ -44,9 +45,7 @@ void appendRune(std::string& out, std::uint32_t rune) {
 
 }  // namespace
 
-std::string lowerCase(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void appendLowerCase(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
@@ -54,11 +53,17 @@ std::string lowerCase(std::string_view text) {
       ++at;
       continue;
     }
-    const utf8::Decoded decoded = utf8::decode(text, at);
+    const Decoded decoded = decode(text, at);
     at += decoded.size;
     appendRune(out, decoded.rune < 0 ? 0xFFFD : lowerRune(static_cast<std::uint32_t>(decoded.rune)));
   }
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendLowerCase(out, text);
   return out;
 }
 
-}  // namespace wardmere::loot
+}  // namespace wardmere::utf8
