@@ -16,21 +16,8 @@ seconds="${2:-10}"
 rounds="${3:-5}"
 server="$build/bin/rest_bootstrap_server"
 [ -x "$server" ] || { echo "no $server (build the target rest_bootstrap_server first)" >&2; exit 1; }
-command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
-nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
-[ -x "$nginx_bin" ] || { echo "nginx is missing (apt-get install nginx)" >&2; exit 1; }
+. "$root/bench/lib/against_nginx.sh"
 
-work="$(mktemp -d)"
-chmod 755 "$work"  # nginx workers read the file as another user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
 server_port="$(free_port)"
 nginx_port="$(free_port)"
 
@@ -38,28 +25,6 @@ nginx_port="$(free_port)"
 pids+=($!)
 
 mkdir -p "$work/www"
-cat > "$work/nginx.conf" <<NGINX
-worker_processes auto;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 1000000;
-  default_type application/json;
-  client_body_temp_path $work/nginx-body;
-  proxy_temp_path $work/nginx-proxy;
-  fastcgi_temp_path $work/nginx-fastcgi;
-  uwsgi_temp_path $work/nginx-uwsgi;
-  scgi_temp_path $work/nginx-scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    location = /api/v1/bootstrap { alias $work/www/bootstrap.json; add_header Cache-Control no-store; }
-  }
-}
-NGINX
 
 target="/api/v1/bootstrap?compactLoot=1"
 for _ in $(seq 1 300); do
@@ -67,18 +32,13 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -s "$work/www/bootstrap.json" ] || { echo "the server did not answer" >&2; cat "$work/server.log" >&2; exit 1; }
-"$nginx_bin" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
-pids+=($!)
+start_nginx "$nginx_port" "default_type application/json;" \
+  "location = /api/v1/bootstrap { alias $work/www/bootstrap.json; add_header Cache-Control no-store; }"
 for _ in $(seq 1 100); do
   curl -fs -o "$work/nginx.json" "http://127.0.0.1:$nginx_port$target" && break
   sleep 0.1
 done
 cmp -s "$work/www/bootstrap.json" "$work/nginx.json" || { echo "nginx does not serve the same bytes" >&2; cat "$work/nginx-error.log" >&2; ls -l "$work/www" "$work" >&2; exit 1; }
-
-rate() {
-  wrk -t2 -c8 -d"${seconds}s" --latency "$1" > "$work/wrk.txt"
-  awk '/Requests\/sec/ {print $2}' "$work/wrk.txt"
-}
 
 bytes="$(stat -c %s "$work/www/bootstrap.json")"
 echo "response body: $bytes bytes"
@@ -89,11 +49,11 @@ ratios=()
 for round in $(seq 1 "$rounds"); do
   # Alternate which goes first, so neither always meets the same neighbours.
   if (( round % 2 )); then
-    ours="$(rate "http://127.0.0.1:$server_port$target")"
-    nginx="$(rate "http://127.0.0.1:$nginx_port$target")"
+    ours="$(wrk_rate 8 "http://127.0.0.1:$server_port$target")"
+    nginx="$(wrk_rate 8 "http://127.0.0.1:$nginx_port$target")"
   else
-    nginx="$(rate "http://127.0.0.1:$nginx_port$target")"
-    ours="$(rate "http://127.0.0.1:$server_port$target")"
+    nginx="$(wrk_rate 8 "http://127.0.0.1:$nginx_port$target")"
+    ours="$(wrk_rate 8 "http://127.0.0.1:$server_port$target")"
   fi
   ratio="$(awk -v a="$ours" -v b="$nginx" 'BEGIN { printf "%.2f", a / b }')"
   ratios+=("$ratio")

@@ -1,0 +1,55 @@
+# Sourced by the benchmarks that measure the server with wrk beside nginx
+# serving the same bytes: tool checks, a work folder removed on exit with
+# every started process, free ports, nginx from a few config lines, and the
+# requests per second of one wrk run.
+
+command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+[ -x "$nginx_bin" ] || { echo "nginx is missing (apt-get install nginx)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+chmod 755 "$work"  # nginx workers read the files as another user
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
+
+# start_nginx PORT HTTP_LINES SERVER_LINES: nginx in the foreground on PORT,
+# with HTTP_LINES added to its http block and SERVER_LINES to its server block.
+start_nginx() {
+  cat > "$work/nginx.conf" <<NGINX
+worker_processes auto;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx-body;
+  proxy_temp_path $work/nginx-proxy;
+  fastcgi_temp_path $work/nginx-fastcgi;
+  uwsgi_temp_path $work/nginx-uwsgi;
+  scgi_temp_path $work/nginx-scgi;
+  $2
+  server {
+    listen 127.0.0.1:$1;
+    $3
+  }
+}
+NGINX
+  "$nginx_bin" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
+  pids+=($!)
+}
+
+# wrk_rate CONNECTIONS URL: requests per second over $seconds with 2 threads.
+wrk_rate() {
+  wrk -t2 -c"$1" -d"${seconds}s" --latency "$2" > "$work/wrk.txt"
+  awk '/Requests\/sec/ {print $2}' "$work/wrk.txt"
+}
