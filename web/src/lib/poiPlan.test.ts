@@ -1,6 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { planPoiMarkers, type PoiPlanInput } from "./poiPlan";
-import type { POI } from "./types";
+import { worldToMap } from "./coords";
+import { CLUSTER_MARGIN, type PixelBounds } from "./mapLogic";
+import { planPoiMarkers, projectPois, shownNear, type PoiPlanInput } from "./poiPlan";
+import { queryGrid } from "./spatialGrid";
+import type { MapConfig, POI } from "./types";
 
 function poi(id: string, x: number, y: number, extra: Partial<POI> = {}): POI {
   return { id, name: id, category: "Food", subtype: "", x, y, z: 0, rooms: [], loot: [], ...extra };
@@ -76,5 +79,55 @@ describe("planPoiMarkers", () => {
     expect(planPoiMarkers(input(sideBySide, { measure: () => 1000 })).filter((p) => p.showName)).toHaveLength(2);
     const close = [poi("a", 100, 100, { name: "Long" }), poi("b", 293, 100, { name: "Other" })];
     expect(planPoiMarkers(input(close, { measure: () => 1000 })).filter((p) => p.showName)).toHaveLength(1);
+  });
+});
+
+describe("shownNear", () => {
+  // A top-down map at one map unit per pixel at zoom 0, with a 25-unit lattice of POIs on two
+  // floors and two categories: enough points that a small view looks them up in the grid.
+  const map: MapConfig = { originX: 0, originY: 0, scaleX: 1, scaleY: 1, centerX: 0, centerY: 0 };
+  const lattice: POI[] = [];
+  for (let x = 0; x <= 2000; x += 25) {
+    for (let y = 0; y <= 2000; y += 25) {
+      lattice.push(poi(`p${x}-${y}`, x, y, { z: (x / 25) % 2, category: (y / 25) % 3 === 0 ? "Food" : "Tools" }));
+    }
+  }
+  const projected = projectPois(lattice, map);
+  const matched = new Set(lattice.filter((_, i) => i % 7 !== 0).map((p) => p.id));
+
+  const cases: { name: string; zoom: number; bounds: PixelBounds; grid: boolean; shows: (p: POI) => boolean }[] = [
+    // Margin edges (bounds ∓ 64 pixels) fall exactly on lattice columns and rows.
+    { name: "small view, everything shown", zoom: 0, bounds: { minX: 464, minY: 264, maxX: 736, maxY: 539 }, grid: true, shows: () => true },
+    { name: "small view, one floor", zoom: 0, bounds: { minX: 464, minY: 264, maxX: 736, maxY: 539 }, grid: true, shows: (p) => p.z === 0 },
+    { name: "zoomed in, search matches", zoom: 1, bounds: { minX: 1064, minY: 936, maxX: 1464, maxY: 1264 }, grid: true, shows: (p) => matched.has(p.id) },
+    { name: "fractional zoom, category", zoom: 0.5, bounds: { minX: 700.3, minY: 500.7, maxX: 1100.1, maxY: 900.9 }, grid: true, shows: (p) => p.category === "Food" },
+    { name: "whole map, scanned", zoom: 0, bounds: { minX: -100, minY: -100, maxX: 2100, maxY: 2100 }, grid: false, shows: (p) => matched.has(p.id) && p.z === 1 },
+  ];
+
+  it.each(cases)("plans the same markers as the filtered list: $name", ({ zoom, bounds, grid, shows }) => {
+    const scale = 2 ** zoom;
+    const margin = CLUSTER_MARGIN;
+    const lookup = queryGrid(projected.grid, -(bounds.maxY + margin) / scale, -(bounds.minY - margin) / scale, (bounds.minX - margin) / scale, (bounds.maxX + margin) / scale);
+    expect(lookup !== null).toBe(grid);
+
+    const picked = shownNear(projected, bounds, scale, shows);
+    const near = planPoiMarkers(
+      input(
+        picked.map((i) => lattice[i]),
+        { bounds, pixelX: (_p, k) => projected.lng[picked[k]] * scale, pixelY: (_p, k) => -projected.lat[picked[k]] * scale },
+      ),
+    );
+    const filtered = lattice.filter(shows);
+    const whole = planPoiMarkers(
+      input(filtered, { bounds, pixelX: (p) => worldToMap(p, map).lng * scale, pixelY: (p) => -worldToMap(p, map).lat * scale }),
+    );
+    expect(near.length).toBeGreaterThan(0);
+    expect(near).toEqual(whole);
+  });
+
+  it("keeps POIs on the margin's edge and drops those just past it", () => {
+    const edge = [poi("on", 400, 300), poi("past", 399.99, 300), poi("inside", 600, 400)];
+    const picked = shownNear(projectPois(edge, map), { minX: 464, minY: 264, maxX: 736, maxY: 539 }, 1, () => true);
+    expect(picked.map((i) => edge[i].id)).toEqual(["on", "inside"]);
   });
 });

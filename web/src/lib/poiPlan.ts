@@ -1,6 +1,58 @@
-import { clusterByPixel, dropOverlaps, nameBox, type PixelBounds, type ZoomBands } from "./mapLogic";
+import { worldToMap } from "./coords";
+import { CLUSTER_MARGIN, clusterByPixel, dropOverlaps, nameBox, type PixelBounds, type ZoomBands } from "./mapLogic";
 import { mapLabel, poiLabel } from "./places";
-import type { POI } from "./types";
+import { buildGrid, queryGrid, type SpatialGrid } from "./spatialGrid";
+import type { MapConfig, POI } from "./types";
+
+/**
+ * Every POI of a list with its map position and a grid over them, worked out once per list, so
+ * that a new filter (floor, categories, search matches) costs only the POIs near the view.
+ */
+export interface ProjectedPois {
+  pois: readonly POI[];
+  lat: Float64Array;
+  lng: Float64Array;
+  grid: SpatialGrid;
+}
+
+export function projectPois(pois: readonly POI[], map: MapConfig): ProjectedPois {
+  const lat = new Float64Array(pois.length);
+  const lng = new Float64Array(pois.length);
+  for (let i = 0; i < pois.length; i++) {
+    const point = worldToMap(pois[i], map);
+    lat[i] = point.lat;
+    lng[i] = point.lng;
+  }
+  // Cells of about 256 pixels where building zoom begins (s = 3).
+  const cellSize = (256 * Math.hypot(map.scaleX, map.scaleY)) / 3;
+  return { pois, lat, lng, grid: buildGrid(lat, lng, cellSize) };
+}
+
+/**
+ * The indices, ascending, of the POIs that the filter shows and that lie in the pixel box at
+ * this scale, with the clustering margin: the same POIs, in the same order, that grouping the
+ * filtered list would keep, without looking at those far from the view.
+ */
+export function shownNear(projected: ProjectedPois, bounds: PixelBounds, scale: number, shows: (poi: POI) => boolean): number[] {
+  const { pois, lat, lng } = projected;
+  const minX = bounds.minX - CLUSTER_MARGIN;
+  const minY = bounds.minY - CLUSTER_MARGIN;
+  const maxX = bounds.maxX + CLUSTER_MARGIN;
+  const maxY = bounds.maxY + CLUSTER_MARGIN;
+  const nearby = queryGrid(projected.grid, -maxY / scale, -minY / scale, minX / scale, maxX / scale);
+  const count = nearby === null ? pois.length : nearby.length;
+  const picked: number[] = [];
+  for (let k = 0; k < count; k++) {
+    const i = nearby === null ? k : nearby[k];
+    // The same arithmetic as the pixel positions handed to the planner, so the edges agree.
+    const x = lng[i] * scale;
+    if (!(x >= minX && x <= maxX)) continue;
+    const y = -lat[i] * scale;
+    if (!(y >= minY && y <= maxY)) continue;
+    if (shows(pois[i])) picked.push(i);
+  }
+  return picked;
+}
 
 export interface PoiMarkerPlan {
   pois: POI[];

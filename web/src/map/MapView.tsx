@@ -3,11 +3,12 @@ import L from "leaflet";
 import "leaflet/dist/leaflet.css";
 import { mapToWorld, worldToMap } from "../lib/coords";
 import { displayedFloors, floorTemplate, isZoomedOut, zoomLimits } from "../lib/mapLogic";
+import { projectPois } from "../lib/poiPlan";
 import { demoTerrain } from "../lib/terrain";
 import type { HistoryPoint, MapConfig, POI, Position, SelectionKind, Selectable, World } from "../lib/types";
 import { drawOverlays } from "./overlayLayer";
 import { PlayerLayer } from "./playerLayer";
-import { drawPois, projectPois } from "./poiLayer";
+import { drawPois } from "./poiLayer";
 import { FloorTileLayer } from "./tiles";
 import { drawTowns } from "./townLayer";
 
@@ -71,16 +72,17 @@ export function MapView(props: MapViewProps) {
   const [built, setBuilt] = useState<Built | null>(null);
   const map = props.world.map;
 
-  const projected = useMemo(() => {
+  // Positions once per POI list; the filter alone changes with the floor, categories and search.
+  const projected = useMemo(() => projectPois(props.world.pois, map), [props.world.pois, map]);
+  const shows = useMemo(() => {
     const floors = new Set(displayedFloors(map, props.floor));
-    const drawn = props.world.pois.filter(
-      (poi) =>
-        floors.has(poi.z) && props.categories.has(poi.category) && (props.matchedIds === null || props.matchedIds.has(poi.id)),
-    );
-    return projectPois(drawn, map);
-  }, [props.world.pois, map, props.floor, props.categories, props.matchedIds]);
+    const { categories, matchedIds } = props;
+    return (poi: POI) => floors.has(poi.z) && categories.has(poi.category) && (matchedIds === null || matchedIds.has(poi.id));
+  }, [map, props.floor, props.categories, props.matchedIds]);
   const projectedRef = useRef(projected);
   projectedRef.current = projected;
+  const showsRef = useRef(shows);
+  showsRef.current = shows;
 
   // The map itself: rebuilt only when the map configuration object changes.
   useEffect(() => {
@@ -144,6 +146,7 @@ export function MapView(props: MapViewProps) {
       drawPois(leaflet, pois, {
         map,
         projected: projectedRef.current,
+        shows: showsRef.current,
         floor: current.floor,
         townsLayer: current.layers.towns,
         buildingNamesLayer: current.layers.buildingNames,
@@ -207,7 +210,7 @@ export function MapView(props: MapViewProps) {
   // POIs and town names follow the data, the floor, the search and the layers.
   useEffect(() => {
     built?.redraw();
-  }, [built, projected, props.searchText, props.layers.towns, props.layers.buildingNames]);
+  }, [built, projected, shows, props.searchText, props.layers.towns, props.layers.buildingNames]);
 
   useEffect(() => {
     if (built === null) return;

@@ -1,28 +1,51 @@
 import L from "leaflet";
-import { escapeHtml } from "../lib/format";
 
-/** A 28-pixel round category badge; the text is a glyph or a count (never data text). */
-export function badgeIcon(colour: string, text: string, options: { cluster?: boolean; highlight?: boolean } = {}): L.DivIcon {
+/**
+ * An icon whose content is built as elements rather than parsed from markup: hundreds of them
+ * are made at once when the map's matches change, and a drawn one can take new content in place.
+ */
+export class ContentIcon extends L.DivIcon {
+  constructor(
+    private readonly content: readonly Node[],
+    options: L.DivIconOptions,
+  ) {
+    super(options);
+  }
+
+  override createIcon(oldIcon?: HTMLElement): HTMLElement {
+    const element = super.createIcon(oldIcon);
+    this.fill(element);
+    return element;
+  }
+
+  /** Puts this icon's content into a marker's element, leaving the element's own classes alone. */
+  fill(element: HTMLElement): void {
+    element.replaceChildren(...this.content);
+  }
+}
+
+function division(className: string, text?: string): HTMLDivElement {
+  const element = document.createElement("div");
+  element.className = className;
+  if (text !== undefined) element.textContent = text;
+  return element;
+}
+
+/** A 28-pixel round category badge; the text is a glyph or a count. */
+export function badgeIcon(colour: string, text: string, options: { cluster?: boolean; highlight?: boolean } = {}): ContentIcon {
   const classes = ["map-poi"];
   if (options.cluster) classes.push("poi-cluster");
   if (options.highlight) classes.push("highlight");
-  return L.divIcon({
-    className: "poi-icon",
-    iconSize: [28, 28],
-    iconAnchor: [14, 14],
-    html: `<div class="${classes.join(" ")}" style="--poi-colour:${colour}">${escapeHtml(text)}</div>`,
-  });
+  const badge = division(classes.join(" "), text);
+  badge.style.setProperty("--poi-colour", colour);
+  return new ContentIcon([badge], { className: "poi-icon", iconSize: [28, 28], iconAnchor: [14, 14] });
 }
 
 /** A 14-pixel building dot with its name beside it when the name has room. */
-export function buildingIcon(label: string | null, highlight: boolean): L.DivIcon {
-  const name = label === null ? "" : `<div class="building-label">${escapeHtml(label)}</div>`;
-  return L.divIcon({
-    className: "building-label-icon",
-    iconSize: [14, 14],
-    iconAnchor: [7, 7],
-    html: `<div class="building-dot${highlight ? " highlight" : ""}"></div>${name}`,
-  });
+export function buildingIcon(label: string | null, highlight: boolean): ContentIcon {
+  const dot = division(highlight ? "building-dot highlight" : "building-dot");
+  const content = label === null ? [dot] : [dot, division("building-label", label)];
+  return new ContentIcon(content, { className: "building-label-icon", iconSize: [14, 14], iconAnchor: [7, 7] });
 }
 
 export function playerIcon(): L.DivIcon {

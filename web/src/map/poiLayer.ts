@@ -1,33 +1,11 @@
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml } from "../lib/format";
-import { CLUSTER_MARGIN, zoomBands } from "../lib/mapLogic";
+import { zoomBands } from "../lib/mapLogic";
 import { categoryStyle } from "../lib/places";
-import { planPoiMarkers, type PoiMarkerPlan } from "../lib/poiPlan";
-import { buildGrid, queryGrid, type SpatialGrid } from "../lib/spatialGrid";
+import { planPoiMarkers, shownNear, type PoiMarkerPlan, type ProjectedPois } from "../lib/poiPlan";
 import type { MapConfig, POI } from "../lib/types";
-import { badgeIcon, buildingIcon } from "./icons";
-
-/** The drawn POIs with their map positions and a grid over them, worked out once per list. */
-export interface ProjectedPois {
-  pois: POI[];
-  lat: Float64Array;
-  lng: Float64Array;
-  grid: SpatialGrid;
-}
-
-export function projectPois(pois: POI[], map: MapConfig): ProjectedPois {
-  const lat = new Float64Array(pois.length);
-  const lng = new Float64Array(pois.length);
-  pois.forEach((poi, i) => {
-    const point = worldToMap(poi, map);
-    lat[i] = point.lat;
-    lng[i] = point.lng;
-  });
-  // Cells of about 256 pixels where building zoom begins (s = 3).
-  const cellSize = (256 * Math.hypot(map.scaleX, map.scaleY)) / 3;
-  return { pois, lat, lng, grid: buildGrid(lat, lng, cellSize) };
-}
+import { badgeIcon, buildingIcon, type ContentIcon } from "./icons";
 
 let measureContext: CanvasRenderingContext2D | null | undefined;
 const measured = new Map<string, number>();
@@ -49,6 +27,8 @@ function measureLabel(text: string): number {
 export interface PoiLayerInput {
   map: MapConfig;
   projected: ProjectedPois;
+  /** Which POIs of the list are drawn: floor, categories and search matches. */
+  shows: (poi: POI) => boolean;
   floor: number;
   townsLayer: boolean;
   buildingNamesLayer: boolean;
@@ -56,10 +36,11 @@ export interface PoiLayerInput {
   onSelect: (poi: POI) => void;
 }
 
-/** A drawn marker and the plan it stands for now (a kept marker takes the latest plan). */
+/** A drawn marker, the plan it stands for now (a kept marker takes the latest plan) and its look. */
 interface DrawnMarker {
   marker: L.Marker;
   plan: PoiMarkerPlan;
+  look: string;
 }
 
 interface DrawnMarkers {
@@ -70,14 +51,21 @@ interface DrawnMarkers {
 
 const drawn = new WeakMap<L.LayerGroup, DrawnMarkers>();
 
-/** What a marker shows: a marker with the same key is kept instead of drawn again. */
-function markerKey(plan: PoiMarkerPlan, highlight: boolean): string {
-  return `${plan.names}|${plan.showName}|${highlight}|${plan.pois.length}|${plan.pois[0].id}|${plan.label}`;
+/** Where a marker stands and which kind of icon it has: a marker with the same key is reused. */
+function markerKey(plan: PoiMarkerPlan): string {
+  return `${plan.names}|${plan.pois.length === 1}|${plan.pois[0].id}`;
+}
+
+/** Everything else a marker shows: a reused marker whose look differs takes the new content. */
+function markerLook(plan: PoiMarkerPlan, highlight: boolean): string {
+  return `${plan.showName}|${highlight}|${plan.pois.length}|${plan.label}`;
 }
 
 /**
- * Draws the markers of the current view. Markers that a pan leaves unchanged stay on the map;
- * new data or a new zoom starts from an empty layer.
+ * Draws the markers of the current view. A marker standing for the same group as before (its
+ * first POI, single or not, names mode or not) stays on the map after a pan or a new filter and
+ * is given new content only when what it shows has changed; a new POI list or a new zoom starts
+ * from an empty layer.
  */
 export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInput): void {
   const zoom = leaflet.getZoom();
@@ -88,21 +76,14 @@ export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInp
   }
   const scale = 2 ** zoom;
   const pixels = leaflet.getPixelBounds();
-  const { lat, lng } = input.projected;
-  // Only the POIs filed near the view (with the clustering margin) need looking at.
-  const margin = CLUSTER_MARGIN / scale;
-  const indices = queryGrid(
-    input.projected.grid,
-    -pixels.max!.y / scale - margin,
-    -pixels.min!.y / scale + margin,
-    pixels.min!.x / scale - margin,
-    pixels.max!.x / scale + margin,
-  );
+  const bounds = { minX: pixels.min!.x, minY: pixels.min!.y, maxX: pixels.max!.x, maxY: pixels.max!.y };
+  const { pois, lat, lng } = input.projected;
+  const picked = shownNear(input.projected, bounds, scale, input.shows);
   const plans = planPoiMarkers({
-    pois: indices === null ? input.projected.pois : indices.map((i) => input.projected.pois[i]),
-    pixelX: indices === null ? (_poi, i) => lng[i] * scale : (_poi, k) => lng[indices[k]] * scale,
-    pixelY: indices === null ? (_poi, i) => -lat[i] * scale : (_poi, k) => -lat[indices[k]] * scale,
-    bounds: { minX: pixels.min!.x, minY: pixels.min!.y, maxX: pixels.max!.x, maxY: pixels.max!.y },
+    pois: picked.map((i) => pois[i]),
+    pixelX: (_poi, k) => lng[picked[k]] * scale,
+    pixelY: (_poi, k) => -lat[picked[k]] * scale,
+    bounds,
     bands: zoomBands(input.map, zoom),
     floor: input.floor,
     hasTiles: !!input.map.tileUrl,
@@ -114,14 +95,17 @@ export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInp
   const highlight = input.searchText.trim() !== "";
   const byKey = new Map<string, DrawnMarker>();
   for (const plan of plans) {
-    const key = markerKey(plan, highlight);
+    const key = markerKey(plan);
+    const look = markerLook(plan, highlight);
     const kept = previous.byKey.get(key);
     if (kept !== undefined) {
-      kept.plan = plan;
       previous.byKey.delete(key);
+      if (kept.look !== look) restyle(kept.marker, plan, highlight);
+      kept.plan = plan;
+      kept.look = look;
       byKey.set(key, kept);
     } else {
-      const entry = planMarker(leaflet, plan, highlight, input);
+      const entry = planMarker(leaflet, plan, look, highlight, input);
       layer.addLayer(entry.marker);
       byKey.set(key, entry);
     }
@@ -130,20 +114,34 @@ export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInp
   drawn.set(layer, { source: input.projected, zoom, byKey });
 }
 
-function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, highlight: boolean, input: PoiLayerInput): DrawnMarker {
+function iconOf(plan: PoiMarkerPlan, highlight: boolean): ContentIcon {
   const first = plan.pois[0];
-  const single = plan.pois.length === 1;
-  const position = worldToMap(first, input.map);
-  const icon =
-    plan.names && single
-      ? buildingIcon(plan.showName ? plan.label : null, highlight)
-      : single
-        ? badgeIcon(categoryStyle(first.category).colour, categoryStyle(first.category).glyph, { highlight })
-        : badgeIcon(categoryStyle(first.category).colour, String(plan.pois.length), { cluster: true, highlight });
-  const marker = L.marker([position.lat, position.lng], { icon, title: plan.title });
+  if (plan.pois.length > 1) return badgeIcon(categoryStyle(first.category).colour, String(plan.pois.length), { cluster: true, highlight });
+  if (plan.names) return buildingIcon(plan.showName ? plan.label : null, highlight);
+  return badgeIcon(categoryStyle(first.category).colour, categoryStyle(first.category).glyph, { highlight });
+}
+
+/** New content, title and tooltip for a drawn marker; its element, position and handlers stay. */
+function restyle(marker: L.Marker, plan: PoiMarkerPlan, highlight: boolean): void {
+  const icon = iconOf(plan, highlight);
+  marker.options.icon = icon;
+  marker.options.title = plan.title;
+  const element = marker.getElement();
+  if (element !== undefined) {
+    icon.fill(element);
+    // As a new marker would have it: no title attribute for an empty title.
+    if (plan.title !== "") element.title = plan.title;
+    else element.removeAttribute("title");
+  }
+  marker.setTooltipContent(escapeHtml(plan.tooltip));
+}
+
+function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, look: string, highlight: boolean, input: PoiLayerInput): DrawnMarker {
+  const position = worldToMap(plan.pois[0], input.map);
+  const marker = L.marker([position.lat, position.lng], { icon: iconOf(plan, highlight), title: plan.title });
   marker.bindTooltip(escapeHtml(plan.tooltip), { direction: "top", offset: [0, -13] });
-  const entry: DrawnMarker = { marker, plan };
-  marker.on("click", () => (single ? input.onSelect(entry.plan.pois[0]) : openGroup(leaflet, marker, entry.plan, input)));
+  const entry: DrawnMarker = { marker, plan, look };
+  marker.on("click", () => (entry.plan.pois.length === 1 ? input.onSelect(entry.plan.pois[0]) : openGroup(leaflet, marker, entry.plan, input)));
   return entry;
 }
 
