@@ -35,25 +35,10 @@ bool validValue(std::string_view value) {
 
 }  // namespace
 
-std::string httpDate(timefmt::Time time) {
-  static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
-  const auto day = std::chrono::floor<std::chrono::days>(seconds);
-  const std::chrono::year_month_day date(day);
-  const std::chrono::hh_mm_ss clock(seconds - day);
-  const std::chrono::weekday weekday(day);
-  return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", days[weekday.c_encoding()],
-                     static_cast<unsigned>(date.day()), months[static_cast<unsigned>(date.month()) - 1],
-                     static_cast<int>(date.year()), clock.hours().count(), clock.minutes().count(),
-                     clock.seconds().count());
-}
-
 std::string SetCookie::header() const {
   std::string out = Name + "=" + Value;
   if (!Path.empty()) out += "; Path=" + Path;
-  if (Expires) out += "; Expires=" + httpDate(*Expires);
+  if (Expires) out += "; Expires=" + timefmt::formatHttpDate(*Expires);
   out += fmt::format("; Max-Age={}", MaxAge);
   if (HttpOnly) out += "; HttpOnly";
   if (Secure) out += "; Secure";

@@ -39,7 +39,4 @@ struct RequestCookies {
   std::optional<std::string> first(std::string_view name) const;
 };
 
-// "Mon, 02 Jan 2006 15:04:05 GMT".
-std::string httpDate(timefmt::Time time);
-
 }  // namespace wardmere::auth

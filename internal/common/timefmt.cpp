@@ -1,5 +1,7 @@
 #include "internal/common/timefmt.hpp"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 #include "internal/common/flags.hpp"
@@ -164,6 +166,21 @@ class Parser {
 std::string formatSeconds(Time time) { return format(time, Fraction::none); }
 std::string formatNano(Time time) { return format(time, Fraction::trimmed); }
 std::string formatMillis(Time time) { return format(time, Fraction::millis); }
+
+std::string formatHttpDate(Time time) {
+  static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
+  const auto day = std::chrono::floor<std::chrono::days>(seconds);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss clock(seconds - day);
+  const std::chrono::weekday weekday(day);
+  return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", days[weekday.c_encoding()],
+                     static_cast<unsigned>(date.day()), months[static_cast<unsigned>(date.month()) - 1],
+                     static_cast<int>(date.year()), clock.hours().count(), clock.minutes().count(),
+                     clock.seconds().count());
+}
 
 Result<Time> parse(std::string_view text) { return Parser(text).run(); }
 

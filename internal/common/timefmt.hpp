@@ -18,6 +18,8 @@ std::string formatSeconds(Time time);
 std::string formatNano(Time time);
 // "2006-01-02T15:04:05.000Z": UTC, always three fraction digits (log lines).
 std::string formatMillis(Time time);
+// "Mon, 02 Jan 2006 15:04:05 GMT" (HTTP dates and cookie expiry), whatever the locale.
+std::string formatHttpDate(Time time);
 // RFC 3339 with any fraction and a Z or ±hh:mm zone.
 Result<Time> parse(std::string_view text);
 

@@ -9,8 +9,6 @@ namespace wardmere::api::http {
 
 using Seconds = std::chrono::sys_seconds;
 
-// "Mon, 02 Jan 2006 15:04:05 GMT".
-std::string formatHttpDate(Seconds time);
 // The three forms HTTP/1.1 accepts (IMF-fixdate, RFC 850, asctime).
 std::optional<Seconds> parseHttpDate(std::string_view text);
 

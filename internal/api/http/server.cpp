@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "internal/api/http/handler_pool.hpp"
-#include "internal/api/http/http_date.hpp"
 #include "internal/api/http/middleware.hpp"
 #include "internal/api/http/upgrade.hpp"
 #include "internal/api/http/url.hpp"
+#include "internal/common/timefmt.hpp"
 #include "internal/config/address.hpp"
 
 namespace wardmere::api::http {
@@ -102,7 +102,7 @@ const std::string& dateHeader() {
   const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
   if (now != formattedFor) {
     formattedFor = now;
-    text = formatHttpDate(now);
+    text = timefmt::formatHttpDate(now);
   }
   return text;
 }

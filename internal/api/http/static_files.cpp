@@ -8,6 +8,7 @@
 
 #include "internal/api/http/content_type.hpp"
 #include "internal/api/http/reply.hpp"
+#include "internal/common/timefmt.hpp"
 
 namespace wardmere::api::http {
 
@@ -161,7 +162,7 @@ void serveContent(const Request& request, Response& response, std::string_view n
   const std::string_view data = file.data();
   const std::optional<Seconds> modified = file.modified();
   if (modified && modified->time_since_epoch().count() > 0) {
-    response.headers.set("Last-Modified", formatHttpDate(*modified));
+    response.headers.set("Last-Modified", timefmt::formatHttpDate(*modified));
   }
 
   Condition match = ifMatch(request);

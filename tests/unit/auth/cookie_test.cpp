@@ -26,10 +26,5 @@ TEST(CookieTest, FirstWellFormedCookieOfTheName) {
   for (const auto& c : cases) EXPECT_EQ(RequestCookies{c.headers}.first("pz_session"), c.want) << c.name;
 }
 
-TEST(CookieTest, HttpDate) {
-  EXPECT_EQ(httpDate(timefmt::fromUnixSeconds(1136214245)), "Mon, 02 Jan 2006 15:04:05 GMT");
-  EXPECT_EQ(httpDate(timefmt::fromUnixMillis(951782400999)), "Tue, 29 Feb 2000 00:00:00 GMT");
-}
-
 }  // namespace
 }  // namespace wardmere::auth

@@ -62,7 +62,7 @@ TEST_F(SessionsTest, LoginSetsTheSessionCookieAndStoresOnlyTheTokenHash) {
   const auto expiresUnix = timefmt::unixSeconds(*cookie.Expires);
   EXPECT_GE(expiresUnix, timefmt::unixSeconds(before) + 86400);
   EXPECT_LE(expiresUnix, timefmt::unixSeconds(before) + 86401);
-  EXPECT_EQ(cookie.header(), "pz_session=" + cookie.Value + "; Path=/; Expires=" + httpDate(*cookie.Expires) +
+  EXPECT_EQ(cookie.header(), "pz_session=" + cookie.Value + "; Path=/; Expires=" + timefmt::formatHttpDate(*cookie.Expires) +
                                  "; Max-Age=86400; HttpOnly; SameSite=Strict");
 
   EXPECT_EQ(f.rows("SELECT token_hash||'|'||user_id||'|'||expires_at FROM sessions"),
