@@ -12,9 +12,9 @@
 #include <re2/re2.h>
 
 #include "internal/common/os_error.hpp"
+#include "internal/common/trim_space.hpp"
 #include "internal/world/building.hpp"
 #include "internal/world/classify.hpp"
-#include "internal/world/text.hpp"
 
 namespace wardmere::world {
 
@@ -113,7 +113,7 @@ std::string_view reader::line() {
     return {};
   }
   position_ += feed + 1;
-  return trimSpace(window.substr(0, feed));
+  return utf8::trimSpace(window.substr(0, feed));
 }
 
 void reader::byte() {

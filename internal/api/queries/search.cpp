@@ -7,9 +7,9 @@
 
 #include "internal/api/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
-#include "internal/api/queries/text.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/lower_case.hpp"
+#include "internal/common/trim_space.hpp"
 
 namespace wardmere::api::queries {
 
@@ -31,7 +31,7 @@ bool holds(std::string& buffer, std::string_view query, std::initializer_list<st
 
 http::HandlerFunc search(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
-    const std::string query = utf8::lowerCase(trimSpace(request.query("q")));
+    const std::string query = utf8::lowerCase(utf8::trimSpace(request.query("q")));
     std::string json;
     JsonWriter writer(json);
     std::shared_lock lock(service.mu);

@@ -1,15 +1,15 @@
-// Trimming of search text.
+// Trimming white space from UTF-8 text.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "internal/api/queries/text.hpp"
+#include "internal/common/trim_space.hpp"
 
-namespace wardmere::api::queries {
+namespace wardmere::utf8 {
 namespace {
 
-TEST(SearchTextTest, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
+TEST(TrimSpaceTest, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
   struct Case {
     std::string text;
     std::string trimmed;
@@ -27,4 +27,4 @@ TEST(SearchTextTest, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::queries
+}  // namespace wardmere::utf8
