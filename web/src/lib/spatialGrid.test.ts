@@ -14,7 +14,7 @@ describe("spatial grid", () => {
   const grid = buildGrid(lat, lng, 64);
 
   it("returns every point of the area, in list order, and only nearby ones", () => {
-    const found = queryGrid(grid, -30, 25, 100, 170)!;
+    const found = Array.from(queryGrid(grid, -30, 25, 100, 170)!);
     const inside = lat.map((_, i) => i).filter((i) => lat[i] >= -30 && lat[i] <= 25 && lng[i] >= 100 && lng[i] <= 170);
     expect(found).toEqual([...found].sort((a, b) => a - b));
     expect(inside.every((i) => found.includes(i))).toBe(true);
@@ -26,8 +26,8 @@ describe("spatial grid", () => {
     // Far-away filler keeps the lookup worth more than a scan.
     const far = Array.from({ length: 100 }, () => 10_000);
     const border = buildGrid([-64, -64.001, ...far], [-128, -128.001, ...far], 64);
-    expect(queryGrid(border, -64, -64, -128, -128)).toEqual([0]);
-    expect(queryGrid(border, -64.001, -64.001, -128.001, -128.001)).toEqual([1]);
+    expect(queryGrid(border, -64, -64, -128, -128)).toEqual(Int32Array.of(0));
+    expect(queryGrid(border, -64.001, -64.001, -128.001, -128.001)).toEqual(Int32Array.of(1));
   });
 
   it("gives up for areas wider than a scan is worth", () => {

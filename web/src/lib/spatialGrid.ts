@@ -30,7 +30,7 @@ export function buildGrid(lat: ArrayLike<number>, lng: ArrayLike<number>, cellSi
  * The indices, ascending, of the points in the cells that touch the area; a superset of the
  * points inside it. Null when the area spans so many cells that a plain scan is cheaper.
  */
-export function queryGrid(grid: SpatialGrid, south: number, north: number, west: number, east: number): number[] | null {
+export function queryGrid(grid: SpatialGrid, south: number, north: number, west: number, east: number): Int32Array | null {
   const firstColumn = Math.floor(west / grid.cellSize);
   const lastColumn = Math.floor(east / grid.cellSize);
   const firstRow = Math.floor(south / grid.cellSize);
@@ -44,5 +44,6 @@ export function queryGrid(grid: SpatialGrid, south: number, north: number, west:
       if (cell !== undefined) for (const index of cell) found.push(index);
     }
   }
-  return found.sort((a, b) => a - b);
+  // A typed array sorts numerically without a compare callback, much faster for large views.
+  return Int32Array.from(found).sort();
 }

@@ -207,9 +207,13 @@ export function MapView(props: MapViewProps) {
     };
   }, [built, map, props.floor]);
 
-  // POIs and town names follow the data, the floor, the search and the layers.
+  // POIs and town names follow the data, the floor, the search and the layers. The redraw runs
+  // as a task of its own, so that it does not lengthen the one that rendered the new matches;
+  // changes that come together are drawn once.
   useEffect(() => {
-    built?.redraw();
+    if (built === null) return;
+    const pending = setTimeout(() => built.redraw(), 0);
+    return () => clearTimeout(pending);
   }, [built, projected, shows, props.searchText, props.layers.towns, props.layers.buildingNames]);
 
   useEffect(() => {
