@@ -20,13 +20,21 @@ export interface SearchIndex {
   groupOfPoi: Int32Array;
   groupCount: number;
   items: IndexedItem[];
-  /** normalizeSearch of each POI's name, category and subtype, by position. */
-  poiText: string[];
+  /**
+   * normalizeSearch of each POI's name, category and subtype, TEXT_CHUNK POIs to a string and
+   * separated by line breaks: a few hundred large strings instead of one per POI keep the
+   * garbage collector's copying small while a first search builds the index.
+   */
+  textChunks: string[];
+  /** Where each POI's text begins in its chunk, by position. */
+  textStart: Int32Array;
   /** Each POI's place in the locale order of the ids, by position, so that ties sort cheaply. */
   idRank: Int32Array;
 }
 
 const collator = new Intl.Collator();
+
+export const TEXT_CHUNK = 256;
 
 const built = new WeakMap<readonly POI[], SearchIndex>();
 
@@ -41,11 +49,22 @@ export function* buildSearchIndex(pois: readonly POI[]): Work<SearchIndex> {
   const itemsByKey = new Map<string, IndexedItem>();
   const items: IndexedItem[] = [];
   const groupOfPoi = new Int32Array(pois.length);
-  const poiText = new Array<string>(pois.length);
+  const textChunks: string[] = [];
+  const textStart = new Int32Array(pois.length);
+  let chunk: string[] = [];
+  let offset = 0;
   let steps = 0;
   for (let p = 0; p < pois.length; p++) {
     const poi = pois[p];
-    poiText[p] = normalizeSearch(`${poi.name} ${poi.category} ${poi.subtype}`);
+    const text = normalizeSearch(`${poi.name} ${poi.category} ${poi.subtype}`);
+    textStart[p] = offset;
+    offset += text.length + 1;
+    chunk.push(text);
+    if (chunk.length === TEXT_CHUNK || p === pois.length - 1) {
+      textChunks.push(chunk.join("\n"));
+      chunk = [];
+      offset = 0;
+    }
     let group = groupOfList.get(poi.loot);
     if (group === undefined) {
       group = groupOfList.size;
@@ -78,7 +97,27 @@ export function* buildSearchIndex(pois: readonly POI[]): Work<SearchIndex> {
   );
   const idRank = new Int32Array(pois.length);
   byId.forEach((p, rank) => (idRank[p] = rank));
-  const index = { groupOfPoi, groupCount: groupOfList.size, items, poiText, idRank };
+  const index = { groupOfPoi, groupCount: groupOfList.size, items, textChunks, textStart, idRank };
   built.set(pois, index);
   return index;
+}
+
+/** Marks, by position, the POIs whose text contains the key (not empty); pauses after each chunk. */
+export function* markTextMatches(index: SearchIndex, key: string): Work<Uint8Array> {
+  const { textChunks, textStart } = index;
+  const found = new Uint8Array(textStart.length);
+  for (let c = 0; c < textChunks.length; c++) {
+    const chunk = textChunks[c];
+    const end = Math.min((c + 1) * TEXT_CHUNK, found.length);
+    let p = c * TEXT_CHUNK;
+    // A key of letters and digits never spans a line break, so each hit lies inside one text.
+    for (let at = chunk.indexOf(key); at >= 0; ) {
+      while (p + 1 < end && textStart[p + 1] <= at) p++;
+      found[p] = 1;
+      if (p + 1 === end) break;
+      at = chunk.indexOf(key, textStart[p + 1]);
+    }
+    yield;
+  }
+  return found;
 }

@@ -93,6 +93,27 @@ describe("searchLocations", () => {
     expect(existingIndex(reloaded)).not.toBe(index);
   });
 
+  it("matches names in every part of a long list, at the edges of each stretch of 256 texts", async () => {
+    // Names matching "axe" sit first and last in a stretch, next to an empty text, and as the
+    // list's last POI; a name matching twice counts once.
+    const named = new Map([
+      [0, "Axe Range"],
+      [254, ""],
+      [255, "Axeman Lodge"],
+      [256, "Axe Axe Depot"],
+      [257, ""],
+      [511, "Saxe Hall"],
+      [599, "Battleaxe Club"],
+    ]);
+    const list = Array.from({ length: 600 }, (_, i) => {
+      const name = named.get(i) ?? "Shed";
+      return { ...poi(`p:${String(i).padStart(3, "0")}`, name, 0, 0, []), category: name === "" ? "" : "Farm", subtype: "" };
+    });
+    const found = (await search("axe", list)).map((r) => [r.poi.id, r.quality]);
+    expect(found).toEqual(["p:000", "p:255", "p:256", "p:511", "p:599"].map((id) => [id, 4]));
+    expect(await search("shed", list)).toHaveLength(600 - named.size);
+  });
+
   it("gives nothing and keeps no half-built index when aborted", async () => {
     const list = Array.from({ length: 2000 }, (_, i) => poi(`p:${i}`, "Shed", 0, 0, [loot(`Base.Item${i}`, "Tools", 1)]));
     const controller = new AbortController();

@@ -2,7 +2,7 @@ import type { Loot, POI } from "../types";
 import { PAUSE_EVERY, runSliced, sortPaced, type SliceOptions, type Work } from "./cooperative";
 import { matchQuality } from "./matchQuality";
 import { normalizeSearch } from "./normalize";
-import { buildSearchIndex, existingIndex } from "./searchIndex";
+import { buildSearchIndex, existingIndex, markTextMatches } from "./searchIndex";
 import { nearestTown, splitTownSuffix } from "./towns";
 
 export interface SearchResult {
@@ -68,13 +68,14 @@ export function* searchWork(pois: readonly POI[], text: string): Work<SearchResu
     }
   }
 
+  const textMatches = key === "" ? null : yield* markTextMatches(index, key);
   const results: SearchResult[] = [];
   const ranks: number[] = [];
   for (let p = 0; p < pois.length; p++) {
     const poi = pois[p];
     const group = index.groupOfPoi[p];
     const best = bestEntry[group];
-    const textMatch = key === "" ? town !== null : index.poiText[p].includes(key);
+    const textMatch = textMatches === null ? town !== null : textMatches[p] === 1;
     if ((textMatch || best !== undefined) && (town === null || nearestTown(poi) === town)) {
       results.push({ poi, item: best ?? null, quality: textMatch ? 4 : bestQuality[group] });
       ranks.push(index.idRank[p]);
