@@ -5,7 +5,8 @@
 // the first search also builds the search index; a second search for the same word after
 // clearing the box runs over the index already built.
 //
-// Long tasks (50 ms and more) come from the browser's "longtask" entries; 0 means none.
+// Long tasks (50 ms and more) come from the browser's "longtask" entries; 0 means none. The
+// slowest POI-layer redraw meanwhile comes from the client's "poi-layer" user-timing measures.
 //
 //   node bench/web/search.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path RUNS=5 node bench/web/search.mjs
@@ -21,6 +22,7 @@ const server = path.resolve(process.env.WARDMERE_SERVER || path.join(root, "buil
 const POIS = Number(process.env.POIS || 60_000);
 const RUNS = Number(process.env.RUNS || 5);
 const WORD = "axe";
+const SETTLE_MS = 300;
 
 if (!fs.existsSync(server)) {
   console.log(`search: server binary not found at ${server}`);
@@ -33,11 +35,14 @@ if (built.status !== 0) process.exit(built.status ?? 1);
 
 /** Watches the page: the last keystroke, completion of the list, long tasks. */
 function instrument() {
-  const state = { lastKey: 0, done: 0, from: 0, longTasks: [] };
+  const state = { lastKey: 0, done: 0, from: 0, longTasks: [], redraws: [] };
   Object.defineProperty(window, "__bench", { value: state });
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) state.longTasks.push({ start: entry.startTime, duration: entry.duration });
   }).observe({ type: "longtask", buffered: true });
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) if (entry.name === "poi-layer") state.redraws.push({ start: entry.startTime, duration: entry.duration });
+  }).observe({ type: "measure" });
   window.addEventListener("keydown", () => (state.lastKey = performance.now()), true);
   // The list is complete when its caption shows (it reads "Searching locations…" until then).
   new MutationObserver(() => {
@@ -53,11 +58,18 @@ const measure = async (page) => {
   await box.click();
   await box.pressSequentially(WORD, { delay: 60 });
   await page.waitForFunction(() => window.__bench.done > 0, undefined, { timeout: 60_000 });
-  const state = await page.evaluate(() => {
+  // The map redraws for the new matches in a task of its own that may follow the list's.
+  await page.waitForTimeout(SETTLE_MS);
+  const state = await page.evaluate((settle) => {
     const s = window.__bench;
-    const during = s.longTasks.filter((t) => t.start + t.duration >= s.from && t.start <= s.done);
-    return { wait: s.done - s.lastKey, longest: Math.max(0, ...during.map((t) => t.duration)) };
-  });
+    const during = s.longTasks.filter((t) => t.start + t.duration >= s.from && t.start <= s.done + settle);
+    const redraws = s.redraws.filter((t) => t.start >= s.from && t.start <= s.done + settle);
+    return {
+      wait: s.done - s.lastKey,
+      longest: Math.max(0, ...during.map((t) => t.duration)),
+      redraw: Math.max(0, ...redraws.map((t) => t.duration)),
+    };
+  }, SETTLE_MS);
   const results = await page.locator(".search-list .search-caption .muted").first().innerText();
   return { ...state, results };
 };
@@ -87,5 +99,6 @@ console.log(`POIs in catalog: ${POIS}; word "${WORD}" typed with 60 ms between k
 for (const [name, list] of Object.entries(rows)) {
   console.log(`${name} search (${list[0].results}):`);
   console.log(`  last keystroke to completed list, ms (120 ms of it the typing pause): ${fmt(list.map((r) => r.wait))}`);
-  console.log(`  longest long task from the first keystroke to the completed list, ms: ${fmt(list.map((r) => r.longest))}`);
+  console.log(`  longest long task from the first keystroke to ${SETTLE_MS} ms after the completed list, ms: ${fmt(list.map((r) => r.longest))}`);
+  console.log(`  slowest POI-layer redraw meanwhile, ms: ${fmt(list.map((r) => r.redraw))}`);
 }
