@@ -1,7 +1,9 @@
 #include "cmd/server/serve.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -61,9 +63,21 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
     api::http::Server pub(runtime, api::http::Handler(service), publicLimits);
     api::http::Server ing(runtime, api::http::InternalHandler(service), ingestLimits);
     Outcomes outcomes;
-    std::jthread pubLoop([&] { outcomes.put(pub.listenAndServe(config.HTTP.Listen)); });
-    std::jthread ingLoop([&] { outcomes.put(ing.listenAndServe(config.Ingest.Listen)); });
-    log::info("server listening", {{"http", config.HTTP.Listen}, {"ingest", config.Ingest.Listen}, {"demo", config.Demo}});
+    std::latch bound(2);
+    std::atomic<bool> bindFailed = false;
+    const auto run = [&](api::http::Server& server, const std::string& address) {
+      auto listening = server.listen(address);
+      if (!listening) bindFailed = true;
+      bound.count_down();
+      outcomes.put(listening ? server.serve() : listening);
+    };
+    std::jthread pubLoop([&] { run(pub, config.HTTP.Listen); });
+    std::jthread ingLoop([&] { run(ing, config.Ingest.Listen); });
+    // Said once both addresses take connections; a failed bind is reported below instead.
+    bound.wait();
+    if (!bindFailed) {
+      log::info("server listening", {{"http", config.HTTP.Listen}, {"ingest", config.Ingest.Listen}, {"demo", config.Demo}});
+    }
 
     failure = outcomes.first(cancel.get_token());
     if (failure) log::error("listener stopped", {{"error", failure->text()}});

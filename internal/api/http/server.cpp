@@ -470,11 +470,6 @@ Status Server::serve() {
   return result.get();
 }
 
-Status Server::listenAndServe(const std::string& address) {
-  if (auto listening = listen(address); !listening) return listening;
-  return serve();
-}
-
 void Server::shutdown(std::chrono::steady_clock::time_point deadline) {
   auto& impl = *impl_;
   std::unique_lock lock(impl.mutex);

@@ -62,7 +62,6 @@ class Server {
   // Accepts connections until shut down, then returns the error
   // "http: Server closed"; or the error that stopped accepting.
   Status serve();
-  Status listenAndServe(const std::string& address);
 
   // Stops accepting, closes idle connections and those taken over, waits for
   // the requests in flight until `deadline`, then closes what remains.

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "tests/integration/serving/client.hpp"
 #include "tests/support/process.hpp"
@@ -31,23 +30,6 @@ struct HeldPort {
 // A loopback address that was free a moment ago.
 std::string freeAddress() { return HeldPort().address(); }
 
-// "server listening" is logged as the listeners start, which may be just
-// before they take connections.
-void waitUntilAccepting(const std::string& address) {
-  const auto colon = address.rfind(':');
-  const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address(address.substr(0, colon)),
-                                                static_cast<unsigned short>(std::stoi(address.substr(colon + 1))));
-  boost::asio::io_context io;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    boost::asio::ip::tcp::socket probe(io);
-    boost::system::error_code error;
-    probe.connect(endpoint, error);
-    if (!error) return;
-    std::this_thread::sleep_for(50ms);
-  }
-  FAIL() << address << " never took a connection";
-}
-
 std::map<std::string, std::string> environment(const TempDir& folder, const std::string& http, const std::string& ingest) {
   return {{"PZ_DEMO", "true"},
           {"PZ_DATABASE_PATH", folder.file("wardmere.db")},
@@ -66,8 +48,6 @@ TEST(ServingBinaryTest, InterruptStopsWithinTheBudgetDespiteASlowClient) {
                               R"(","demo":true})"),
             std::string::npos)
       << server.out();
-  waitUntilAccepting(http);
-  waitUntilAccepting(ingest);
   EXPECT_EQ(testing::fetch(http, "GET", "/healthz").status, 200u);
 
   // One client never finishes its header; another never sends its body.
