@@ -341,9 +341,7 @@ export function App() {
           onClose={() => setExplorerOpen(false)}
           searchText={searchText}
           categories={categorySet}
-          onToggleCategory={(category) =>
-            setCategories((current) => (current.includes(category) ? current.filter((c) => c !== category) : [...current, category]))
-          }
+          onToggleCategory={toggleCategory}
           layers={layers}
           onToggleLayer={(layer) => setLayers((current) => ({ ...current, [layer]: !current[layer] }))}
           onSelectPlayer={(player) => select("player", player)}
