@@ -300,6 +300,12 @@ describe("screens of the demo world", () => {
     expect(await motion()).toBe("1s");
     await page.emulateMedia({ reducedMotion: "reduce" });
     expect(await motion()).toBe("0s");
+    // The map asks when it is made: fading and zooming animations stay off.
+    const fades = () => page.locator(".world-map").evaluate((map) => map.classList.contains("leaflet-fade-anim"));
+    expect(await fades()).toBe(true);
+    await page.reload();
+    await page.locator(".survivor-icon").first().waitFor();
+    expect(await fades()).toBe(false);
     await page.emulateMedia({ reducedMotion: null });
   });
 });

@@ -9,6 +9,7 @@ import type { HistoryPoint, MapConfig, POI, Position, SelectionKind, Selectable,
 import { drawOverlays } from "./overlayLayer";
 import { PlayerLayer } from "./playerLayer";
 import { drawPois } from "./poiLayer";
+import { reducedMotion } from "./motion";
 import { FloorTileLayer } from "./tiles";
 import { drawTowns } from "./townLayer";
 
@@ -95,6 +96,9 @@ export function MapView(props: MapViewProps) {
       attributionControl: false,
       minZoom: limits.minZoom,
       maxZoom: limits.maxZoom,
+      zoomAnimation: !reducedMotion(),
+      fadeAnimation: !reducedMotion(),
+      markerZoomAnimation: !reducedMotion(),
     });
     const overlays = L.layerGroup().addTo(leaflet);
     const pois = L.layerGroup().addTo(leaflet);
@@ -243,7 +247,8 @@ export function MapView(props: MapViewProps) {
     flown.current = props.focus;
     const { leaflet } = built;
     const zoom = props.focus.zoom ?? Math.max(leaflet.getZoom(), zoomLimits(map).defaultZoom);
-    leaflet.flyTo(toLatLng(props.focus, map), zoom, { duration: 0.7 });
+    if (reducedMotion()) leaflet.setView(toLatLng(props.focus, map), zoom, { animate: false });
+    else leaflet.flyTo(toLatLng(props.focus, map), zoom, { duration: 0.7 });
   }, [built, props.focus, map]);
 
   return <div ref={element} className="world-map" aria-label="Interactive world map" />;

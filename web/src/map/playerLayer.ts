@@ -2,6 +2,7 @@ import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import type { MapConfig, Player } from "../lib/types";
 import { playerIcon } from "./icons";
+import { reducedMotion } from "./motion";
 
 interface Tracked {
   marker: L.Marker;
@@ -49,7 +50,7 @@ export class PlayerLayer {
           }
         }
         refreshText(entry.marker, player);
-        if (player.id === followed) this.leaflet.panTo(latLng, { animate: true, duration: 1 });
+        if (player.id === followed) this.leaflet.panTo(latLng, { animate: !reducedMotion(), duration: 1 });
       }
     }
     for (const [id, entry] of this.tracked) {
