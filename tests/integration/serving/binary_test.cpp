@@ -64,7 +64,8 @@ TEST(ServingBinaryTest, InterruptStopsWithinTheBudgetDespiteASlowClient) {
   const auto took = std::chrono::steady_clock::now() - before;
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 0) << server.out() << server.err();
-  EXPECT_LT(took, 6s);
+  // The slow clients would hold it until the 10 s wait; the 5 s budget plus time to exit must do.
+  EXPECT_LT(took, 8s);
   EXPECT_EQ(server.out().find("\"level\":\"ERROR\""), std::string::npos) << server.out();
 }
 

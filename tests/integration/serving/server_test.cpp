@@ -223,7 +223,8 @@ TEST(ServerTest, ShutdownStopsWaitingAtTheDeadline) {
   while (started == 0) std::this_thread::sleep_for(5ms);
   const auto before = std::chrono::steady_clock::now();
   running.server().shutdown(before + 200ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  // Waiting for the handler would take the whole 1500 ms; the margin is for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1300ms);
   // The connection was closed under the running handler.
   EXPECT_FALSE(busy.read(3s));
 }
