@@ -112,6 +112,16 @@ export interface PixelGroup<T> {
 
 export const CLUSTER_MARGIN = 64;
 
+/** The bounds widened by the clustering margin: what counts as near the view. */
+export function clusterArea(bounds: PixelBounds): PixelBounds {
+  return {
+    minX: bounds.minX - CLUSTER_MARGIN,
+    minY: bounds.minY - CLUSTER_MARGIN,
+    maxX: bounds.maxX + CLUSTER_MARGIN,
+    maxY: bounds.maxY + CLUSTER_MARGIN,
+  };
+}
+
 /**
  * Groups the items near the view by pixel grid cell. Items further than 64 pixels outside the
  * bounds (or without a finite position) are skipped; the groups come in order of their first
@@ -125,10 +135,7 @@ export function clusterByPixel<T>(
   bounds: PixelBounds,
   cell: number,
 ): PixelGroup<T>[] {
-  const minX = bounds.minX - CLUSTER_MARGIN;
-  const minY = bounds.minY - CLUSTER_MARGIN;
-  const maxX = bounds.maxX + CLUSTER_MARGIN;
-  const maxY = bounds.maxY + CLUSTER_MARGIN;
+  const { minX, minY, maxX, maxY } = clusterArea(bounds);
   const groups = new Map<string, PixelGroup<T>>();
   for (let index = 0; index < items.length; index++) {
     const item = items[index];

@@ -1,5 +1,5 @@
 import { worldToMap } from "./coords";
-import { CLUSTER_MARGIN, clusterByPixel, dropOverlaps, nameBox, type PixelBounds, type ZoomBands } from "./mapLogic";
+import { clusterArea, clusterByPixel, dropOverlaps, nameBox, type PixelBounds, type ZoomBands } from "./mapLogic";
 import { mapLabel, poiLabel } from "./places";
 import { buildGrid, queryGrid, type SpatialGrid } from "./spatialGrid";
 import type { MapConfig, POI } from "./types";
@@ -35,10 +35,7 @@ export function projectPois(pois: readonly POI[], map: MapConfig): ProjectedPois
  */
 export function shownNear(projected: ProjectedPois, bounds: PixelBounds, scale: number, shows: (poi: POI) => boolean): number[] {
   const { pois, lat, lng } = projected;
-  const minX = bounds.minX - CLUSTER_MARGIN;
-  const minY = bounds.minY - CLUSTER_MARGIN;
-  const maxX = bounds.maxX + CLUSTER_MARGIN;
-  const maxY = bounds.maxY + CLUSTER_MARGIN;
+  const { minX, minY, maxX, maxY } = clusterArea(bounds);
   const nearby = queryGrid(projected.grid, -maxY / scale, -minY / scale, minX / scale, maxX / scale);
   const count = nearby === null ? pois.length : nearby.length;
   const picked: number[] = [];
