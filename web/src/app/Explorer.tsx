@@ -1,6 +1,7 @@
 import { Car, Shield, X } from "lucide-react";
 import { initials, sessionDuration } from "../lib/format";
 import { CATEGORIES } from "../lib/places";
+import { playersNamed } from "../lib/search/players";
 import type { Player, World } from "../lib/types";
 import type { Layers } from "../map/MapView";
 
@@ -56,8 +57,7 @@ export function Explorer(props: ExplorerProps) {
 }
 
 function Survivors({ world, searchText, onSelectPlayer }: ExplorerProps) {
-  const needle = searchText.toLowerCase();
-  const rows = world.players.filter((p) => p.username.toLowerCase().includes(needle));
+  const rows = playersNamed(world.players, searchText);
   const now = Date.now();
   return (
     <section>

@@ -1,6 +1,7 @@
 import { Crosshair, ChevronRight, User } from "lucide-react";
 import { parseCoordinates } from "../../lib/coords";
 import { LIST_ROWS, listCaption, showingLine, townLine } from "../../lib/search/captions";
+import { playersNamed } from "../../lib/search/players";
 import type { Player, POI, Position } from "../../lib/types";
 import { LocationRow } from "./LocationRow";
 import { SortControl } from "./SortControl";
@@ -22,8 +23,7 @@ interface SearchListProps {
 /** What the global search box finds: a position, survivors and likely locations. */
 export function SearchList({ text, search, players, onGoTo, onSelectPlayer, onSelectPoi, onViewAll }: SearchListProps) {
   const coordinates = parseCoordinates(text);
-  const needle = text.toLowerCase();
-  const matchingPlayers = players.filter((p) => p.username.toLowerCase().includes(needle)).slice(0, PLAYER_ROWS);
+  const matchingPlayers = playersNamed(players, text).slice(0, PLAYER_ROWS);
   const { results, completed, pending } = search;
   const resultText = completed?.text ?? "";
   return (
