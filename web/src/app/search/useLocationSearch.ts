@@ -52,9 +52,9 @@ interface Inputs {
   followed: string | null;
 }
 
-/** The location search of the shell: its runner, ordering mode, reference player and row limit. */
 const nothing: readonly never[] = [];
 
+/** The location search of the shell: its runner, ordering mode, reference player and row limit. */
 export function useLocationSearch({ world, text, view, selectedPlayer, followed }: Inputs): LocationSearch {
   const pois: readonly POI[] = world?.pois ?? nothing;
   const players: readonly Player[] = world?.players ?? nothing;
