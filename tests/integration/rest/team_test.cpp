@@ -11,38 +11,16 @@
 
 #include "internal/common/log.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace wardmere::rest_testing {
 namespace {
 
 namespace js = boost::json;
+using wardmere::testing::LogCapture;
 using wardmere::testing::Reply;
 
 const std::vector<Account> accounts{{"alice", "player", "p-alice", "Red"}, {"__team_access", "player", "", ""}};
-
-// Collects the server's log lines for the length of a test.
-class LogCapture {
- public:
-  LogCapture() {
-    log::setDefault(std::make_shared<log::Logger>([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    }));
-  }
-  ~LogCapture() { log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout))); }
-
-  std::vector<js::object> lines() {
-    std::lock_guard lock(mutex_);
-    std::vector<js::object> out;
-    for (const auto& line : lines_) out.push_back(js::parse(line).as_object());
-    lines_.clear();
-    return out;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 class TeamTest : public ::testing::Test {
  protected:
@@ -167,13 +145,13 @@ TEST_F(TeamTest, PayloadsAreCheckedBeforeAnyPasswordAndFailuresLogOnlyTheAddress
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.body, "{\"error\":\"" + c.error + "\"}\n");
     EXPECT_FALSE(reply.has("Set-Cookie"));
-    const auto lines = logs.lines();
+    const auto lines = logs.take();
     if (c.logged.empty()) {
       EXPECT_TRUE(lines.empty());
       continue;
     }
     ASSERT_EQ(lines.size(), 1u);
-    js::object line = lines[0];
+    js::object line = js::parse(lines[0]).as_object();
     EXPECT_EQ(line.at("level"), js::value("WARN"));
     EXPECT_EQ(line.at("msg"), js::value(c.logged));
     EXPECT_EQ(line.at("remote"), js::value("127.0.0.1"));

@@ -11,6 +11,7 @@
 #include "internal/api/http/handler.hpp"
 #include "internal/common/log.hpp"
 #include "tests/integration/serving/client.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
 namespace wardmere::api::http {
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using wardmere::testing::Client;
 using wardmere::testing::fetch;
+using wardmere::testing::LogCapture;
 using wardmere::testing::Reply;
 
 const std::string key = "0123456789abcdef0123456789abcdef-ingest";  // 39 bytes
@@ -29,28 +31,6 @@ const std::string invalidKey = "{\"error\":\"invalid server key\"}\n";
 const std::string onePlayer = R"({"players":[{"id":"p1","username":"Ann","x":100,"y":200,"z":0,"alive":true}]})";
 
 constexpr Limits ingestLimits{5000ms, 10000ms, 15000ms, 30000ms, 16384};
-
-// Collects the log lines written while it lives, except the state service's
-// own note on the first live snapshot.
-class LogCapture {
- public:
-  LogCapture() {
-    log::setDefault(std::make_shared<log::Logger>([this](std::string_view line) {
-      if (line.find(R"("msg":"game telemetry connected")") != std::string_view::npos) return;
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    }));
-  }
-  ~LogCapture() { log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout))); }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 config::Config withKey(std::string ingestKey) {
   config::Config config;
@@ -68,7 +48,8 @@ class IngestTest : public ::testing::Test {
     return fetch(running.address(), "POST", path, {{"X-PZ-Server-Key", sentKey}}, body);
   }
 
-  LogCapture logs;
+  // Every line but the state service's own note on the first live snapshot.
+  LogCapture logs{[](std::string_view line) { return line.find(R"("msg":"game telemetry connected")") == std::string_view::npos; }};
   testing::ServiceFixture fixture;
   wardmere::testing::RunningServer running;
 };

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "internal/common/log.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
 namespace wardmere::api {
@@ -30,26 +31,6 @@ Death death(std::string id) {
 Safehouse safehouse(std::string id) {
   return Safehouse{.ID = id, .Name = "Base", .Owner = "Ann", .X = 1, .Y = 2, .Z = 0, .Width = 5, .Height = 5};
 }
-
-// Collects the lines of the process-wide logger while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    log::setDefault(std::make_shared<log::Logger>([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      text_ += line;
-    }));
-  }
-  ~LogCapture() { log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout))); }
-  std::string text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
-};
 
 TEST(ApplyTest, IdenticalSnapshotsPublishOnlyServerState) {
   ServiceFixture f(withSampleSeconds(3600));
@@ -240,9 +221,9 @@ TEST(ApplyTest, FirstLiveSnapshotReplacesTheDemo) {
   EXPECT_EQ(f.rows("SELECT count(*) FROM player_positions"), Rows{"0"});
   EXPECT_TRUE(f.service->server().online);
 
-  LogCapture log;
+  wardmere::testing::LogCapture log;
   ASSERT_TRUE(f.service->apply(snapshot({player("real")}), true));
-  EXPECT_NE(log.text().find(R"("msg":"game telemetry connected"})"), std::string::npos) << log.text();
+  EXPECT_FALSE(log.with(R"("msg":"game telemetry connected"})").empty()) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(f.events(), (Events{R"(world.updated {"demoReplaced":true})", "player.left demo-Joran",
                                 "player.left demo-Raven", "player.joined real", "server.state"}));
   EXPECT_FALSE(f.service->demo);
@@ -253,7 +234,7 @@ TEST(ApplyTest, FirstLiveSnapshotReplacesTheDemo) {
   ASSERT_TRUE(f.service->apply(snapshot({player("demo-Joran")}), false));
   ASSERT_TRUE(f.service->apply(snapshot({player("real")}), true));
   EXPECT_EQ(f.events(), Events{"server.state"});
-  EXPECT_EQ(log.text().find("game telemetry connected"), log.text().rfind("game telemetry connected"));
+  EXPECT_EQ(log.with("game telemetry connected").size(), 1u);
 }
 
 TEST(ApplyTest, LoadedCatalogSurvivesTheSwitchToLiveData) {

@@ -13,10 +13,13 @@
 #include "internal/api/service/ticker.hpp"
 #include "internal/common/log.hpp"
 #include "internal/common/timefmt.hpp"
+#include "tests/support/log_capture.hpp"
 
 // Helpers for tests of the workers (background loop, game bridge): ticks the
-// test hands out one by one, a clock it moves, and the log lines written.
+// test hands out one by one and a clock it moves.
 namespace wardmere::worker_testing {
+
+using testing::LogCapture;
 
 // The worker runs only the ticks the test grants with `run`.
 class StepTicks final : public api::Ticks {
@@ -59,35 +62,6 @@ class ShiftedClock {
 
  private:
   std::atomic<std::int64_t> offset_{0};
-};
-
-// Installs a logger that keeps every line until the object goes away.
-class LogCapture {
- public:
-  LogCapture() {
-    log::setDefault(std::make_shared<log::Logger>([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    }));
-  }
-  ~LogCapture() { log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout))); }
-
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  // The lines that contain `text`.
-  std::vector<std::string> with(std::string_view text) {
-    std::vector<std::string> found;
-    for (const auto& line : lines()) {
-      if (line.find(text) != std::string::npos) found.push_back(line);
-    }
-    return found;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
 };
 
 }  // namespace wardmere::worker_testing
