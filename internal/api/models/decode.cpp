@@ -8,13 +8,14 @@
 #include "internal/common/json_read.hpp"
 
 namespace wardmere::api {
+
+Error fieldTypeError(const boost::json::value& value, std::string_view field, std::string_view type) {
+  return Error(fmt::format("json: cannot unmarshal {} into field {} of type {}", json::typeName(value), field, type));
+}
+
 namespace {
 
 namespace js = boost::json;
-
-Error fieldTypeError(const js::value& value, std::string_view field, std::string_view type) {
-  return Error(fmt::format("json: cannot unmarshal {} into field {} of type {}", json::typeName(value), field, type));
-}
 
 // The object to read members from; null when the value is JSON null.
 Result<const js::object*> objectOf(const js::value& value, std::string_view record) {
