@@ -79,6 +79,7 @@ class TempDir {
   std::string path_;
 };
 
+// Creates the missing folders on the way; throws when the file cannot be written.
 void writeTextFile(const std::string& path, const std::string& text);
 std::string readTextFile(const std::string& path);
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,16 +15,6 @@ namespace wardmere::testing {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-void writeFile(const stdfs::path& path, const std::string& bytes) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const stdfs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Files named like the indexer's temporary output anywhere below `folder`.
 std::vector<std::string> temporaryFiles(const stdfs::path& folder) {
@@ -62,25 +51,25 @@ void writeMapTree(const stdfs::path& maps) {
   top.strings = {"blends_natural_01_16", "walls_exterior_house_01_0"};
   top.rooms.push_back({"bar & <grill>\xff", 1, {{100, 100, 2, 2}}});
   top.buildings.push_back({2});
-  writeFile(maps / "0_0.lotheader", buildHeader(top));
+  writeTextFile(maps / "0_0.lotheader", buildHeader(top));
 
-  writeFile(maps / "B" / "9_9.lotheader", buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
-  writeFile(maps / "B" / "a_1.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(maps / "B" / "9_9.lotheader", buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(maps / "B" / "a_1.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
 
-  writeFile(maps / "Muldraugh, KY" / "3_-2.lotheader",
+  writeTextFile(maps / "Muldraugh, KY" / "3_-2.lotheader",
             buildHeader(building(1, {{"grocery", 0, {{0, 0, 4, 4}}}, {"pharmacy", 0, {{4, 0, 2, 2}}}})));
   ByteWriter damaged;
   writePreamble(damaged, 1, false, {});
   damaged.i32(2);
   writeRoom(damaged, {"kitchen", 0, {{0, 0, 2, 2}}});
   damaged.line("bedroom").raw("\x01\x02");
-  writeFile(maps / "Muldraugh, KY" / "5_5.lotheader", damaged.bytes());
-  writeFile(maps / "Muldraugh, KY" / "notes.txt", "not a header");
-  writeFile(maps / "Muldraugh, KY" / "sub" / "challengemaps" / "2_2.lotheader",
+  writeTextFile(maps / "Muldraugh, KY" / "5_5.lotheader", damaged.bytes());
+  writeTextFile(maps / "Muldraugh, KY" / "notes.txt", "not a header");
+  writeTextFile(maps / "Muldraugh, KY" / "sub" / "challengemaps" / "2_2.lotheader",
             buildHeader(building(1, {{"police", 0, {{0, 0, 1, 1}}}})));
-  writeFile(maps / "ChallengeMaps" / "1_1.lotheader", buildHeader(building(1, {{"police", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(maps / "ChallengeMaps" / "1_1.lotheader", buildHeader(building(1, {{"police", 0, {{0, 0, 1, 1}}}})));
 
-  writeFile(maps / "a" / "b" / "1_1.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(maps / "a" / "b" / "1_1.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
 }
 
 const std::string expectedPOIs =
@@ -110,7 +99,7 @@ TEST(Indexer, IndexesAMapTree) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "Indexed 5 POIs, 0 loot lists, 3 warnings -> data/catalog.json\n");
 
-  const std::string catalog = readFile(stdfs::path(folder.path()) / "data" / "catalog.json");
+  const std::string catalog = readTextFile(stdfs::path(folder.path()) / "data" / "catalog.json");
   std::smatch indexedAt;
   ASSERT_TRUE(std::regex_search(catalog, indexedAt, std::regex(R"re("indexedAt":"([^"]*)")re"))) << catalog;
   const Result<timefmt::Time> when = timefmt::parse(indexedAt[1].str());
@@ -127,7 +116,7 @@ TEST(Indexer, IndexesAMapTree) {
       R"("not a cell header: maps/B/a_1.lotheader","5_5.lotheader: malformed header: unexpected EOF"]}})"
       "\n";
   EXPECT_EQ(catalog, expected);
-  EXPECT_EQ(readFile(stdfs::path(folder.path()) / "data" / "catalog.json.summary.json"),
+  EXPECT_EQ(readTextFile(stdfs::path(folder.path()) / "data" / "catalog.json.summary.json"),
             R"({"lootLists":0,"lootRooms":0,"poiCount":5,"poisWithLoot":0,"warningCount":3})"
             "\n");
   EXPECT_EQ(stdfs::status(stdfs::path(folder.path()) / "data").permissions(),
@@ -139,15 +128,15 @@ TEST(Indexer, IndexesAMapTree) {
 TEST(Indexer, SourceOptionBuild41AndASecondRunReplacesTheCatalog) {
   TempDir folder;
   const stdfs::path maps = stdfs::path(folder.path()) / "media" / "maps";
-  writeFile(maps / "Riverside" / "2_3.lotheader", buildHeader(building(0, {{"bedroom", 0, {{10, 20, 5, 4}}}})));
+  writeTextFile(maps / "Riverside" / "2_3.lotheader", buildHeader(building(0, {{"bedroom", 0, {{10, 20, 5, 4}}}})));
   const std::string output = folder.file("out/nested/catalog.json");
-  writeFile(output, "previous catalog");
+  writeTextFile(output, "previous catalog");
 
   const ProcessResult result =
       runIndexer(folder.path(), {"-input", maps.string(), "-build=41", "-source", "mod", "-output", output});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "Indexed 1 POIs, 0 loot lists, 0 warnings -> " + output + "\n");
-  const std::string catalog = readFile(output);
+  const std::string catalog = readTextFile(output);
   EXPECT_TRUE(catalog.starts_with(
       R"({"pois":[{"id":"mod/Riverside:2:3:0:0","name":"Residence","category":"Residential","subtype":"Residence",)"
       R"("x":612.5,"y":922,"z":0,"source":"mod/Riverside","rooms":["bedroom"],"bounds":[610,920,615,924]}],)"
@@ -156,7 +145,7 @@ TEST(Indexer, SourceOptionBuild41AndASecondRunReplacesTheCatalog) {
   EXPECT_TRUE(catalog.ends_with(R"(,"source":"mod","warnings":[]}})"
                                 "\n"))
       << catalog;
-  EXPECT_EQ(readFile(output + ".summary.json"),
+  EXPECT_EQ(readTextFile(output + ".summary.json"),
             R"({"lootLists":0,"lootRooms":0,"poiCount":1,"poisWithLoot":0,"warningCount":0})"
             "\n");
 }
@@ -172,16 +161,16 @@ struct FailureCase {
 TEST(Indexer, FailureRoads) {
   TempDir folder;
   const stdfs::path root(folder.path());
-  writeFile(root / "good" / "0_0.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(root / "good" / "0_0.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
   stdfs::create_directories(root / "empty");
-  writeFile(root / "empty" / "readme.txt", "");
-  writeFile(root / "ChallengeMaps" / "inner" / "0_0.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
-  writeFile(root / "old" / "0_0.lotheader", buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
-  writeFile(root / "old" / "0_1.lotheader", buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(root / "empty" / "readme.txt", "");
+  writeTextFile(root / "ChallengeMaps" / "inner" / "0_0.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(root / "old" / "0_0.lotheader", buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(root / "old" / "0_1.lotheader", buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
   Header noBuildings = building(1, {{"office", 0, {{0, 0, 1, 1}}}});
   noBuildings.buildings.clear();
-  writeFile(root / "bare" / "0_0.lotheader", buildHeader(noBuildings));
-  writeFile(root / "blocker", "a file where a folder should be");
+  writeTextFile(root / "bare" / "0_0.lotheader", buildHeader(noBuildings));
+  writeTextFile(root / "blocker", "a file where a folder should be");
 
   const std::string usage =
       "Usage: indexer -input C:/pzserver/media/maps -loot C:/pzserver/media/lua/server/Items -output "
@@ -237,24 +226,24 @@ TEST(Indexer, HelpListsTheOptions) {
 TEST(Indexer, FailedWritesLeaveNoTemporaryFile) {
   TempDir folder;
   const stdfs::path root(folder.path());
-  writeFile(root / "maps" / "0_0.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(root / "maps" / "0_0.lotheader", buildHeader(building(1, {{"office", 0, {{0, 0, 1, 1}}}})));
   {
     SCOPED_TRACE("the catalog path is a folder");
-    writeFile(root / "out1" / "catalog.json" / "keep", "kept");
+    writeTextFile(root / "out1" / "catalog.json" / "keep", "kept");
     const ProcessResult result = runIndexer(folder.path(), {"-input", "maps", "-output", "out1/catalog.json"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.starts_with("rename out1/catalog-")) << result.err;
-    EXPECT_EQ(readFile(root / "out1" / "catalog.json" / "keep"), "kept");
+    EXPECT_EQ(readTextFile(root / "out1" / "catalog.json" / "keep"), "kept");
     EXPECT_FALSE(stdfs::exists(root / "out1" / "catalog.json.summary.json"));
   }
   {
     SCOPED_TRACE("the summary path is a folder: the catalog stays");
-    writeFile(root / "out2" / "catalog.json.summary.json" / "keep", "kept");
+    writeTextFile(root / "out2" / "catalog.json.summary.json" / "keep", "kept");
     const ProcessResult result = runIndexer(folder.path(), {"-input", "maps", "-output", "out2/catalog.json"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.starts_with("rename out2/catalog-")) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(readFile(root / "out2" / "catalog.json").starts_with(R"({"pois":[{"id":"vanilla:0:0:0:0",)"));
+    EXPECT_TRUE(readTextFile(root / "out2" / "catalog.json").starts_with(R"({"pois":[{"id":"vanilla:0:0:0:0",)"));
   }
   EXPECT_EQ(temporaryFiles(root), std::vector<std::string>{});
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 namespace json = boost::json;
-
-void writeFile(const stdfs::path& path, const std::string& bytes) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const stdfs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ProcessResult runIndexer(const std::string& folder, std::vector<std::string> arguments) {
   ProcessOptions options;
@@ -57,14 +46,14 @@ void writeMap(const stdfs::path& maps) {
       {"office", 0, {{60, 0, 5, 5}}},  {"garage", 0, {{80, 0, 6, 6}}},
   };
   header.buildings = {{0, 1}, {2}, {3, 4, 5}, {6}, {7}};
-  writeFile(maps / "0_0.lotheader", buildHeader(header));
+  writeTextFile(maps / "0_0.lotheader", buildHeader(header));
 }
 
 // Several files in walk order: rooms at depths 0 and 2, a procedural list
 // table, a later file that replaces a shared table and a list, a table that
 // fails, a reference without target, and files that are not read.
 void writeLoot(const stdfs::path& loot) {
-  writeFile(loot / "Distributions.lua", R"(-- rooms
+  writeTextFile(loot / "Distributions.lua", R"(-- rooms
 SharedCounter = { rolls = 1, items = { "Base.Knife", 1 } }
 local distributionTable = {
     kitchen = { counter = SharedCounter },
@@ -82,15 +71,15 @@ local distributionTable = {
 }
 table.insert(Distributions, 1, distributionTable);
 )");
-  writeFile(loot / "Distributions.lua.bak", R"(x = { garage = { c = { items = { "Base.Axe", 1 } } } })");
-  writeFile(loot / "ProceduralDistributions.lua", R"(ProceduralDistributions = {};
+  writeTextFile(loot / "Distributions.lua.bak", R"(x = { garage = { c = { items = { "Base.Axe", 1 } } } })");
+  writeTextFile(loot / "ProceduralDistributions.lua", R"(ProceduralDistributions = {};
 ProceduralDistributions.list = {
     Clothes = { rolls = 4, items = { "Base.Socks", 5, "Base.Shirt", 15 } },
     Books = { rolls = 1, items = { "Base.Book", 1 } },
 }
 )");
-  writeFile(loot / "notes.lua", R"(x = { garage = { c = { items = { "Base.Axe", 1 } } } })");
-  writeFile(loot / "z_mod" / "SuburbsDistributions.LUA", R"(
+  writeTextFile(loot / "notes.lua", R"(x = { garage = { c = { items = { "Base.Axe", 1 } } } })");
+  writeTextFile(loot / "z_mod" / "SuburbsDistributions.LUA", R"(
 SharedCounter = { rolls = 2, items = { "Base.Fork", 10, "Base.Spoon", 30 } }
 ProceduralDistributions.list.Books = { rolls = 2, items = { "Base.Book", 1, "Base.Magazine", 1 } }
 Broken = { v = math.huge }
@@ -121,7 +110,7 @@ TEST(IndexerLoot, ScoresTheRoomSetsOfAMap) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "Indexed 5 POIs, 2 loot lists, 2 warnings -> data/catalog.json\n");
 
-  const std::string bytes = readFile(root / "data" / "catalog.json");
+  const std::string bytes = readTextFile(root / "data" / "catalog.json");
   // Keys in byte order; each room set's positions in its loot's order.
   EXPECT_NE(bytes.find(R"(,"lootTables":{")" + garage + R"(":[],")" + office + R"(":[6],")" + bedroomKitchen +
                        R"(":[0,1,2,3,4,5],")" + bedroom + R"(":[1,2,3,5]},)"),
@@ -162,7 +151,7 @@ TEST(IndexerLoot, ScoresTheRoomSetsOfAMap) {
   EXPECT_EQ(metadata.at("warnings"), json::parse(R"([
       "SuburbsDistributions.LUA: Broken: dynamic expression math",
       "vanilla/Distributions.lua:distributionTable.bedroom.shelf: unresolved static table Missing.table"])"));
-  EXPECT_EQ(readFile(root / "data" / "catalog.json.summary.json"),
+  EXPECT_EQ(readTextFile(root / "data" / "catalog.json.summary.json"),
             R"({"lootLists":2,"lootRooms":3,"poiCount":5,"poisWithLoot":4,"warningCount":2})"
             "\n");
 }
@@ -171,13 +160,13 @@ TEST(IndexerLoot, AFolderWithoutDistributionFiles) {
   TempDir folder;
   const stdfs::path root(folder.path());
   writeMap(root / "maps");
-  writeFile(root / "loot" / "notes.lua", R"(x = { garage = { c = { items = { "Base.Axe", 1 } } } })");
+  writeTextFile(root / "loot" / "notes.lua", R"(x = { garage = { c = { items = { "Base.Axe", 1 } } } })");
 
   const ProcessResult result =
       runIndexer(folder.path(), {"-input", "maps", "-loot", "loot", "-source", "mod", "-output", "out.json"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "Indexed 5 POIs, 0 loot lists, 1 warnings -> out.json\n");
-  const std::string bytes = readFile(root / "out.json");
+  const std::string bytes = readTextFile(root / "out.json");
   EXPECT_EQ(bytes.find("lootEntries"), std::string::npos);
   const json::value catalog = json::parse(bytes);
   EXPECT_EQ(lootKeys(catalog), (std::vector<std::string>{"mod:0:0:0:0 -", "mod:0:0:1:0 -", "mod:0:0:2:0 -",

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using testing::TempDir;
-
-void writeFile(const stdfs::path& path, const std::string& bytes) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::writeTextFile;
 
 // Every file read adds a warning naming it, so the warnings show the order.
 const std::string marker = "W = { math }\n";
@@ -27,14 +22,14 @@ const std::string marker = "W = { math }\n";
 TEST(WalkDistributions, FilesInByteOrderDepthFirst) {
   TempDir folder;
   const stdfs::path root = stdfs::path(folder.path()) / "Items";
-  writeFile(root / "Distributions.lua", marker + R"(T = { items = { "First", 1 } } d = { kitchen = { c = T } })");
-  writeFile(root / "ProceduralDistributions.lua", marker + R"(ProceduralDistributions.list = { L = { items = { "L1", 1 } } })");
-  writeFile(root / "bad_distribution.lua", "x = { 1 } --[[ never closed");
-  writeFile(root / "distributions.lua.bak", marker);
-  writeFile(root / "notes.lua", marker + R"(n = { kitchen = { c = { items = { "Notes", 1 } } } })");
-  writeFile(root / "folder_distribution.lua" / "a_distribution.lua", marker);
-  writeFile(root / "sub" / "ZDISTRIBUTIONS.LUA", marker + R"(T = { items = { "Second", 1 } })");
-  writeFile(root / "sub" / "deeper" / "Distributions.lua", marker + R"(e = { bedroom = { c = { items = { "Bed", 1 } } } })");
+  writeTextFile(root / "Distributions.lua", marker + R"(T = { items = { "First", 1 } } d = { kitchen = { c = T } })");
+  writeTextFile(root / "ProceduralDistributions.lua", marker + R"(ProceduralDistributions.list = { L = { items = { "L1", 1 } } })");
+  writeTextFile(root / "bad_distribution.lua", "x = { 1 } --[[ never closed");
+  writeTextFile(root / "distributions.lua.bak", marker);
+  writeTextFile(root / "notes.lua", marker + R"(n = { kitchen = { c = { items = { "Notes", 1 } } } })");
+  writeTextFile(root / "folder_distribution.lua" / "a_distribution.lua", marker);
+  writeTextFile(root / "sub" / "ZDISTRIBUTIONS.LUA", marker + R"(T = { items = { "Second", 1 } })");
+  writeTextFile(root / "sub" / "deeper" / "Distributions.lua", marker + R"(e = { bedroom = { c = { items = { "Bed", 1 } } } })");
 
   std::vector<std::string> warnings{"earlier warning"};
   Index index = New();
@@ -61,8 +56,8 @@ TEST(WalkDistributions, FilesInByteOrderDepthFirst) {
 TEST(WalkDistributions, SingleFileRoot) {
   TempDir folder;
   const stdfs::path file = stdfs::path(folder.path()) / "MyDistributions.lua";
-  writeFile(file, marker + R"(ProceduralDistributions.list.X = { items = { "A", 1 } })");
-  writeFile(stdfs::path(folder.path()) / "notes.lua", marker);
+  writeTextFile(file, marker + R"(ProceduralDistributions.list.X = { items = { "A", 1 } })");
+  writeTextFile(stdfs::path(folder.path()) / "notes.lua", marker);
 
   std::vector<std::string> warnings;
   Index index = New();
@@ -83,8 +78,8 @@ TEST(WalkDistributions, SizeLimit) {
   const stdfs::path root(folder.path());
   const std::string table = "x = { 1 }";
   // Padded with blanks so that only the size matters.
-  writeFile(root / "a_distribution.lua", table + std::string(maxDistributionFileSize - table.size(), ' '));
-  writeFile(root / "b_distribution.lua", table + std::string(maxDistributionFileSize + 1 - table.size(), ' '));
+  writeTextFile(root / "a_distribution.lua", table + std::string(maxDistributionFileSize - table.size(), ' '));
+  writeTextFile(root / "b_distribution.lua", table + std::string(maxDistributionFileSize + 1 - table.size(), ' '));
   ASSERT_EQ(stdfs::file_size(root / "a_distribution.lua"), 33554432u);
 
   std::vector<std::string> warnings;
