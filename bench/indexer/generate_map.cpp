@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/indexer/town_rooms.hpp"
 #include "tests/unit/world/header_builder.hpp"
 
 namespace {
@@ -18,17 +19,7 @@ namespace {
 using wardmere::testing::Header;
 using wardmere::testing::HeaderRoom;
 
-// Room names weighted roughly as in a town: mostly homes, some shops and
-// services, storage rooms beside many of them.
-const std::vector<std::string> roomNames = {
-    "bedroom",     "bedroom",      "kitchen",       "kitchen",       "bathroom",     "bathroom",
-    "livingroom",  "livingroom",   "hall",          "closet",        "garage",       "diningroom",
-    "laundry",     "kitchenstorage", "office",      "officestorage", "grocery",      "grocerystorage",
-    "pharmacy",    "pharmacystorage", "gunstore",   "gunstorestorage", "bar",        "restaurant",
-    "police",      "policestorage", "clothesstore", "toolstore",     "bookstore",    "school",
-    "classroom",   "warehouse",    "mechanic",      "gasstore",      "motelroom",    "spiffo",
-    "church",      "barn",         "farmstorage",   "medicalstorage", "hunting",     "zippeestore",
-};
+using wardmere::bench::townRoomNames;
 
 Header cell(std::mt19937& random, std::int32_t version) {
   const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -48,7 +39,7 @@ Header cell(std::mt19937& random, std::int32_t version) {
     const int rooms = pick(1, 12);
     for (int index = 0; index < rooms; ++index) {
       HeaderRoom room;
-      room.name = roomNames[static_cast<std::size_t>(pick(0, static_cast<int>(roomNames.size()) - 1))];
+      room.name = townRoomNames[static_cast<std::size_t>(pick(0, static_cast<int>(townRoomNames.size()) - 1))];
       room.z = pick(0, floors - 1);
       const int rects = pick(1, 3);
       for (int r = 0; r < rects; ++r) {

@@ -6,6 +6,7 @@
 // The same arguments always give the same bytes.
 //
 //   loot_bench_distributions <file> [bytes=2097152]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,17 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/indexer/town_rooms.hpp"
 
-const std::vector<std::string> mapRooms = {
-    "bedroom",    "kitchen",        "bathroom",    "livingroom",      "hall",           "closet",
-    "garage",     "diningroom",     "laundry",     "kitchenstorage",  "office",         "officestorage",
-    "grocery",    "grocerystorage", "pharmacy",    "pharmacystorage", "gunstore",       "gunstorestorage",
-    "bar",        "restaurant",     "police",      "policestorage",   "clothesstore",   "toolstore",
-    "bookstore",  "school",         "classroom",   "warehouse",       "mechanic",       "gasstore",
-    "motelroom",  "spiffo",         "church",      "barn",            "farmstorage",    "medicalstorage",
-    "hunting",    "zippeestore",
-};
+namespace {
 
 const std::vector<std::string> stems = {
     "Socks",      "Tshirt",     "Shirt",       "Trousers",    "Shoes",       "Hat",         "Jacket",     "Gloves",
@@ -118,7 +111,11 @@ int main(int argc, char** argv) {
   for (int index = 0; index < listCount; ++index) {
     listNames.push_back(generator.any(places) + generator.any(containerNames) + std::to_string(index));
   }
-  std::vector<std::string> roomNames = mapRooms;
+  // Every room name of the town map once, in first-seen order.
+  std::vector<std::string> roomNames;
+  for (const std::string& name : wardmere::bench::townRoomNames) {
+    if (std::find(roomNames.begin(), roomNames.end(), name) == roomNames.end()) roomNames.push_back(name);
+  }
   for (int index = 0; roomNames.size() < 260; ++index) roomNames.push_back("room" + std::to_string(index));
 
   std::string rooms = "\nlocal distributionTable = {\n\n    -- Rooms and their containers.\n\n";
