@@ -32,8 +32,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -223,10 +223,6 @@ std::string snapshotBody(int number, int players) {
   }
   return body + "]}";
 }
-
-struct CpuSample {
-  double seconds = 0;  // user + system
-};
 
 double processCpuSeconds(int pid) {
   std::ifstream stat(fmt::format("/proc/{}/stat", pid));
