@@ -82,8 +82,7 @@ const bj::value* member(const bj::object& object, std::string_view name) {
 }
 
 Status mismatch(const bj::value& value, std::string_view name, std::string_view type) {
-  return fail("json: cannot unmarshal " + std::string(typeName(value)) + " into field " + std::string(name) +
-              " of type " + std::string(type));
+  return std::unexpected(fieldTypeError(value, name, type));
 }
 
 }  // namespace
@@ -148,6 +147,11 @@ std::string_view typeName(const bj::value& value) {
     case bj::kind::null: return "null";
   }
   return "null";
+}
+
+Error fieldTypeError(const bj::value& value, std::string_view field, std::string_view type) {
+  return Error("json: cannot unmarshal " + std::string(typeName(value)) + " into field " + std::string(field) +
+               " of type " + std::string(type));
 }
 
 }  // namespace wardmere::json

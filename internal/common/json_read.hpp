@@ -28,4 +28,8 @@ Status readBool(const boost::json::object& object, std::string_view name, bool& 
 // The JSON type name used in the messages above ("string", "number", "object", ...).
 std::string_view typeName(const boost::json::value& value);
 
+// "json: cannot unmarshal <json type> into field <field> of type <type>", for
+// readers of members that the readers above do not cover.
+Error fieldTypeError(const boost::json::value& value, std::string_view field, std::string_view type);
+
 }  // namespace wardmere::json

@@ -9,10 +9,6 @@
 
 namespace wardmere::api {
 
-Error fieldTypeError(const boost::json::value& value, std::string_view field, std::string_view type) {
-  return Error(fmt::format("json: cannot unmarshal {} into field {} of type {}", json::typeName(value), field, type));
-}
-
 namespace {
 
 namespace js = boost::json;
@@ -54,7 +50,7 @@ Status readList(const js::object& object, std::string_view name, std::string_vie
   const auto* member = object.if_contains(name);
   if (member == nullptr || member->is_null()) return {};
   const auto* array = member->if_array();
-  if (array == nullptr) return fail(fieldTypeError(*member, name, type));
+  if (array == nullptr) return fail(json::fieldTypeError(*member, name, type));
   if constexpr (requires { target.emplace(); }) {
     typename List::value_type list;
     if (auto decoded = decodeArray(*array, list); !decoded) return decoded;

@@ -21,10 +21,6 @@ Status decode(const boost::json::value& value, POI& target);
 // `Server` becomes the value re-serialised; parseState keeps the bytes received.
 Status decode(const boost::json::value& value, State& target);
 
-// "json: cannot unmarshal <json type> into field <field> of type <type>", for
-// readers of members that the decoders here do not cover.
-Error fieldTypeError(const boost::json::value& value, std::string_view field, std::string_view type);
-
 // A JSON array of records; null leaves the list as it is.
 template <typename T>
 Status decodeList(const boost::json::value& value, std::vector<T>& target);

@@ -16,13 +16,13 @@ namespace js = boost::json;
 Status readTables(const js::value& value, LootTables& tables) {
   if (value.is_null()) return {};
   const auto* object = value.if_object();
-  if (object == nullptr) return fail(fieldTypeError(value, "lootTables", "map[string][]int"));
+  if (object == nullptr) return fail(json::fieldTypeError(value, "lootTables", "map[string][]int"));
   for (const auto& member : *object) {
     std::vector<std::int64_t>& positions = tables[std::string(member.key())];
     positions.clear();
     if (member.value().is_null()) continue;
     const auto* array = member.value().if_array();
-    if (array == nullptr) return fail(fieldTypeError(member.value(), "lootTables", "[]int"));
+    if (array == nullptr) return fail(json::fieldTypeError(member.value(), "lootTables", "[]int"));
     positions.reserve(array->size());
     for (const js::value& position : *array) {
       if (position.is_int64()) {
@@ -30,7 +30,7 @@ Status readTables(const js::value& value, LootTables& tables) {
       } else if (position.is_null()) {
         positions.push_back(0);
       } else {
-        return fail(fieldTypeError(position, "lootTables", "int"));
+        return fail(json::fieldTypeError(position, "lootTables", "int"));
       }
     }
   }
