@@ -26,7 +26,7 @@ struct StoredAccount {
 };
 
 Result<std::optional<StoredAccount>> findAccount(database::Database& db, std::string_view username) {
-  auto connection = db.connect();
+  auto connection = db.read();
   auto lookup = connection.prepare("SELECT id,username,role,player_id,faction,password_hash FROM users WHERE username=?");
   if (!lookup) return std::unexpected(lookup.error());
   lookup->bind(1, username);
@@ -85,7 +85,7 @@ void Service::Logout(ResponseCookies& response, const RequestCookies& request) {
 std::optional<User> Service::Current(const RequestCookies& request) {
   const auto token = request.first(sessionCookie);
   if (!token) return std::nullopt;
-  auto connection = DB->connect();
+  auto connection = DB->read();
   auto lookup = connection.prepare(
       "SELECT u.id,u.username,u.role,u.player_id,u.faction FROM sessions s JOIN users u ON u.id=s.user_id "
       "WHERE s.token_hash=? AND s.expires_at>?");

@@ -90,49 +90,61 @@ std::string Statement::text(int column) const {
   return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
 }
 
+// Handle
+
+void Handle::close() {
+  std::lock_guard lock(mutex);
+  for (auto& [sql, statement] : cache) sqlite3_finalize(statement);
+  cache.clear();
+  if (sqlite != nullptr) {
+    sqlite3_close_v2(sqlite);
+    sqlite = nullptr;
+  }
+}
+
 // Connection
 
-Connection::Connection(Database& database) : database_(&database), lock_(database.mutex_) {}
+Connection::Connection(Handle& handle) : handle_(&handle), lock_(handle.mutex) {}
 
 Result<Statement> Connection::prepare(std::string_view sql) {
-  sqlite3* handle = database_->handle_;
-  if (handle == nullptr) return fail(kClosed);
-  auto& cache = database_->cache_;
-  if (auto found = cache.find(sql); found != cache.end()) return Statement(handle, found->second);
+  sqlite3* sqlite = handle_->sqlite;
+  if (sqlite == nullptr) return fail(kClosed);
+  auto& cache = handle_->cache;
+  if (auto found = cache.find(sql); found != cache.end()) return Statement(sqlite, found->second);
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v3(handle, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+  if (sqlite3_prepare_v3(sqlite, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                          nullptr) != SQLITE_OK) {
     return fail(lastError());
   }
   cache.emplace(std::string(sql), statement);
-  return Statement(handle, statement);
+  return Statement(sqlite, statement);
 }
 
 Status Connection::exec(std::string_view sql) {
-  sqlite3* handle = database_->handle_;
-  if (handle == nullptr) return fail(kClosed);
+  sqlite3* sqlite = handle_->sqlite;
+  if (sqlite == nullptr) return fail(kClosed);
   const std::string text(sql);
-  if (sqlite3_exec(handle, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail(lastError());
+  if (sqlite3_exec(sqlite, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail(lastError());
   return {};
 }
 
 std::int64_t Connection::changes() const {
-  return database_->handle_ == nullptr ? 0 : sqlite3_changes64(database_->handle_);
+  return handle_->sqlite == nullptr ? 0 : sqlite3_changes64(handle_->sqlite);
 }
 
 Error Connection::lastError(std::string_view context) const {
-  sqlite3* handle = database_->handle_;
+  sqlite3* sqlite = handle_->sqlite;
   std::string text(context);
   if (!text.empty()) text += ": ";
-  text += handle == nullptr ? kClosed : sqlite3_errmsg(handle);
+  text += sqlite == nullptr ? kClosed : sqlite3_errmsg(sqlite);
   return Error(std::move(text));
 }
 
 // Transaction
 
-Result<Transaction> Transaction::begin(Database& database) {
-  Transaction transaction(database);
-  if (auto started = transaction.exec("BEGIN"); !started) return std::unexpected(started.error());
+Result<Transaction> Transaction::begin(Handle& handle) {
+  Transaction transaction(handle);
+  if (auto started = transaction.exec("BEGIN IMMEDIATE"); !started) return std::unexpected(started.error());
   transaction.open_ = true;
   return transaction;
 }
@@ -149,7 +161,7 @@ Status Transaction::commit() {
   if (!committed) {
     // A failed COMMIT can leave the transaction open; end it so the
     // connection is clean for the next user.
-    if (database_->handle_ != nullptr && sqlite3_get_autocommit(database_->handle_) == 0) (void)exec("ROLLBACK");
+    if (handle_->sqlite != nullptr && sqlite3_get_autocommit(handle_->sqlite) == 0) (void)exec("ROLLBACK");
   }
   open_ = false;
   return committed;
@@ -157,36 +169,64 @@ Status Transaction::commit() {
 
 // Database
 
+namespace {
+
+Status openHandle(Handle& handle, const std::string& path, int flags) {
+  const int code = sqlite3_open_v2(path.c_str(), &handle.sqlite, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code == SQLITE_OK) return {};
+  Error error(handle.sqlite != nullptr ? sqlite3_errmsg(handle.sqlite) : sqlite3_errstr(code));
+  handle.close();
+  return fail(std::move(error));
+}
+
+// A reader waits for a foreign lock only in the rare moments WAL needs one
+// (recovery after a crash), as long as the writer would.
+constexpr const char* kReaderSettings = "PRAGMA busy_timeout=5000; PRAGMA query_only=ON;";
+
+}  // namespace
+
 Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
   if (auto created = createFolder(std::filesystem::path(path).parent_path()); !created) {
     return std::unexpected(created.error());
   }
   std::unique_ptr<Database> database(new Database());
-  const int code = sqlite3_open_v2(path.c_str(), &database->handle_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (code != SQLITE_OK) {
-    Error error(database->handle_ != nullptr ? sqlite3_errmsg(database->handle_) : sqlite3_errstr(code));
-    database->close();
-    return fail(std::move(error));
+  if (auto opened = openHandle(database->writer_, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !opened) {
+    return std::unexpected(opened.error());
   }
   auto applied = database->connect().exec(kSchema);
   if (!applied) {
     database->close();
     return std::unexpected(applied.error());
   }
+  for (std::size_t i = 0; i < readerCount; ++i) {
+    auto reader = std::make_unique<Handle>();
+    auto opened = openHandle(*reader, path, SQLITE_OPEN_READONLY);
+    if (opened) opened = Connection(*reader).exec(kReaderSettings);
+    if (!opened) {
+      database->close();
+      return std::unexpected(opened.error());
+    }
+    database->readers_.push_back(std::move(reader));
+  }
   return database;
 }
 
 Database::~Database() { close(); }
 
-void Database::close() {
-  std::lock_guard lock(mutex_);
-  for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
-  cache_.clear();
-  if (handle_ != nullptr) {
-    sqlite3_close_v2(handle_);
-    handle_ = nullptr;
+Connection Database::read() {
+  const std::size_t count = readers_.size();
+  const std::size_t start = nextReader_.fetch_add(1, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < count; ++i) {
+    Handle& handle = *readers_[(start + i) % count];
+    std::unique_lock lock(handle.mutex, std::try_to_lock);
+    if (lock.owns_lock()) return Connection(handle, std::move(lock));
   }
+  return Connection(*readers_[start % count]);
+}
+
+void Database::close() {
+  for (auto& reader : readers_) reader->close();
+  writer_.close();
 }
 
 }  // namespace wardmere::database

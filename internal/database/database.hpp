@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/common/error.hpp"
 
@@ -61,12 +63,21 @@ class Statement {
 
 class Database;
 
-// Exclusive use of the one connection; statements may only be used while it
-// lives. The lock is not recursive: code holding a Connection or Transaction
-// must not ask the Database for another.
+// One SQLite handle with its statement cache; used by one lease at a time.
+struct Handle {
+  std::mutex mutex;
+  sqlite3* sqlite = nullptr;
+  std::map<std::string, sqlite3_stmt*, std::less<>> cache;
+
+  void close();
+};
+
+// Exclusive use of one handle (the write connection or a read-only one);
+// statements may only be used while it lives. The lock is not recursive: code
+// holding a lease of the write connection must not ask for another.
 class Connection {
  public:
-  explicit Connection(Database& database);
+  explicit Connection(Handle& handle);
   Connection(Connection&&) noexcept = default;
   ~Connection() = default;
 
@@ -79,28 +90,38 @@ class Connection {
   Error lastError(std::string_view context = {}) const;
 
  protected:
-  Database* database_;
+  Connection(Handle& handle, std::unique_lock<std::mutex> lock) : handle_(&handle), lock_(std::move(lock)) {}
+
+  Handle* handle_;
   std::unique_lock<std::mutex> lock_;
+
+ private:
+  friend class Database;
 };
 
-// Holds the connection from BEGIN until commit; rolls back unless committed.
+// Holds the write connection from BEGIN IMMEDIATE until commit; rolls back
+// unless committed. Taking the write lock at the start means a foreign lock
+// costs one busy wait, never one per statement.
 class Transaction : public Connection {
  public:
-  static Result<Transaction> begin(Database& database);
+  static Result<Transaction> begin(Handle& handle);
   Transaction(Transaction&& other) noexcept;
   ~Transaction();
 
   Status commit();
 
  private:
-  explicit Transaction(Database& database) : Connection(database) {}
+  explicit Transaction(Handle& handle) : Connection(handle) {}
   bool open_ = false;
 };
 
-// The server's single SQLite connection. Every use goes through a Connection or
-// a Transaction, which hold its mutex, so statements of different tasks take turns.
+// The server's SQLite database: one write connection, whose users take turns,
+// and a small pool of read-only connections, so that readers wait neither for
+// a writer's transaction nor for another process's write lock (WAL).
 class Database {
  public:
+  static constexpr std::size_t readerCount = 4;
+
   // Creates the folder (owner-only), opens the file and applies the schema.
   static Result<std::unique_ptr<Database>> Open(const std::string& path);
   ~Database();
@@ -108,21 +129,21 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  Connection connect() { return Connection(*this); }
-  Result<Transaction> begin() { return Transaction::begin(*this); }
+  // The write connection.
+  Connection connect() { return Connection(writer_); }
+  Result<Transaction> begin() { return Transaction::begin(writer_); }
+  // A read-only connection: a free one when there is one, else the next in turn.
+  Connection read();
 
-  // Closes the connection; later use fails with "sql: database is closed".
+  // Closes every connection; later use fails with "sql: database is closed".
   void close();
 
  private:
-  friend class Connection;
-  friend class Statement;
-  friend class Transaction;
   Database() = default;
 
-  std::mutex mutex_;
-  sqlite3* handle_ = nullptr;
-  std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+  Handle writer_;
+  std::vector<std::unique_ptr<Handle>> readers_;
+  std::atomic<std::size_t> nextReader_{0};
 };
 
 }  // namespace wardmere::database

@@ -65,7 +65,7 @@ Viewer ViewerCache::resolve(const EventPtr& event) {
   version_ = version;
   expiresAt_.reset();
   if (viewer_) {
-    auto connection = auth_->DB->connect();
+    auto connection = auth_->DB->read();
     auto expiry = connection.prepare("SELECT expires_at FROM sessions WHERE token_hash=?");
     auto row = expiry ? expiry->bind(1, auth::Hash(*token)).step() : Result<bool>(false);
     if (row && *row) {

@@ -15,7 +15,7 @@ bool markerVisible(std::string_view visibility, std::string_view ownerID, std::s
 }
 
 Result<std::vector<Marker>> markers(database::Database& db, const Viewer& viewer) {
-  auto connection = db.connect();
+  auto connection = db.read();
   auto rows = connection.prepare("SELECT owner_id,faction,visibility,payload FROM markers");
   if (!rows) return std::unexpected(rows.error());
   std::vector<Marker> list;

@@ -38,7 +38,7 @@ http::HandlerFunc history(Service& service) {
     }
     std::vector<Point> points;
     {
-      auto connection = service.DB->connect();
+      auto connection = service.DB->read();
       auto rows = connection.prepare(
           "SELECT x,y,z,timestamp FROM player_positions WHERE player_id=? ORDER BY timestamp DESC LIMIT 2000");
       // A statement that fails to start is a query error.
