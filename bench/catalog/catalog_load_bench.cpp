@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,6 +30,7 @@
 #include "internal/api/service/catalog_prepare.hpp"
 #include "internal/api/service/catalog_store.hpp"
 #include "internal/api/service/read_file.hpp"
+#include "internal/api/snapshot/snapshot.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/fs.hpp"
 #include "internal/database/database.hpp"
@@ -93,7 +96,7 @@ double millisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// CPU time of this (single-threaded) process in milliseconds.
+// CPU time of this process in milliseconds (the reader of a load run adds a little).
 double cpuMillis() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -116,6 +119,7 @@ struct Report {
   std::array<double, 5> millis{};  // the timed part, then its stages where there are any
   double cpu = 0;                  // CPU milliseconds of the timed part
   long baseKiB = 0;
+  double longestRead = 0;  // the slowest snapshot a reader built during the timed part, ms
 };
 
 struct Outcome {
@@ -179,14 +183,24 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   Report report;
   report.baseKiB = residentKiB();
   const double cpu = cpuMillis();
+  // A reader builds snapshots (without the catalog's bytes) all through the
+  // load, a millisecond apart, as bootstrap requests would.
+  std::atomic<bool> loading = true;
+  std::thread reader([&] {
+    while (loading) {
+      const auto began = Clock::now();
+      if (!api::snapshot::snapshot(**service, std::nullopt, api::snapshot::CatalogForm::none)) std::abort();
+      report.longestRead = std::max(report.longestRead, millisSince(began));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   const auto start = Clock::now();
-  {
-    std::unique_lock lock((*service)->mu);
-    (*service)->loadCatalog();
-  }
+  (void)(*service)->loadCatalog();
   report.millis[0] = millisSince(start);
   report.cpu = cpuMillis() - cpu;
-  if ((*service)->pois.size() != poiCount) std::abort();
+  loading = false;
+  reader.join();
+  if ((*service)->world()->catalog->pois.size() != poiCount) std::abort();
 
   // Where the time goes, stage by stage (outside the timed load above).
   auto stage = cpuMillis();
@@ -200,8 +214,10 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   stage = cpuMillis();
   auto prepared = api::prepareCatalog(std::move(*file));
   report.millis[3] = cpuMillis() - stage;
+  const api::Catalog built(std::move(prepared->full), std::move(prepared->compact), std::move(prepared->tables),
+                           std::move(prepared->entries), timefmt::now());
   stage = cpuMillis();
-  if (!api::storeCatalog(**db, *prepared)) std::abort();
+  if (!api::storeCatalog(**db, built, prepared->metadata)) std::abort();
   report.millis[4] = cpuMillis() - stage;
   service->reset();
   db->reset();
@@ -233,7 +249,7 @@ int main(int argc, char** argv) {
     const char* name;
     std::function<Report()> run;
     std::vector<double> millis[5] = {};
-    std::vector<double> cpu = {}, peak = {}, delta = {};
+    std::vector<double> cpu = {}, peak = {}, delta = {}, longestRead = {};
   };
   std::vector<Row> rows;
   rows.push_back({"floor: read + boost::json::parse", [&] { return floorRun(path); }});
@@ -244,6 +260,7 @@ int main(int argc, char** argv) {
       const Outcome outcome = inChild(row.run);
       for (int i = 0; i < 5; ++i) row.millis[i].push_back(outcome.report.millis[i]);
       row.cpu.push_back(outcome.report.cpu);
+      row.longestRead.push_back(outcome.report.longestRead);
       row.peak.push_back(static_cast<double>(outcome.peakKiB) / 1024);
       row.delta.push_back(static_cast<double>(outcome.peakKiB - outcome.report.baseKiB) / 1024);
     }
@@ -260,6 +277,9 @@ int main(int argc, char** argv) {
   std::printf("\nstages of the load (median CPU ms): read %.0f, decode %.0f, prepare %.0f, store %.0f (replacing: %.0f)\n",
               median(rows[1].millis[1]), median(rows[1].millis[2]), median(rows[1].millis[3]),
               median(rows[1].millis[4]), median(rows[2].millis[4]));
+  std::printf("longest snapshot a reader built during the load (worst of %d): first %.2f ms, replacing %.2f ms\n",
+              repetitions, *std::max_element(rows[1].longestRead.begin(), rows[1].longestRead.end()),
+              *std::max_element(rows[2].longestRead.begin(), rows[2].longestRead.end()));
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -71,8 +71,9 @@ void loadCatalog(api::Service& service) {
     poi.Loot = expanded[i % tableCount];
     full.push_back(std::move(poi));
   }
-  std::unique_lock lock(service.mu);
-  service.replaceCatalog(std::move(full), std::move(compact), std::move(tables), std::move(entries), timefmt::now());
+  auto catalog = std::make_shared<const api::Catalog>(std::move(full), std::move(compact), std::move(tables),
+                                                      std::move(entries), timefmt::now());
+  service.update([&](api::World& world) { world.catalog = catalog; });
 }
 
 }  // namespace

@@ -1,27 +1,20 @@
 #include "internal/api/feed/filter.hpp"
 
-#include <mutex>
-#include <shared_mutex>
-
 #include "internal/api/service/service.hpp"
 #include "internal/api/snapshot/visibility.hpp"
 
 namespace wardmere::api::feed {
 
 void Filter::prime(const Service& service, const Viewer& viewer) {
-  std::shared_lock lock(service.mu);
-  for (const auto& [id, player] : service.players) {
-    known_[id] = snapshot::visiblePlayer(service, player, viewer).has_value();
+  const auto world = service.world();
+  for (const auto& [id, player] : world->players) {
+    known_[id] = snapshot::visiblePlayer(service, *world, player, viewer).has_value();
   }
 }
 
 EventPtr Filter::pass(const Service& service, EventPtr event, const Viewer& viewer) {
   if (const auto* player = std::get_if<Player>(&event->Data)) {
-    std::optional<Player> shown;
-    {
-      std::shared_lock lock(service.mu);
-      shown = snapshot::visiblePlayer(service, *player, viewer);
-    }
+    std::optional<Player> shown = snapshot::visiblePlayer(service, *service.world(), *player, viewer);
     if (shown) {
       known_[player->ID] = true;
       // Most viewers with full sight get the record as stored: its frame is

@@ -17,12 +17,11 @@ namespace wardmere::api::feed {
 // players that were shown, a shown player who turns hidden told once as gone.
 class Filter {
  public:
-  // Records which players online now the viewer sees. Takes `mu` (read).
+  // Records which players online now the viewer sees.
   void prime(const Service& service, const Viewer& viewer);
 
   // The event as this viewer gets it: the shared one when nothing changes, a
-  // copy when the data is rewritten, null when nothing is to be sent. Takes
-  // `mu` (read) for player data only.
+  // copy when the data is rewritten, null when nothing is to be sent.
   EventPtr pass(const Service& service, EventPtr event, const Viewer& viewer);
 
  private:

@@ -23,10 +23,9 @@ Site Handler(Service& service) {
   const config::Config& config = service.Config;
   Router router;
   router.handle("GET", "/healthz", health());
-  auto catalog = std::make_shared<snapshot::CatalogCache>();
-  router.handle("GET", "/api/v1/bootstrap", snapshot::bootstrap(service, catalog));
+  router.handle("GET", "/api/v1/bootstrap", snapshot::bootstrap(service));
   for (const std::string_view kind : snapshot::collectionKinds) {
-    router.handle("GET", "/api/v1/" + std::string(kind), snapshot::collection(service, catalog, kind));
+    router.handle("GET", "/api/v1/" + std::string(kind), snapshot::collection(service, kind));
   }
   router.handle("GET", "/api/v1/players/{id}", queries::player(service));
   router.handle("GET", "/api/v1/players/{id}/history", queries::history(service));

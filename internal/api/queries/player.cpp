@@ -1,6 +1,3 @@
-#include <mutex>
-#include <shared_mutex>
-
 #include "internal/api/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
@@ -11,10 +8,10 @@ namespace wardmere::api::queries {
 
 http::HandlerFunc player(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
-    std::shared_lock lock(service.mu);
-    const auto found = service.players.find(request.param("id"));
-    if (found != service.players.end()) {
-      if (auto shown = snapshot::visiblePlayer(service, found->second, team::currentViewer(service, request))) {
+    const auto world = service.world();
+    const auto found = world->players.find(request.param("id"));
+    if (found != world->players.end()) {
+      if (auto shown = snapshot::visiblePlayer(service, *world, found->second, team::currentViewer(service, request))) {
         http::write(response, 200, *shown);
         return;
       }

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <mutex>
-#include <shared_mutex>
 
 #include "internal/api/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
@@ -29,11 +27,11 @@ void writeJson(JsonWriter& writer, const LootOf& loot) {
 
 http::HandlerFunc poi(Service& service, PoiAnswer answer) {
   return [&service, answer](http::Request& request, http::Response& response) {
-    std::shared_lock lock(service.mu);
+    const auto catalog = service.world()->catalog;
+    const auto& pois = catalog->pois;
     const std::string_view id = request.param("id");
-    const auto found =
-        std::find_if(service.pois.begin(), service.pois.end(), [id](const POI& poi) { return poi.ID == id; });
-    if (found == service.pois.end()) {
+    const auto found = std::find_if(pois.begin(), pois.end(), [id](const POI& poi) { return poi.ID == id; });
+    if (found == pois.end()) {
       http::fail(response, 404, "POI not found");
       return;
     }

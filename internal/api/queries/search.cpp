@@ -1,8 +1,4 @@
-#include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "internal/api/http/reply.hpp"
@@ -13,48 +9,34 @@
 
 namespace wardmere::api::queries {
 
-namespace {
-
-// Whether the lower-cased words, joined by single spaces, hold `query`.
-bool holds(std::string& buffer, std::string_view query, std::initializer_list<std::string_view> words) {
-  buffer.clear();
-  bool first = true;
-  for (const std::string_view word : words) {
-    if (!first) buffer.push_back(' ');
-    first = false;
-    utf8::appendLowerCase(buffer, word);
-  }
-  return buffer.find(query) != std::string::npos;
-}
-
-}  // namespace
-
+// Reads the catalog's search text, lower-cased once per catalog: each loot
+// record is matched once, then each POI by its own text or any matched record.
 http::HandlerFunc search(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
     const std::string query = utf8::lowerCase(utf8::trimSpace(request.query("q")));
-    std::string json;
-    JsonWriter writer(json);
-    std::shared_lock lock(service.mu);
-    std::string buffer;
-    // Loot records are shared between POIs; each is matched once.
-    std::unordered_map<const Loot*, bool> entryMatches;
-    std::unordered_set<std::string_view> listedItems;
+    const auto catalog = service.world()->catalog;
+    const SearchText& text = catalog->search;
+    std::vector<char> lootMatches(text.loot.size());
+    for (std::size_t i = 0; i < text.loot.size(); ++i) {
+      lootMatches[i] = text.lootText[i].find(query) != std::string::npos;
+    }
+    // Items are listed once each, in the order the matching POIs first hold them.
+    std::vector<char> itemListed(text.itemCount);
     std::vector<const Loot*> items;
     std::vector<const POI*> pois;
-    for (const POI& poi : service.pois) {
-      bool matched = holds(buffer, query, {poi.Name, poi.Category, poi.Subtype});
-      if (poi.Loot) {
-        for (const auto& entry : *poi.Loot) {
-          if (!entry) continue;
-          auto [known, fresh] = entryMatches.try_emplace(entry.get(), false);
-          if (fresh) known->second = holds(buffer, query, {entry->Item, entry->Category});
-          if (!known->second) continue;
-          matched = true;
-          if (listedItems.insert(entry->Item).second) items.push_back(entry.get());
-        }
+    for (std::size_t p = 0; p < catalog->pois.size(); ++p) {
+      bool matched = text.pois[p].find(query) != std::string::npos;
+      for (const std::uint32_t entry : text.poiLoot[p]) {
+        if (!lootMatches[entry]) continue;
+        matched = true;
+        if (itemListed[text.lootItem[entry]]) continue;
+        itemListed[text.lootItem[entry]] = 1;
+        items.push_back(text.loot[entry]);
       }
-      if (matched) pois.push_back(&poi);
+      if (matched) pois.push_back(&catalog->pois[p]);
     }
+    std::string json;
+    JsonWriter writer(json);
     writer.beginObject();
     writer.key("items").beginArray();
     for (const Loot* item : items) api::writeJson(writer, *item);

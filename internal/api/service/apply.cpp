@@ -1,4 +1,5 @@
 #include "internal/api/service/service.hpp"
+#include "internal/api/service/statements.hpp"
 #include "internal/common/log.hpp"
 #include "internal/database/database.hpp"
 
@@ -18,12 +19,28 @@ constexpr std::string_view closeSession =
 constexpr std::string_view insertDeath = "INSERT OR IGNORE INTO player_deaths(id,payload,timestamp) VALUES(?,?,?)";
 constexpr std::string_view storeWorldRecord = "INSERT OR REPLACE INTO world_records(kind,id,payload) VALUES(?,'state',?)";
 
-template <typename... Args>
-Status run(database::Transaction& transaction, std::string_view sql, const Args&... args) {
-  auto statement = transaction.prepare(sql);
-  if (!statement) return std::unexpected(statement.error());
-  return statement->bindAll(args...).run();
-}
+// The snapshot's transaction, begun with its first write: a snapshot that
+// stores nothing (a demo frame, say) takes no write lock at all.
+class LazyTransaction {
+ public:
+  explicit LazyTransaction(database::Database& db) : db_(db) {}
+
+  template <typename... Args>
+  Status run(std::string_view sql, const Args&... args) {
+    if (!open_) {
+      auto begun = db_.begin();
+      if (!begun) return std::unexpected(begun.error());
+      open_.emplace(std::move(*begun));
+    }
+    return runStatement(*open_, sql, args...);
+  }
+  std::int64_t changes() const { return open_ ? open_->changes() : 0; }
+  Status commit() { return open_ ? open_->commit() : Status{}; }
+
+ private:
+  database::Database& db_;
+  std::optional<database::Transaction> open_;
+};
 
 // The event for a player that stays online, if anything viewers see changed.
 const char* playerChange(const Player& held, const Player& next) {
@@ -64,7 +81,7 @@ struct Mode {
 
 // What a snapshot changes, stored in the database but not yet in memory.
 struct Changes {
-  Service::PlayerMap next;
+  PlayerMap next;
   std::vector<std::string> left;
   std::vector<Death> newDeaths;
   bool housesChanged = false;
@@ -73,9 +90,8 @@ struct Changes {
 
 // Works out what the snapshot changes against the held state (only read here)
 // and writes it in one transaction, which is rolled back on any failure.
-Result<Changes> store(State& state, const Service& held, Mode mode, const Moment& now) {
-  auto transaction = held.DB->begin();
-  if (!transaction) return std::unexpected(transaction.error());
+Result<Changes> store(State& state, database::Database& db, const World& held, Mode mode, const Moment& now) {
+  LazyTransaction transaction(db);
   Changes changes;
 
   if (state.Players) {
@@ -85,12 +101,12 @@ Result<Changes> store(State& state, const Service& held, Mode mode, const Moment
       const bool newcomer = found == held.players.end();
       if (player.SessionStart.empty()) player.SessionStart = newcomer ? now.text : found->second.SessionStart;
       if (mode.live && (mode.sample || newcomer || mode.wasDemo)) {
-        auto stored = run(*transaction, upsertPlayer, player.ID, player.Username, encode(player), now.unix);
-        if (stored) stored = run(*transaction, openSession, player.ID, now.unix);
+        auto stored = transaction.run(upsertPlayer, player.ID, player.Username, encode(player), now.unix);
+        if (stored) stored = transaction.run(openSession, player.ID, now.unix);
         if (!stored) return std::unexpected(stored.error());
       }
       if (mode.sample) {
-        auto stored = run(*transaction, insertPosition, player.ID, player.X, player.Y, player.Z, now.unix);
+        auto stored = transaction.run(insertPosition, player.ID, player.X, player.Y, player.Z, now.unix);
         if (!stored) return std::unexpected(stored.error());
       }
       auto id = player.ID;
@@ -101,7 +117,7 @@ Result<Changes> store(State& state, const Service& held, Mode mode, const Moment
   for (const auto& [id, player] : held.players) {
     if (changes.next.contains(id)) continue;
     if (mode.live) {
-      if (auto closed = run(*transaction, closeSession, now.unix, id); !closed) return std::unexpected(closed.error());
+      if (auto closed = transaction.run(closeSession, now.unix, id); !closed) return std::unexpected(closed.error());
     }
     changes.left.push_back(id);
   }
@@ -110,25 +126,25 @@ Result<Changes> store(State& state, const Service& held, Mode mode, const Moment
     for (auto& death : *state.Deaths) {
       const auto time = timefmt::parse(death.Timestamp);
       if (!time) return std::unexpected(time.error());
-      auto stored = run(*transaction, insertDeath, death.ID, encode(death), timefmt::unixSeconds(*time));
+      auto stored = transaction.run(insertDeath, death.ID, encode(death), timefmt::unixSeconds(*time));
       if (!stored) return std::unexpected(stored.error());
       // Resent deaths are ignored by the primary key; only new ones count.
-      if (transaction->changes() > 0) changes.newDeaths.push_back(std::move(death));
+      if (transaction.changes() > 0) changes.newDeaths.push_back(std::move(death));
     }
   }
 
   changes.housesChanged = changed(state.Safehouses, held.houses);
   changes.factionsChanged = changed(state.Factions, held.factions);
   if (changes.housesChanged) {
-    auto stored = run(*transaction, storeWorldRecord, "safehouses", encode(*state.Safehouses));
+    auto stored = transaction.run(storeWorldRecord, "safehouses", encode(*state.Safehouses));
     if (!stored) return std::unexpected(stored.error());
   }
   if (changes.factionsChanged) {
-    auto stored = run(*transaction, storeWorldRecord, "factions", encode(*state.Factions));
+    auto stored = transaction.run(storeWorldRecord, "factions", encode(*state.Factions));
     if (!stored) return std::unexpected(stored.error());
   }
 
-  if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
+  if (auto committed = transaction.commit(); !committed) return std::unexpected(committed.error());
   return changes;
 }
 
@@ -140,58 +156,60 @@ Status Service::AcceptState(State state) {
 }
 
 Status Service::apply(State state, bool live) {
-  std::unique_lock lock(mu);
-  if (!live && !demo) return {};  // a demo frame that lost the race against live data
-  const bool wasDemo = demo;
+  std::lock_guard lock(writer_);
+  const auto held = world();
+  if (!live && !held->demo) return {};  // a demo frame that lost the race against live data
+  const bool wasDemo = held->demo;
   const Moment now(timefmt::now());
   const bool sample =
-      live && (!lastSample || now.time - *lastSample >= std::chrono::seconds(Config.Database.SampleSeconds));
+      live && (!lastSample_ || now.time - *lastSample_ >= std::chrono::seconds(Config.Database.SampleSeconds));
 
-  auto changes = store(state, *this, {live, sample, wasDemo}, now);
+  auto changes = store(state, *DB, *held, {live, sample, wasDemo}, now);
   if (!changes) return std::unexpected(changes.error());
 
-  // Committed: from here on nothing can fail, so memory and events follow the database.
+  // Committed: from here on nothing can fail, so the world and events follow the database.
+  auto next = std::make_shared<World>();
+  next->catalog = held->catalog;
+  next->lastIngest = held->lastIngest;
+  next->demo = held->demo;
+  std::vector<EventPtr> events;
   if (live) {
-    if (!lastIngest) log::info("game telemetry connected");
-    demo = false;
-    if (wasDemo && !catalogTime) {  // it held the demo catalog
-      pois.clear();
-      ++catalogGeneration;
-    }
-    lastIngest = now.time;
-    if (wasDemo) broadcast(flagEvent("demoReplaced"));
+    if (!held->lastIngest) log::info("game telemetry connected");
+    next->demo = false;
+    if (wasDemo && !held->catalog->loadedAt) next->catalog = std::make_shared<const Catalog>();  // it held the demo catalog
+    next->lastIngest = now.time;
+    if (wasDemo) events.push_back(flagEvent("demoReplaced"));
   }
-  if (sample) lastSample = now.time;
+  if (sample) lastSample_ = now.time;
 
-  for (auto& id : changes->left) broadcast(makeEvent("player.left", PlayerRef{std::move(id)}));
+  for (auto& id : changes->left) events.push_back(makeEvent("player.left", PlayerRef{std::move(id)}));
   for (const auto& [id, player] : changes->next) {
-    const auto held = players.find(id);
-    const char* type = held == players.end() ? "player.joined" : playerChange(held->second, player);
-    if (type != nullptr) broadcast(makeEvent(type, player));
+    const auto found = held->players.find(id);
+    const char* type = found == held->players.end() ? "player.joined" : playerChange(found->second, player);
+    if (type != nullptr) events.push_back(makeEvent(type, player));
   }
-  players = std::move(changes->next);
+  next->players = std::move(changes->next);
 
   auto& newDeaths = changes->newDeaths;
   const bool deathsAnnounced = !newDeaths.empty();
   if (deathsAnnounced) {
     if (newDeaths.size() > heldDeaths) newDeaths.resize(heldDeaths);
-    for (auto& death : deaths) {
+    for (const auto& death : held->deaths) {
       if (newDeaths.size() == heldDeaths) break;
-      newDeaths.push_back(std::move(death));
+      newDeaths.push_back(death);
     }
-    deaths = std::move(newDeaths);
+    next->deaths = std::move(newDeaths);
+  } else {
+    next->deaths = held->deaths;
   }
 
-  if (changes->housesChanged) {
-    houses = std::move(*state.Safehouses);
-    broadcast(flagEvent("safehouses"));
-  }
-  if (changes->factionsChanged) {
-    factions = std::move(*state.Factions);
-    broadcast(flagEvent("factions"));
-  }
-  if (deathsAnnounced) broadcast(flagEvent("deaths"));
-  broadcast(makeEvent("server.state", RawJSON{encode(server())}));
+  next->houses = changes->housesChanged ? std::move(*state.Safehouses) : held->houses;
+  if (changes->housesChanged) events.push_back(flagEvent("safehouses"));
+  next->factions = changes->factionsChanged ? std::move(*state.Factions) : held->factions;
+  if (changes->factionsChanged) events.push_back(flagEvent("factions"));
+  if (deathsAnnounced) events.push_back(flagEvent("deaths"));
+  events.push_back(makeEvent("server.state", RawJSON{encode(server(*next))}));
+  publish(std::move(next), events);
   return {};
 }
 

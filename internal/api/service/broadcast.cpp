@@ -4,8 +4,28 @@
 
 namespace wardmere::api {
 
+void Service::publish(std::shared_ptr<const World> next, const std::vector<EventPtr>& events) {
+  // Under the subscribers' lock, so that a new subscriber gets either the old
+  // world and every event after it, or the new world and none of these.
+  std::lock_guard lock(subscribersMutex_);
+  world_.store(std::move(next), std::memory_order_release);
+  for (const auto& event : events) broadcastLocked(event);
+}
+
+void Service::update(const std::function<void(World&)>& change) {
+  std::lock_guard lock(writer_);
+  auto next = std::make_shared<World>(*world());
+  change(*next);
+  publish(std::move(next), {});
+}
+
 void Service::broadcast(const EventPtr& event) {
-  std::erase_if(subs, [&event](const std::shared_ptr<Subscriber>& subscriber) {
+  std::lock_guard lock(subscribersMutex_);
+  broadcastLocked(event);
+}
+
+void Service::broadcastLocked(const EventPtr& event) {
+  std::erase_if(subscribers_, [&event](const std::shared_ptr<Subscriber>& subscriber) {
     if (subscriber->tryPush(event)) return false;
     // Too slow to keep up: its connection sends what is queued and ends.
     subscriber->close();
@@ -15,14 +35,24 @@ void Service::broadcast(const EventPtr& event) {
 
 std::shared_ptr<Subscriber> Service::subscribe(Subscriber::Waker waker) {
   auto subscriber = std::make_shared<Subscriber>(std::move(waker));
-  std::unique_lock lock(mu);
-  subs.push_back(subscriber);
+  std::lock_guard lock(subscribersMutex_);
+  subscribers_.push_back(subscriber);
   return subscriber;
 }
 
 void Service::unsubscribe(const std::shared_ptr<Subscriber>& subscriber) {
-  std::unique_lock lock(mu);
-  std::erase(subs, subscriber);
+  std::lock_guard lock(subscribersMutex_);
+  std::erase(subscribers_, subscriber);
+}
+
+bool Service::subscribed(const std::shared_ptr<Subscriber>& subscriber) {
+  std::lock_guard lock(subscribersMutex_);
+  return std::find(subscribers_.begin(), subscribers_.end(), subscriber) != subscribers_.end();
+}
+
+std::size_t Service::subscriberCount() {
+  std::lock_guard lock(subscribersMutex_);
+  return subscribers_.size();
 }
 
 }  // namespace wardmere::api

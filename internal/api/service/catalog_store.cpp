@@ -24,15 +24,6 @@ std::string encodePositions(const std::vector<std::int64_t>& positions) {
   return out;
 }
 
-std::string encodeEntries(const LootList& entries) {
-  std::string out;
-  JsonWriter writer(out);
-  writer.beginArray();
-  for (const auto& entry : entries) writeJson(writer, *entry);
-  writer.endArray();
-  return out;
-}
-
 // Tens of thousands of rows overflow the connection's default page cache, and
 // every overflow writes pages to the log before the commit, so a load runs
 // with a larger cache, which is put back afterwards (freeing what it held).
@@ -59,13 +50,13 @@ class BulkPageCache {
   bool raised_ = false;
 };
 
-bool storeRows(database::Database& db, const PreparedCatalog& catalog) {
+bool storeRows(database::Database& db, const Catalog& catalog, const std::optional<std::string>& metadata) {
   auto transaction = db.begin();
   if (!transaction) return false;
   if (!runStatement(*transaction, deletePOIs)) return false;
 
   std::string payload;
-  for (const POI& poi : catalog.compact) {
+  for (const POI& poi : catalog.compactPOIs) {
     payload.clear();
     JsonWriter writer(payload);
     writeJson(writer, poi);
@@ -79,19 +70,21 @@ bool storeRows(database::Database& db, const PreparedCatalog& catalog) {
   }
 
   if (!runStatement(*transaction, deleteLoot)) return false;
-  for (const auto& [key, positions] : catalog.tables) {
+  for (const auto& [key, positions] : catalog.lootTables) {
     if (!runStatement(*transaction, insertTable, key, encodePositions(positions))) return false;
   }
-  if (!catalog.entries.empty() && !runStatement(*transaction, insertEntries, encodeEntries(catalog.entries))) return false;
-  if (catalog.metadata && !runStatement(*transaction, storeMetadata, *catalog.metadata)) return false;
+  if (!catalog.lootEntries.empty() && !runStatement(*transaction, insertEntries, *catalog.json(true).lootEntries)) {
+    return false;
+  }
+  if (metadata && !runStatement(*transaction, storeMetadata, *metadata)) return false;
   return transaction->commit().has_value();
 }
 
 }  // namespace
 
-bool storeCatalog(database::Database& db, const PreparedCatalog& catalog) {
+bool storeCatalog(database::Database& db, const Catalog& catalog, const std::optional<std::string>& metadata) {
   const BulkPageCache cache(db);
-  return storeRows(db, catalog);
+  return storeRows(db, catalog, metadata);
 }
 
 }  // namespace wardmere::api

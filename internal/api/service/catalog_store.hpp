@@ -1,6 +1,9 @@
 #pragma once
 
-#include "internal/api/service/catalog_prepare.hpp"
+#include <optional>
+#include <string>
+
+#include "internal/api/service/world.hpp"
 
 namespace wardmere::database {
 class Database;
@@ -12,6 +15,6 @@ namespace wardmere::api {
 // it) the index metadata in one transaction. A POI row that cannot be written
 // is logged as "catalog persistence failed"; every other failure is silent.
 // False when nothing was stored.
-bool storeCatalog(database::Database& db, const PreparedCatalog& catalog);
+bool storeCatalog(database::Database& db, const Catalog& catalog, const std::optional<std::string>& metadata);
 
 }  // namespace wardmere::api

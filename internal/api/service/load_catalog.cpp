@@ -46,21 +46,26 @@ EventPtr catalogUpdated() {
 
 }  // namespace
 
-void Service::loadCatalog() {
+bool Service::loadCatalog() {
   const auto modified = modificationTime(Config.Catalog);
   if (!modified) {
-    if (pois.empty() && demo) {
-      if (auto demoList = demoPOIs()) {
-        pois = std::move(*demoList);
-        ++catalogGeneration;
-      }
-    }
-    return;
+    const auto held = world();
+    if (!held->catalog->pois.empty() || !held->demo) return false;
+    auto demoList = demoPOIs();
+    if (!demoList) return false;
+    auto catalog = std::make_shared<const Catalog>(std::move(*demoList), std::vector<POI>{}, LootTables{}, LootList{},
+                                                   std::nullopt);
+    std::lock_guard lock(writer_);
+    if (!world()->demo) return false;  // live data came meanwhile
+    auto next = std::make_shared<World>(*world());
+    next->catalog = std::move(catalog);
+    publish(std::move(next), {});
+    return true;
   }
-  if (modified == catalogTime) return;
+  if (modified == world()->catalog->loadedAt) return false;
 
-  // Everything is read, checked and stored before memory changes, so a broken
-  // or half-written file leaves the catalog in force; the next check retries.
+  // Everything is read, checked and prepared before the world changes, so a
+  // broken or half-written file leaves the catalog in force; the next check retries.
   auto file = [&]() -> std::optional<CatalogFile> {
     const auto text = readFile(Config.Catalog);
     if (!text) return std::nullopt;
@@ -68,16 +73,20 @@ void Service::loadCatalog() {
     if (!decoded) return std::nullopt;
     return std::move(*decoded);
   }();
-  if (!file) return;
+  if (!file) return false;
   auto prepared = prepareCatalog(std::move(*file));
   if (!prepared) {
     log::error(prepared.error().message, {{"key", prepared.error().key}});
-    return;
+    return false;
   }
-  if (!storeCatalog(*DB, *prepared)) return;
-  replaceCatalog(std::move(prepared->full), std::move(prepared->compact), std::move(prepared->tables),
-                 std::move(prepared->entries), modified);
-  broadcast(catalogUpdated());
+  auto catalog = std::make_shared<const Catalog>(std::move(prepared->full), std::move(prepared->compact),
+                                                 std::move(prepared->tables), std::move(prepared->entries), modified);
+  std::lock_guard lock(writer_);
+  if (!storeCatalog(*DB, *catalog, prepared->metadata)) return false;
+  auto next = std::make_shared<World>(*world());
+  next->catalog = std::move(catalog);
+  publish(std::move(next), {catalogUpdated()});
+  return true;
 }
 
 }  // namespace wardmere::api

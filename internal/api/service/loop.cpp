@@ -13,37 +13,10 @@ constexpr auto stalenessLimit = std::chrono::seconds(15);
 constexpr std::int64_t catalogEvery = 10;
 constexpr std::int64_t purgeEvery = 60;
 
-EventPtr serverState(const Service& service) { return makeEvent("server.state", RawJSON{encode(service.server())}); }
+constexpr std::string_view closeSession =
+    "UPDATE player_sessions SET ended_at=? WHERE player_id=? AND ended_at IS NULL";
 
-// Live data stopped: everyone online is taken offline once, their sessions
-// ending when the last snapshot came in. What else is held stays.
-void takeStalePlayersOffline(Service& service, timefmt::Time now) {
-  std::unique_lock lock(service.mu);
-  if (service.demo || !service.lastIngest || now - *service.lastIngest <= stalenessLimit ||
-      service.players.empty()) {
-    return;
-  }
-  const std::int64_t lastSeen = timefmt::unixSeconds(*service.lastIngest);
-  {
-    auto connection = service.DB->connect();
-    for (const auto& [id, player] : service.players) {
-      // A session this fails to close is closed by the next start.
-      (void)runStatement(connection, "UPDATE player_sessions SET ended_at=? WHERE player_id=? AND ended_at IS NULL",
-                         lastSeen, id);
-    }
-  }
-  for (const auto& [id, player] : service.players) service.broadcast(makeEvent("player.left", PlayerRef{id}));
-  service.players.clear();
-  service.broadcast(serverState(service));
-}
-
-void checkCatalog(Service& service) {
-  std::unique_lock lock(service.mu);
-  service.loadCatalog();
-  service.broadcast(serverState(service));
-}
-
-// Outside `mu`: the database orders these deletions with everything else.
+// Outside the writer mutex: the database orders these deletions with everything else.
 void purgeExpired(Service& service, timefmt::Time now) {
   auto connection = service.DB->connect();
   const auto window = std::chrono::hours(service.Config.Database.RetentionHours);
@@ -56,6 +29,39 @@ void purgeExpired(Service& service, timefmt::Time now) {
 
 }  // namespace
 
+// Live data stopped: everyone online is taken offline once, their sessions
+// ending when the last snapshot came in, in one transaction. What else is
+// held stays.
+void Service::takeStalePlayersOffline(timefmt::Time now) {
+  std::lock_guard lock(writer_);
+  const auto held = world();
+  if (held->demo || !held->lastIngest || now - *held->lastIngest <= stalenessLimit || held->players.empty()) return;
+  const std::int64_t lastSeen = timefmt::unixSeconds(*held->lastIngest);
+  // Sessions this fails to close are closed by the next start.
+  if (auto transaction = DB->begin()) {
+    bool closed = true;
+    for (const auto& [id, player] : held->players) {
+      if (!runStatement(*transaction, closeSession, lastSeen, id)) {
+        closed = false;
+        break;
+      }
+    }
+    if (closed) (void)transaction->commit();
+  }
+  auto next = std::make_shared<World>(*held);
+  next->players.clear();
+  std::vector<EventPtr> events;
+  for (const auto& [id, player] : held->players) events.push_back(makeEvent("player.left", PlayerRef{id}));
+  events.push_back(makeEvent("server.state", RawJSON{encode(server(*next))}));
+  publish(std::move(next), events);
+}
+
+void Service::announceServerState() {
+  std::lock_guard lock(writer_);
+  auto held = world();
+  publish(held, {makeEvent("server.state", RawJSON{encode(server(*held))})});
+}
+
 void Service::Run(std::stop_token stop) {
   Ticker ticker(std::chrono::seconds(1));
   Run(stop, ticker, Clock{});
@@ -64,19 +70,17 @@ void Service::Run(std::stop_token stop) {
 void Service::Run(std::stop_token stop, Ticks& ticks, const Clock& clock) {
   std::int64_t tick = 0;
   while (ticks.wait(stop)) {
-    bool demoOn = false;
-    {
-      std::shared_lock lock(mu);
-      demoOn = demo;
-    }
     ++tick;
-    if (demoOn) {
+    if (world()->demo) {
       State frame;
       frame.Players = demoPlayers(tick, clock.wall());
       (void)apply(std::move(frame), false);  // a failed frame is simply followed by the next
     }
-    takeStalePlayersOffline(*this, clock.wall());
-    if (tick % catalogEvery == 0) checkCatalog(*this);
+    takeStalePlayersOffline(clock.wall());
+    if (tick % catalogEvery == 0) {
+      (void)loadCatalog();
+      announceServerState();
+    }
     if (tick % purgeEvery == 0) purgeExpired(*this, clock.wall());
   }
 }

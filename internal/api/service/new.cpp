@@ -50,20 +50,19 @@ Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
 }  // namespace
 
 Service::Service(database::Database& db, const config::Config& config)
-    : Config(config),
-      DB(&db),
-      Auth(db, config.HTTP.SecureCookies),
-      demo(config.Demo),
-      demoEpoch(timefmt::now()) {}
+    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), demoEpoch(timefmt::now()) {}
 
 Result<std::unique_ptr<Service>> Service::New(database::Database& db, const config::Config& config) {
   std::unique_ptr<Service> service(new Service(db, config));
   if (auto admin = service->Auth.EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
     return std::unexpected(admin.error());
   }
-  if (auto restored = restoreDeaths(db, service->deaths); !restored) return std::unexpected(restored.error());
-  restoreWorldRecord(db, "safehouses", service->houses);
-  restoreWorldRecord(db, "factions", service->factions);
+  auto restored = std::make_shared<World>();
+  restored->demo = config.Demo;
+  if (auto read = restoreDeaths(db, restored->deaths); !read) return std::unexpected(read.error());
+  restoreWorldRecord(db, "safehouses", restored->houses);
+  restoreWorldRecord(db, "factions", restored->factions);
+  service->world_.store(std::move(restored));
   if (auto closed = closeStaleSessions(db, timefmt::unixSeconds(timefmt::now())); !closed) {
     return std::unexpected(closed.error());
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -7,12 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
+#include "internal/api/service/world.hpp"
 #include "internal/api/service/ticker.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
@@ -42,14 +43,12 @@ struct ServerStatus {
 // Keys in ascending byte order, as every object built from a map.
 void writeJson(JsonWriter& writer, const ServerStatus& status);
 
-// The live game state of the server: who is online, recent deaths, safehouses,
-// factions, the catalog, the demo flag and the live feed subscribers. Every
-// member below `mu` is guarded by it (except the sign-in throttle, which has
-// `loginMu`); `mu` may be held while the database is used, never the reverse.
+// The live game state of the server, published as a whole: readers take the
+// current world (one atomic load) and never wait; writers take turns on the
+// writer mutex, store what changes in one transaction, then publish the next
+// world and broadcast its events, so states and events follow commit order.
 class Service {
  public:
-  using PlayerMap = std::map<std::string, Player, std::less<>>;
-
   // Ensures the configured administrator and restores deaths, safehouses and
   // factions; closes play sessions an earlier run left open.
   static Result<std::unique_ptr<Service>> New(database::Database& db, const config::Config& config);
@@ -57,11 +56,13 @@ class Service {
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
+  // The world as last published; it stays valid, unchanged, while held.
+  std::shared_ptr<const World> world() const { return world_.load(std::memory_order_acquire); }
+
   // Validates a snapshot from the game side and applies it as live data.
   Status AcceptState(State state);
-  // Writes one validated snapshot in one transaction, then swaps it into memory
-  // and publishes its events. Takes `mu` for writing for the whole run. On any
-  // database failure nothing in memory changes and nothing is published.
+  // Writes one validated snapshot in one transaction, then publishes the next
+  // world and its events. On any database failure nothing is published.
   Status apply(State state, bool live);
 
   // The background loop, until `stop`: once a second the demo frame (while
@@ -72,61 +73,50 @@ class Service {
 
   // Loads the catalog file when its modification time differs from the one
   // loaded; while demo mode is on and no file exists, the demo catalog's POIs.
-  // Failures keep the catalog in force. The caller holds `mu` for writing (or
-  // no other task exists yet).
-  void loadCatalog();
+  // Everything is prepared before the writer mutex is taken; failures keep
+  // the catalog in force. Reports whether a new catalog was published.
+  bool loadCatalog();
+
+  // Publishes a copy of the world changed by `change`, without events and
+  // without the database: for setting up a world outside the game's data.
+  void update(const std::function<void(World&)>& change);
 
   // Offers the event to every subscriber without waiting; a subscriber whose
-  // queue is full is closed and dropped. The caller holds `mu` for writing.
+  // queue is full is closed and dropped.
   void broadcast(const EventPtr& event);
-  // The status object; the caller holds `mu` (either side).
-  ServerStatus server() const;
+  // The status object of `world`.
+  ServerStatus server(const World& world) const;
 
-  // Swaps in a whole catalog as one change. The caller holds `mu` for writing
-  // (or no other task exists yet).
-  void replaceCatalog(std::vector<POI> full, std::vector<POI> compact,
-                      std::map<std::string, std::vector<std::int64_t>, std::less<>> tables, LootList entries,
-                      std::optional<timefmt::Time> loadedAt) {
-    pois = std::move(full);
-    compactPOIs = std::move(compact);
-    lootTables = std::move(tables);
-    lootEntries = std::move(entries);
-    catalogTime = loadedAt;
-    ++catalogGeneration;
-  }
-
-  // Adds and removes a live feed queue, each under `mu` for writing.
+  // Adds and removes a live feed queue.
   std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker);
   void unsubscribe(const std::shared_ptr<Subscriber>& subscriber);
+  // Whether the queue is among the subscribers, and how many there are.
+  bool subscribed(const std::shared_ptr<Subscriber>& subscriber);
+  std::size_t subscriberCount();
 
   const config::Config Config;
   database::Database* const DB;
   auth::Service Auth;
-
-  mutable std::shared_mutex mu;
-  PlayerMap players;
-  std::vector<Death> deaths;  // most recent first, at most 1000
-  std::vector<Safehouse> houses;
-  std::vector<Faction> factions;
-  std::vector<POI> pois;
-  std::vector<POI> compactPOIs;
-  std::map<std::string, std::vector<std::int64_t>, std::less<>> lootTables;
-  LootList lootEntries;
-  std::optional<timefmt::Time> lastIngest;  // absent until a live snapshot was applied
-  bool demo;
   const timefmt::Time demoEpoch;
-  std::vector<std::shared_ptr<Subscriber>> subs;
-  std::optional<timefmt::Time> lastSample;
-  std::optional<timefmt::Time> catalogTime;  // modification time of the loaded catalog file
-  // Moves on with every change of the catalog lists, so that what is built
-  // from them (their encoded JSON) knows when it is stale.
-  std::uint64_t catalogGeneration = 0;
 
   std::mutex loginMu;
   std::map<std::string, std::vector<std::chrono::steady_clock::time_point>, std::less<>> loginAttempts;
 
  private:
   Service(database::Database& db, const config::Config& config);
+
+  // The caller holds `writer_`: `next` becomes the world, then the events go out.
+  void publish(std::shared_ptr<const World> next, const std::vector<EventPtr>& events);
+  void broadcastLocked(const EventPtr& event);
+  void takeStalePlayersOffline(timefmt::Time now);
+  void announceServerState();
+
+  std::mutex writer_;
+  std::atomic<std::shared_ptr<const World>> world_;
+  std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
+
+  std::mutex subscribersMutex_;
+  std::vector<std::shared_ptr<Subscriber>> subscribers_;
 };
 
 }  // namespace wardmere::api

@@ -40,17 +40,18 @@ void writeJson(JsonWriter& writer, const ServerStatus& status) {
   writer.endObject();
 }
 
-ServerStatus Service::server() const {
+ServerStatus Service::server(const World& world) const {
   ServerStatus status;
   status.name = Config.Server.Name;
-  status.online = demo || (lastIngest && timefmt::now() - *lastIngest < onlineWindow);
-  status.playerCount = static_cast<std::int64_t>(players.size());
+  status.online = world.demo || (world.lastIngest && timefmt::now() - *world.lastIngest < onlineWindow);
+  status.playerCount = static_cast<std::int64_t>(world.players.size());
   status.maxPlayers = Config.Server.MaxPlayers;
   status.build = Config.Server.Build;
   status.worldName = Config.Server.WorldName;
-  status.lastIngest = lastIngest ? timefmt::formatNano(*lastIngest) : "";
-  status.lastIndex = catalogTime ? formatLocal(*catalogTime) : "0001-01-01T00:00:00Z";
-  status.demo = demo;
+  status.lastIngest = world.lastIngest ? timefmt::formatNano(*world.lastIngest) : "";
+  const auto& loadedAt = world.catalog->loadedAt;
+  status.lastIndex = loadedAt ? formatLocal(*loadedAt) : "0001-01-01T00:00:00Z";
+  status.demo = world.demo;
   return status;
 }
 

@@ -6,11 +6,11 @@
 
 namespace wardmere::api::snapshot {
 
-http::HandlerFunc bootstrap(Service& service, std::shared_ptr<CatalogCache> catalog) {
-  return [&service, catalog = std::move(catalog)](http::Request& request, http::Response& response) {
+http::HandlerFunc bootstrap(Service& service) {
+  return [&service](http::Request& request, http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
     const bool compact = request.query("compactLoot") == "1";
-    auto built = snapshot(service, *catalog, viewer, compact ? CatalogForm::compact : CatalogForm::full);
+    auto built = snapshot(service, viewer, compact ? CatalogForm::compact : CatalogForm::full);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;
@@ -23,12 +23,11 @@ http::HandlerFunc bootstrap(Service& service, std::shared_ptr<CatalogCache> cata
   };
 }
 
-http::HandlerFunc collection(Service& service, std::shared_ptr<CatalogCache> catalog, std::string_view kind) {
-  return [&service, catalog = std::move(catalog), kind = std::string(kind)](http::Request& request,
-                                                                            http::Response& response) {
+http::HandlerFunc collection(Service& service, std::string_view kind) {
+  return [&service, kind = std::string(kind)](http::Request& request, http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
     // Only the POI collection needs the catalog's (possibly large) JSON.
-    auto built = snapshot(service, *catalog, viewer, kind == "pois" ? CatalogForm::full : CatalogForm::none);
+    auto built = snapshot(service, viewer, kind == "pois" ? CatalogForm::full : CatalogForm::none);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "internal/api/http/router.hpp"
-#include "internal/api/snapshot/catalog_json.hpp"
 
 namespace wardmere::api {
 class Service;
@@ -14,12 +13,12 @@ namespace wardmere::api::snapshot {
 
 // GET /api/v1/bootstrap: the viewer's snapshot; the compact catalog form
 // exactly when the query has compactLoot=1.
-http::HandlerFunc bootstrap(Service& service, std::shared_ptr<CatalogCache> catalog);
+http::HandlerFunc bootstrap(Service& service);
 // The kinds GET /api/v1/<kind> answers, each the value of that key alone.
 inline constexpr std::string_view collectionKinds[] = {"server",     "players",  "pois",   "deaths",
                                                        "safehouses", "factions", "markers"};
 
 // GET /api/v1/<kind>: one key of the viewer's full snapshot.
-http::HandlerFunc collection(Service& service, std::shared_ptr<CatalogCache> catalog, std::string_view kind);
+http::HandlerFunc collection(Service& service, std::string_view kind);
 
 }  // namespace wardmere::api::snapshot

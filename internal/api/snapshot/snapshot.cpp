@@ -1,8 +1,6 @@
 #include "internal/api/snapshot/snapshot.hpp"
 
 #include <algorithm>
-#include <mutex>
-#include <shared_mutex>
 
 #include "internal/api/markers/listing.hpp"
 #include "internal/api/snapshot/demo_records.hpp"
@@ -23,15 +21,15 @@ bool showSafehouse(const Safehouse& house, const auth::User& viewer) {
 
 // Deaths, safehouses and factions: none for anonymous viewers, all for
 // administrators, otherwise the viewer's own share.
-void worldRecords(const Service& service, const Viewer& viewer, Snapshot& out) {
+void worldRecords(const World& world, const Viewer& viewer, Snapshot& out) {
   if (!viewer) return;
   const bool all = isAdministrator(viewer);
-  std::copy_if(service.deaths.begin(), service.deaths.end(), std::back_inserter(out.deaths),
+  std::copy_if(world.deaths.begin(), world.deaths.end(), std::back_inserter(out.deaths),
                [&](const Death& death) { return all || death.PlayerID == viewer->PlayerID; });
-  std::copy_if(service.houses.begin(), service.houses.end(), std::back_inserter(out.safehouses),
+  std::copy_if(world.houses.begin(), world.houses.end(), std::back_inserter(out.safehouses),
                [&](const Safehouse& house) { return all || showSafehouse(house, *viewer); });
   // By name, not id; a viewer without a faction is shown the factions without a name.
-  std::copy_if(service.factions.begin(), service.factions.end(), std::back_inserter(out.factions),
+  std::copy_if(world.factions.begin(), world.factions.end(), std::back_inserter(out.factions),
                [&](const Faction& faction) { return all || faction.Name == viewer->Faction; });
 }
 
@@ -63,17 +61,17 @@ bool holds(const Snapshot& snapshot, const Member& member) {
 
 }  // namespace
 
-Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer, CatalogForm form) {
+Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogForm form) {
   Snapshot out;
   out.config = &service.Config;
   out.user = viewer;
-  std::shared_lock lock(service.mu);
-  out.players.reserve(service.players.size());
-  for (const auto& [id, player] : service.players) {
-    if (auto shown = visiblePlayer(service, player, viewer)) out.players.push_back(std::move(*shown));
+  const auto world = service.world();
+  out.players.reserve(world->players.size());
+  for (const auto& [id, player] : world->players) {
+    if (auto shown = visiblePlayer(service, *world, player, viewer)) out.players.push_back(std::move(*shown));
   }
-  worldRecords(service, viewer, out);
-  if (service.demo) {
+  worldRecords(*world, viewer, out);
+  if (world->demo) {
     out.deaths.push_back(demoDeath(service.demoEpoch));
     out.safehouses.push_back(demoSafehouse());
     out.factions.push_back(demoFaction());
@@ -81,8 +79,8 @@ Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const V
   auto listed = markers::markers(*service.DB, viewer);
   if (!listed) return std::unexpected(listed.error());
   out.markers = std::move(*listed);
-  out.server = service.server();
-  if (form != CatalogForm::none) out.catalog = catalog.get(service, form == CatalogForm::compact);
+  out.server = service.server(*world);
+  if (form != CatalogForm::none) out.catalog = world->catalog->json(form == CatalogForm::compact);
   return out;
 }
 

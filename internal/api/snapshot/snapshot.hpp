@@ -6,7 +6,6 @@
 #include "internal/api/markers/marker.hpp"
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/service.hpp"
-#include "internal/api/snapshot/catalog_json.hpp"
 #include "internal/api/team/viewer.hpp"
 #include "internal/common/error.hpp"
 
@@ -14,7 +13,7 @@ namespace wardmere::api::snapshot {
 
 // The world as one viewer may see it. It owns copies of the viewer's share of
 // the live state and shares the catalog's encoded JSON, so it stays valid
-// after the service lock is released.
+// whatever is published after it.
 struct Snapshot {
   std::vector<Death> deaths;
   std::vector<Faction> factions;
@@ -32,10 +31,9 @@ struct Snapshot {
 // answer that writes another key.
 enum class CatalogForm { full, compact, none };
 
-// Builds the snapshot under the read side of `mu`, the markers query included.
-// Fails only when the markers cannot be listed.
-Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const Viewer& viewer,
-                          CatalogForm form = CatalogForm::full);
+// Builds the snapshot from the published world and the markers read from the
+// database. Fails only when the markers cannot be listed.
+Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
 
 // The whole object, keys in ascending byte order.
 void writeJson(JsonWriter& writer, const Snapshot& snapshot);

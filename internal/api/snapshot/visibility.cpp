@@ -27,8 +27,9 @@ double fuzzyCoordinate(double value, double radius) {
 
 }  // namespace
 
-std::optional<Player> visiblePlayer(const Service& service, const Player& player, const Viewer& viewer) {
-  if (service.demo) return player;
+std::optional<Player> visiblePlayer(const Service& service, const World& world, const Player& player,
+                                    const Viewer& viewer) {
+  if (world.demo) return player;
   const config::PrivacyConfig& privacy = service.Config.Privacy;
   if (viewer) {
     if (!fullSight(privacy, player, *viewer)) return std::nullopt;

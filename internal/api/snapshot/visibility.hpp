@@ -7,13 +7,15 @@
 
 namespace wardmere::api {
 class Service;
+struct World;
 }
 
 namespace wardmere::api::snapshot {
 
 // The one privacy filter for players: the player as this viewer may see it,
 // or nothing when the viewer may not see it at all. Reads the privacy
-// settings and the demo flag; the caller holds `mu` (either side).
-std::optional<Player> visiblePlayer(const Service& service, const Player& player, const Viewer& viewer);
+// settings and the world's demo flag.
+std::optional<Player> visiblePlayer(const Service& service, const World& world, const Player& player,
+                                    const Viewer& viewer);
 
 }  // namespace wardmere::api::snapshot

@@ -5,8 +5,8 @@
 #include <boost/json.hpp>
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,10 +39,7 @@ void publish(api::Service& service, std::vector<api::Player> players) {
   ASSERT_TRUE(service.apply(std::move(state), true));
 }
 
-std::size_t subscribers(api::Service& service) {
-  std::shared_lock lock(service.mu);
-  return service.subs.size();
-}
+std::size_t subscribers(api::Service& service) { return service.subscriberCount(); }
 
 void waitForSubscribers(api::Service& service, std::size_t count) {
   for (int i = 0; i < 400 && subscribers(service) != count; ++i) std::this_thread::sleep_for(5ms);
@@ -136,6 +133,49 @@ TEST_F(FeedTest, UpgradesOnlyFromTheConfiguredOriginAndWellFormedHandshakes) {
   const auto message = accepted.next();
   ASSERT_TRUE(message);
   EXPECT_TRUE(message->starts_with(R"({"type":"server.state","data":{"build":42,)")) << *message;
+}
+
+// Readers never hold up the live world: while clients loop the slowest public
+// request (a search that matches nothing, over a large catalog), every
+// snapshot still reaches the feed.
+TEST_F(FeedTest, SnapshotsKeepReachingTheFeedWhileReadersLoopTheSlowestRequest) {
+  serve({});
+  auto loot = std::make_shared<const api::LootList>(api::LootList{
+      std::make_shared<const api::Loot>(api::Loot{.Item = "Base.Axe", .Category = "Tools"}),
+      std::make_shared<const api::Loot>(api::Loot{.Item = "Base.Pills", .Category = "Medical"})});
+  std::vector<api::POI> pois;
+  for (int i = 0; i < 40000; ++i) {
+    pois.push_back({.ID = "p" + std::to_string(i), .Name = "Building " + std::to_string(i), .Category = "Other",
+                    .Subtype = "Residence", .Loot = loot});
+  }
+  auto catalog = std::make_shared<const api::Catalog>(pois, pois, api::LootTables{}, api::LootList{}, std::nullopt);
+  served->service().update([&](api::World& world) { world.catalog = catalog; });
+  auto client = connect();
+
+  std::atomic<bool> reading = true;
+  std::atomic<int> searches = 0;
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      // Bounded, so that a starved writer fails the test instead of hanging it.
+      const auto until = std::chrono::steady_clock::now() + 30s;
+      while (reading && std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(testing::fetch(served->address(), "GET", "/api/v1/loot/search?q=zzzz").status, 200u);
+        ++searches;
+      }
+    });
+  }
+  while (searches < 3) std::this_thread::sleep_for(10ms);
+
+  for (int i = 0; i < 5; ++i) {
+    std::thread writer([&] { publish(served->service(), {player("runner", i)}); });
+    const auto frame = client->next(5s);
+    writer.join();
+    ASSERT_TRUE(frame) << "snapshot " << i << " did not reach the feed";
+    EXPECT_TRUE(frame->starts_with(R"({"type":"server.state")")) << *frame;
+  }
+  reading = false;
+  for (auto& reader : readers) reader.join();
 }
 
 TEST_F(FeedTest, AnonymousViewerInHiddenModeGetsOnlyTheUnfilteredEvents) {

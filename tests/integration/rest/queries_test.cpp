@@ -42,9 +42,10 @@ void loadCatalog(api::Service& service) {
   std::vector<api::POI> compact = full;
   compact[0].Loot = nullptr;
   compact[1].Loot = nullptr;
-  std::unique_lock lock(service.mu);
-  service.replaceCatalog(std::move(full), std::move(compact), {{"clinic", {0, 1}}, {"shed", {2, 3}}},
-                         {bandage, pills, axe, oldBandage}, timefmt::now());
+  auto catalog = std::make_shared<const api::Catalog>(std::move(full), std::move(compact),
+                                                      api::LootTables{{"clinic", {0, 1}}, {"shed", {2, 3}}},
+                                                      api::LootList{bandage, pills, axe, oldBandage}, timefmt::now());
+  service.update([&](api::World& world) { world.catalog = catalog; });
 }
 
 class QueriesTest : public ::testing::Test {

@@ -45,8 +45,9 @@ void loadCatalog(api::Service& service, const std::string& prefix) {
   auto compact = full;
   for (auto& poi : compact) poi.Loot = nullptr;
   auto entry = full[0].Loot->front();
-  std::unique_lock lock(service.mu);
-  service.replaceCatalog(std::move(full), std::move(compact), {{"k", {0}}}, {entry}, timefmt::now());
+  auto catalog = std::make_shared<const api::Catalog>(std::move(full), std::move(compact), api::LootTables{{"k", {0}}},
+                                                      api::LootList{entry}, timefmt::now());
+  service.update([&](api::World& world) { world.catalog = catalog; });
 }
 
 class SnapshotTest : public ::testing::Test {
@@ -127,8 +128,9 @@ TEST_F(SnapshotTest, TheDemoCatalogIsDroppedWithTheFirstLiveSnapshot) {
   ServedService served(shared.db(), config);
   {
     // The demo catalog: POIs only, no file time, no compact form.
-    std::unique_lock lock(served.service().mu);
-    served.service().replaceCatalog(pois("demo", false), {}, {}, {}, std::nullopt);
+    auto catalog = std::make_shared<const api::Catalog>(pois("demo", false), std::vector<api::POI>{}, api::LootTables{},
+                                                        api::LootList{}, std::nullopt);
+    served.service().update([&](api::World& world) { world.catalog = catalog; });
   }
   const js::value before = parse(served.get("/api/v1/bootstrap?compactLoot=1").body);
   EXPECT_EQ(keys(before), plainKeys);

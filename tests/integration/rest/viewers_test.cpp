@@ -130,23 +130,26 @@ class ViewersTest : public ::testing::Test {
   }
 
   static void fillState(api::Service& service) {
-    std::unique_lock lock(service.mu);
+    api::PlayerMap players;
     for (const auto& [id, text] : storedPlayers) {
       api::Player player;
       ASSERT_TRUE(api::decode(js::parse(text), player));
-      service.players[id] = player;
+      players[id] = player;
     }
-    service.deaths = {{.ID = "d-alpha", .PlayerID = "p-alpha", .Username = "Alpha", .Timestamp = "2024-05-01T09:00:00Z"},
+    service.update([&](api::World& world) {
+      world.players = players;
+      world.deaths = {{.ID = "d-alpha", .PlayerID = "p-alpha", .Username = "Alpha", .Timestamp = "2024-05-01T09:00:00Z"},
                       {.ID = "d-beta", .PlayerID = "p-beta", .Username = "Beta", .Timestamp = "2024-05-01T08:00:00Z"}};
-    service.houses = {{.ID = "h-alpha", .Owner = "alpha-user", .Width = 1, .Height = 1},
+      world.houses = {{.ID = "h-alpha", .Owner = "alpha-user", .Width = 1, .Height = 1},
                       {.ID = "h-member", .Owner = "someone", .Width = 1, .Height = 1,
                        .Members = std::vector<std::string>{"x", "loner-user"}},
                       {.ID = "h-red", .Owner = "someone", .Faction = "Red", .Width = 1, .Height = 1},
                       {.ID = "h-other", .Owner = "someone", .Width = 1, .Height = 1}};
-    service.factions = {{.ID = "f-red", .Name = "Red"},
+      world.factions = {{.ID = "f-red", .Name = "Red"},
                         {.ID = "Blue", .Name = "Navy"},
                         {.ID = "f-blue", .Name = "Blue"},
                         {.ID = "f-unnamed", .Name = ""}};
+    });
   }
 
   static SharedDatabase* shared;

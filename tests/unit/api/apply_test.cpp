@@ -121,7 +121,7 @@ TEST(ApplyTest, PlayerEventsCarryTheFullHeldRecord) {
   ASSERT_TRUE(f.service->apply(snapshot({p}), true));
   auto first = f.subscriber->take().event;
   ASSERT_TRUE(first);
-  const auto& held = f.service->players.at("p1");
+  const auto held = f.service->world()->players.at("p1");
   EXPECT_EQ(std::get<Player>(first->Data), held);
   EXPECT_EQ(held.SessionStart, "2024-01-01T00:00:00Z");
   EXPECT_NE(held.UpdatedAt, "from the sender");
@@ -139,14 +139,14 @@ TEST(ApplyTest, SafehousesAbsentKeepTheListAndEmptyClearsIt) {
   (void)f.events();
 
   ASSERT_TRUE(f.service->apply(snapshot({}), true));
-  EXPECT_EQ(f.service->houses.size(), 2u);
+  EXPECT_EQ(f.service->world()->houses.size(), 2u);
   EXPECT_EQ(f.rows("SELECT payload FROM world_records WHERE kind='safehouses'"), stored);
   EXPECT_EQ(f.events(), Events{"server.state"});
 
   auto cleared = snapshot({});
   cleared.Safehouses = std::vector<Safehouse>{};
   ASSERT_TRUE(f.service->apply(cleared, true));
-  EXPECT_TRUE(f.service->houses.empty());
+  EXPECT_TRUE(f.service->world()->houses.empty());
   EXPECT_EQ(f.rows("SELECT payload FROM world_records WHERE kind='safehouses'"), Rows{"[]"});
   EXPECT_EQ(f.events(), (Events{R"(world.updated {"safehouses":true})", "server.state"}));
 
@@ -167,7 +167,7 @@ TEST(ApplyTest, RepeatedDeathIsStoredAnnouncedAndHeldOnce) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(f.service->apply(state, true));
   EXPECT_EQ(f.events(), (Events{R"(world.updated {"deaths":true})", "server.state", "server.state", "server.state"}));
   EXPECT_EQ(f.rows("SELECT payload FROM player_deaths"), Rows{encode(death("d1"))});
-  EXPECT_EQ(f.service->deaths, std::vector<Death>{death("d1")});
+  EXPECT_EQ(f.service->world()->deaths, std::vector<Death>{death("d1")});
 }
 
 TEST(ApplyTest, NewDeathsComeFirstAndTheListStopsAtOneThousand) {
@@ -180,7 +180,7 @@ TEST(ApplyTest, NewDeathsComeFirstAndTheListStopsAtOneThousand) {
   second.Deaths = std::vector<Death>{death("old5"), death("new1"), death("new2")};
   ASSERT_TRUE(f.service->apply(second, true));
 
-  const auto& held = f.service->deaths;
+  const auto held = f.service->world()->deaths;
   ASSERT_EQ(held.size(), 1000u);
   EXPECT_EQ(held[0].ID, "new1");
   EXPECT_EQ(held[1].ID, "new2");
@@ -205,29 +205,32 @@ TEST(ApplyTest, LeavingClosesTheSessionAndReturningOpensANewOne) {
   EXPECT_EQ(f.rows("SELECT ended_at IS NULL FROM player_sessions WHERE player_id='p1' ORDER BY id"),
             (Rows{"0", "1"}));
   EXPECT_EQ(f.rows("SELECT count(*) FROM player_sessions WHERE player_id='p2'"), Rows{"1"});
-  EXPECT_NE(f.service->players.at("p1").SessionStart, "2024-01-01T00:00:00Z");
+  EXPECT_NE(f.service->world()->players.at("p1").SessionStart, "2024-01-01T00:00:00Z");
   // A player who stays keeps the start of its stay when the sender sends none.
-  EXPECT_EQ(f.service->players.at("p2").SessionStart, "2024-02-02T00:00:00Z");
+  EXPECT_EQ(f.service->world()->players.at("p2").SessionStart, "2024-02-02T00:00:00Z");
 }
 
 TEST(ApplyTest, FirstLiveSnapshotReplacesTheDemo) {
   config::Config config;
   config.Demo = true;
   ServiceFixture f(config);
-  f.service->pois = {POI{.ID = "demo-poi"}};
+  f.service->update([](World& world) {
+    world.catalog = std::make_shared<const Catalog>(std::vector<POI>{POI{.ID = "demo-poi"}}, std::vector<POI>{},
+                                                    LootTables{}, LootList{}, std::nullopt);
+  });
   ASSERT_TRUE(f.service->apply(snapshot({player("demo-Joran"), player("demo-Raven")}), false));
   EXPECT_EQ(f.events(), (Events{"player.joined demo-Joran", "player.joined demo-Raven", "server.state"}));
   EXPECT_EQ(f.rows("SELECT count(*) FROM players"), Rows{"0"});
   EXPECT_EQ(f.rows("SELECT count(*) FROM player_positions"), Rows{"0"});
-  EXPECT_TRUE(f.service->server().online);
+  EXPECT_TRUE(f.service->server(*f.service->world()).online);
 
   wardmere::testing::LogCapture log;
   ASSERT_TRUE(f.service->apply(snapshot({player("real")}), true));
   EXPECT_FALSE(log.with(R"("msg":"game telemetry connected"})").empty()) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(f.events(), (Events{R"(world.updated {"demoReplaced":true})", "player.left demo-Joran",
                                 "player.left demo-Raven", "player.joined real", "server.state"}));
-  EXPECT_FALSE(f.service->demo);
-  EXPECT_TRUE(f.service->pois.empty());
+  EXPECT_FALSE(f.service->world()->demo);
+  EXPECT_TRUE(f.service->world()->catalog->pois.empty());
   EXPECT_EQ(f.rows("SELECT id FROM players"), Rows{"real"});
 
   // A demo frame that arrives afterwards changes nothing; the log line is not repeated.
@@ -241,10 +244,12 @@ TEST(ApplyTest, LoadedCatalogSurvivesTheSwitchToLiveData) {
   config::Config config;
   config.Demo = true;
   ServiceFixture f(config);
-  f.service->pois = {POI{.ID = "catalog-poi"}};
-  f.service->catalogTime = timefmt::now();
+  f.service->update([](World& world) {
+    world.catalog = std::make_shared<const Catalog>(std::vector<POI>{POI{.ID = "catalog-poi"}}, std::vector<POI>{},
+                                                    LootTables{}, LootList{}, timefmt::now());
+  });
   ASSERT_TRUE(f.service->apply(snapshot({}), true));
-  EXPECT_EQ(f.service->pois.size(), 1u);
+  EXPECT_EQ(f.service->world()->catalog->pois.size(), 1u);
 }
 
 TEST(ApplyTest, StatusObject) {
@@ -254,24 +259,24 @@ TEST(ApplyTest, StatusObject) {
   config.Server.Build = 41;
   config.Server.WorldName = "Muldraugh";
   ServiceFixture f(config);
-  EXPECT_EQ(encode(f.service->server()),
+  EXPECT_EQ(encode(f.service->server(*f.service->world())),
             R"({"build":41,"demo":false,"lastIndex":"0001-01-01T00:00:00Z","lastIngest":"","maxPlayers":32,)"
             R"("name":"Test \u003cServer\u003e","online":false,"playerCount":0,"worldName":"Muldraugh"})");
 
   ASSERT_TRUE(f.service->apply(snapshot({player("a"), player("b")}), true));
-  const auto status = f.service->server();
+  const auto status = f.service->server(*f.service->world());
   EXPECT_TRUE(status.online);
   EXPECT_EQ(status.playerCount, 2);
-  EXPECT_EQ(status.lastIngest, timefmt::formatNano(*f.service->lastIngest));
+  EXPECT_EQ(status.lastIngest, timefmt::formatNano(*f.service->world()->lastIngest));
 
   // Live data older than 15 seconds is offline.
-  f.service->lastIngest = timefmt::now() - std::chrono::seconds(15);
-  EXPECT_FALSE(f.service->server().online);
-  f.service->lastIngest = timefmt::now() - std::chrono::seconds(14);
-  EXPECT_TRUE(f.service->server().online);
+  f.service->update([&](World& world) { world.lastIngest = timefmt::now() - std::chrono::seconds(15); });
+  EXPECT_FALSE(f.service->server(*f.service->world()).online);
+  f.service->update([&](World& world) { world.lastIngest = timefmt::now() - std::chrono::seconds(14); });
+  EXPECT_TRUE(f.service->server(*f.service->world()).online);
 
-  f.service->lastIngest = timefmt::fromUnixMillis(1714564800120);
-  EXPECT_EQ(f.service->server().lastIngest, "2024-05-01T12:00:00.12Z");
+  f.service->update([&](World& world) { world.lastIngest = timefmt::fromUnixMillis(1714564800120); });
+  EXPECT_EQ(f.service->server(*f.service->world()).lastIngest, "2024-05-01T12:00:00.12Z");
 }
 
 // Holds the database's write lock from a second connection.
@@ -299,8 +304,8 @@ TEST(ApplyTest, LockedDatabaseLeavesMemoryAndEventsAsTheyWere) {
   ServiceFixture f;
   ASSERT_TRUE(f.service->apply(snapshot({player("p1"), player("p2")}), true));
   (void)f.events();
-  const auto players = f.service->players;
-  const auto lastIngest = f.service->lastIngest;
+  const auto players = f.service->world()->players;
+  const auto lastIngest = f.service->world()->lastIngest;
 
   auto next = snapshot({player("p1", 5, 5), player("p3")});
   next.Deaths = std::vector<Death>{death("d1")};
@@ -310,10 +315,10 @@ TEST(ApplyTest, LockedDatabaseLeavesMemoryAndEventsAsTheyWere) {
   auto applied = f.service->apply(next, true);  // waits out the 5-second busy time-out
   ASSERT_FALSE(applied);
   EXPECT_NE(applied.error().text().find("locked"), std::string::npos) << applied.error().text();
-  EXPECT_EQ(f.service->players, players);
-  EXPECT_EQ(f.service->lastIngest, lastIngest);
-  EXPECT_TRUE(f.service->houses.empty());
-  EXPECT_TRUE(f.service->deaths.empty());
+  EXPECT_EQ(f.service->world()->players, players);
+  EXPECT_EQ(f.service->world()->lastIngest, lastIngest);
+  EXPECT_TRUE(f.service->world()->houses.empty());
+  EXPECT_TRUE(f.service->world()->deaths.empty());
   EXPECT_EQ(f.events(), Events{});
 
   // Once the lock is gone the same snapshot is applied in full.
@@ -353,12 +358,11 @@ TEST(ApplyTest, FailureLateInTheTransactionOrAtCommitChangesNothing) {
     auto applied = f.service->apply(state, true);
     ASSERT_FALSE(applied) << c.name;
     EXPECT_EQ(applied.error().text(), c.error) << c.name;
-    EXPECT_TRUE(f.service->players.empty()) << c.name;
-    EXPECT_TRUE(f.service->deaths.empty()) << c.name;
-    EXPECT_TRUE(f.service->houses.empty()) << c.name;
-    EXPECT_TRUE(f.service->demo) << c.name;
-    EXPECT_FALSE(f.service->lastIngest) << c.name;
-    EXPECT_FALSE(f.service->lastSample) << c.name;
+    EXPECT_TRUE(f.service->world()->players.empty()) << c.name;
+    EXPECT_TRUE(f.service->world()->deaths.empty()) << c.name;
+    EXPECT_TRUE(f.service->world()->houses.empty()) << c.name;
+    EXPECT_TRUE(f.service->world()->demo) << c.name;
+    EXPECT_FALSE(f.service->world()->lastIngest) << c.name;
     EXPECT_EQ(f.events(), Events{}) << c.name;
     for (const char* table : {"players", "player_sessions", "player_positions", "player_deaths", "world_records"}) {
       EXPECT_EQ(f.rows(std::string("SELECT count(*) FROM ") + table), Rows{"0"}) << c.name << " " << table;

@@ -22,12 +22,9 @@ TEST(BroadcastTest, FullQueueIsClosedAndDroppedWhileOthersReceive) {
   wakes = 0;
 
   const auto event = numbered(999);
-  {
-    std::unique_lock lock(service.mu);
-    service.broadcast(event);
-  }
-  EXPECT_EQ(service.subs.size(), 2u);  // the fixture's own subscriber and `other`
-  EXPECT_EQ(std::count(service.subs.begin(), service.subs.end(), slow), 0);
+  service.broadcast(event);
+  EXPECT_EQ(service.subscriberCount(), 2u);  // the fixture's own subscriber and `other`
+  EXPECT_FALSE(service.subscribed(slow));
   EXPECT_EQ(wakes, 1);  // woken by the close, so its writer can finish
 
   EXPECT_EQ(other->take().event, event);  // the very same shared event

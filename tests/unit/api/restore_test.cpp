@@ -49,7 +49,7 @@ TEST_F(RestoreTest, DeathsComeBackNewestFirstUpToOneThousand) {
   exec("UPDATE player_deaths SET payload='{\"id\":7}' WHERE id='d999'");
   auto service = Service::New(*db, {});
   ASSERT_TRUE(service) << service.error().text();
-  const auto& deaths = (*service)->deaths;
+  const auto deaths = (*service)->world()->deaths;
   ASSERT_EQ(deaths.size(), 998u);
   EXPECT_EQ(deaths.front().ID, "d1001");
   EXPECT_EQ(deaths[1].ID, "d998");
@@ -63,12 +63,13 @@ TEST_F(RestoreTest, SafehousesAndFactionsComeBackAndBrokenRecordsLeaveListsEmpty
        R"(('factions','other','[{"id":"f2"}]'))");
   auto service = Service::New(*db, {});
   ASSERT_TRUE(service) << service.error().text();
-  ASSERT_EQ((*service)->houses.size(), 1u);
-  EXPECT_EQ((*service)->houses[0].Members, std::vector<std::string>{"Ann"});
-  EXPECT_TRUE((*service)->factions.empty());
+  const auto world = (*service)->world();
+  ASSERT_EQ(world->houses.size(), 1u);
+  EXPECT_EQ(world->houses[0].Members, std::vector<std::string>{"Ann"});
+  EXPECT_TRUE(world->factions.empty());
   // Restored lists count as held: the same list again is no change.
   auto same = snapshot({});
-  same.Safehouses = (*service)->houses;
+  same.Safehouses = world->houses;
   auto subscriber = (*service)->subscribe({});
   ASSERT_TRUE((*service)->apply(same, true));
   EXPECT_EQ(subscriber->take().event->Type, "server.state");
@@ -90,7 +91,7 @@ TEST_F(RestoreTest, OpenSessionsEndAtTheLastSightingAndNobodyIsOnline) {
   ASSERT_EQ(ghost.size(), 1u);
   ASSERT_NE(ghost[0], "NULL");
   EXPECT_GE(std::stoll(ghost[0]), before);
-  EXPECT_TRUE((*service)->players.empty());
+  EXPECT_TRUE((*service)->world()->players.empty());
 
   // The first snapshot after a restart announces everyone and opens sessions.
   auto subscriber = (*service)->subscribe({});

@@ -63,8 +63,7 @@ std::vector<std::string> items(const std::shared_ptr<const LootList>& list) {
 }
 
 void load(Service& service) {
-  std::unique_lock lock(service.mu);
-  service.loadCatalog();
+  (void)service.loadCatalog();
 }
 
 // The catalog as held and stored, to show that a failed load changed nothing.
@@ -75,10 +74,10 @@ struct Held {
 };
 
 Held held(ServiceFixture& f) {
-  std::shared_lock lock(f.service->mu);
-  return {ids(f.service->pois), ids(f.service->compactPOIs), f.rows("SELECT payload FROM pois ORDER BY id"),
+  const auto catalog = f.service->world()->catalog;
+  return {ids(catalog->pois), ids(catalog->compactPOIs), f.rows("SELECT payload FROM pois ORDER BY id"),
           f.rows("SELECT kind || ' ' || id || ' ' || payload FROM world_records ORDER BY kind, id"),
-          f.rows("SELECT payload FROM world_index_metadata"), f.service->catalogTime};
+          f.rows("SELECT payload FROM world_index_metadata"), catalog->loadedAt};
 }
 
 TEST(CatalogLoadTest, KeepsRefreshesExpandsStoresAndAnnounces) {
@@ -86,7 +85,8 @@ TEST(CatalogLoadTest, KeepsRefreshesExpandsStoresAndAnnounces) {
   const std::string path = folder.file("catalog.json");
   writeCatalog(path, goodCatalog);
   ServiceFixture f(catalogAt(path));  // New loads it
-  const Service& s = *f.service;
+  const auto catalog = f.service->world()->catalog;
+  const Catalog& s = *catalog;
 
   ASSERT_EQ(ids(s.pois), (Rows{"v:1:1:0:0", "v:1:1:1:0", "v:1:1:2:0"}));
   EXPECT_EQ(ids(s.compactPOIs), ids(s.pois));
@@ -122,7 +122,7 @@ TEST(CatalogLoadTest, KeepsRefreshesExpandsStoresAndAnnounces) {
                   R"({"item":"Base.Bandage","category":"Medical","score":40.5,"level":"Medium"}])",
                   "loot_table k1 [1,0]", "loot_table unused []"}));
   EXPECT_EQ(f.rows("SELECT payload FROM world_index_metadata"), Rows{R"({"build":42,"source":"vanilla"})"});
-  EXPECT_EQ(s.catalogTime, std::chrono::time_point_cast<std::chrono::nanoseconds>(
+  EXPECT_EQ(s.loadedAt, std::chrono::time_point_cast<std::chrono::nanoseconds>(
                                std::chrono::file_clock::to_sys(stdfs::last_write_time(path))));
 }
 
@@ -144,7 +144,7 @@ TEST(CatalogLoadTest, TouchingTheFileReloadsItAndAnUnchangedFileIsLeftAlone) {
   writeCatalog(path, replaced(std::string(goodCatalog), R"("x":11,)", R"("x":99,)") + "\n{not read", 2);
   load(*f.service);
   EXPECT_EQ(f.events(), Rows{R"(world.updated {"catalog":true})"});
-  EXPECT_EQ(f.service->pois[1].X, 99);
+  EXPECT_EQ(f.service->world()->catalog->pois[1].X, 99);
 
   // A removed catalog is not unloaded.
   const Held before = held(f);
@@ -205,7 +205,7 @@ TEST(CatalogLoadTest, ABrokenCatalogKeepsThePreviousOneInForce) {
   writeCatalog(path, good, ++shift);
   load(*f.service);
   EXPECT_EQ(f.events(), Rows{R"(world.updated {"catalog":true})"});
-  EXPECT_NE(f.service->catalogTime, before.time);
+  EXPECT_NE(f.service->world()->catalog->loadedAt, before.time);
 }
 
 // Runs the body with the working directory moved to `folder`.
@@ -226,7 +226,8 @@ TEST(CatalogLoadTest, DemoModeWithoutACatalogTakesTheDemoPOIsAsTheyAre) {
 
   ServiceFixture f(catalogAt(folder.file("absent.json"), true));
   {
-    const Service& s = *f.service;
+    const auto catalog = f.service->world()->catalog;
+  const Catalog& s = *catalog;
     // No filtering, no refresh, no expansion, nothing stored.
     EXPECT_EQ(ids(s.pois), (Rows{"v:1:1:0:0", "v:1:1:1:0", "v:1:1:2:0", "c:1:1:0:0"}));
     EXPECT_EQ(s.pois[0].Name, "Building");
@@ -234,28 +235,28 @@ TEST(CatalogLoadTest, DemoModeWithoutACatalogTakesTheDemoPOIsAsTheyAre) {
     EXPECT_EQ(items(s.pois[2].Loot), (Rows{"Base.Axe/Food"}));
     EXPECT_TRUE(s.compactPOIs.empty());
     EXPECT_TRUE(s.lootTables.empty());
-    EXPECT_FALSE(s.catalogTime);
+    EXPECT_FALSE(s.loadedAt);
   }
   EXPECT_TRUE(f.rows("SELECT id FROM pois").empty());
   EXPECT_TRUE(f.events().empty());
 
   // The first live snapshot drops the demo catalog for good.
   ASSERT_TRUE(f.service->apply(testing::snapshot({}), true));
-  EXPECT_TRUE(f.service->pois.empty());
+  EXPECT_TRUE(f.service->world()->catalog->pois.empty());
   load(*f.service);
-  EXPECT_TRUE(f.service->pois.empty());
+  EXPECT_TRUE(f.service->world()->catalog->pois.empty());
 
   // With a catalog file, that one is loaded and the demo file is not read.
   const std::string real = folder.file("catalog.json");
   writeCatalog(real, replaced(std::string(goodCatalog), R"("x":11,)", R"("x":7,)"));
   ServiceFixture withFile(catalogAt(real, true));
-  EXPECT_EQ(withFile.service->pois.size(), 3u);
-  EXPECT_EQ(withFile.service->pois[1].X, 7);
+  EXPECT_EQ(withFile.service->world()->catalog->pois.size(), 3u);
+  EXPECT_EQ(withFile.service->world()->catalog->pois[1].X, 7);
 
   // Without the demo file the list stays empty.
   stdfs::remove("data/demo-catalog.json");
   ServiceFixture neither(catalogAt(folder.file("absent.json"), true));
-  EXPECT_TRUE(neither.service->pois.empty());
+  EXPECT_TRUE(neither.service->world()->catalog->pois.empty());
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ TEST(LoopTest, DemoFramesAnnounceSixPlayersThenMoveThemAlongTheirEllipses) {
   EXPECT_EQ(sorted(events), (Rows{"player.joined demo-Ash", "player.joined demo-Ellis", "player.joined demo-Joran",
                                   "player.joined demo-Marlow", "player.joined demo-Raven", "player.joined demo-Scout"}));
   {
-    const Service& s = *loop.f.service;
-    std::shared_lock lock(s.mu);
+    const auto world = loop.f.service->world();
+    const World& s = *world;
     const std::vector<std::string> roster{"Joran", "Raven", "Ash", "Marlow", "Scout", "Ellis"};
     for (std::size_t i = 0; i < roster.size(); ++i) {
       const Player& p = s.players.at("demo-" + roster[i]);
@@ -90,8 +90,8 @@ TEST(LoopTest, DemoFramesAnnounceSixPlayersThenMoveThemAlongTheirEllipses) {
   EXPECT_EQ(std::ranges::count(events, std::string("server.state")), 34 + 3);
   EXPECT_EQ(std::ranges::count_if(events, [](const std::string& e) { return e.starts_with("player.position "); }),
             34 * 6);
-  const Service& s = *loop.f.service;
-  std::shared_lock lock(s.mu);
+  const auto world = loop.f.service->world();
+  const World& s = *world;
   const Player& joran = s.players.at("demo-Joran");
   EXPECT_NEAR(joran.X, 12092.56, 0.005);
   EXPECT_NEAR(joran.Y, 6848.63, 0.005);
@@ -108,14 +108,13 @@ TEST(LoopTest, NoFrameIsBuiltOnceLiveDataArrived) {
   loop.events();
   loop.ticks.run(3);
   EXPECT_TRUE(loop.events().empty());
-  std::shared_lock lock(loop.f.service->mu);
-  EXPECT_EQ(loop.f.service->players.size(), 1u);
+  EXPECT_EQ(loop.f.service->world()->players.size(), 1u);
 }
 
 TEST(LoopTest, LiveDataStoppingTakesEveryPlayerOfflineOnce) {
   LoopFixture loop;
   ASSERT_TRUE(loop.f.service->apply(snapshot({player("a"), player("b")}), true));
-  const std::int64_t lastSnapshot = timefmt::unixSeconds(*loop.f.service->lastIngest);
+  const std::int64_t lastSnapshot = timefmt::unixSeconds(*loop.f.service->world()->lastIngest);
   loop.events();
 
   loop.clock.advance(14s);
@@ -132,11 +131,9 @@ TEST(LoopTest, LiveDataStoppingTakesEveryPlayerOfflineOnce) {
   EXPECT_EQ(sorted(events), (Rows{"player.left a", "player.left b"}));
   EXPECT_EQ(loop.f.rows("SELECT player_id || ' ' || ended_at FROM player_sessions ORDER BY player_id"),
             (Rows{"a " + std::to_string(lastSnapshot), "b " + std::to_string(lastSnapshot)}));
-  {
-    std::shared_lock lock(loop.f.service->mu);
-    EXPECT_TRUE(loop.f.service->players.empty());
-    EXPECT_EQ(loop.f.service->server().playerCount, 0);
-  }
+  const auto world = loop.f.service->world();
+  EXPECT_TRUE(world->players.empty());
+  EXPECT_EQ(loop.f.service->server(*world).playerCount, 0);
 
   // Once per outage: with nobody online a stale feed says nothing.
   loop.clock.advance(30s);
@@ -159,8 +156,7 @@ TEST(LoopTest, TheCatalogIsCheckedEveryTenthTick) {
   EXPECT_TRUE(loop.events().empty());
   loop.ticks.run();
   EXPECT_EQ(loop.events(), (Rows{R"(world.updated {"catalog":true})", "server.state"}));
-  std::shared_lock lock(loop.f.service->mu);
-  EXPECT_EQ(loop.f.service->pois.size(), 1u);
+  EXPECT_EQ(loop.f.service->world()->catalog->pois.size(), 1u);
 }
 
 void insertHistory(ServiceFixture& f, std::int64_t now) {

@@ -35,29 +35,34 @@ void loadCatalog(Service& service) {
   std::vector<POI> compact = full;
   compact[0].Loot = nullptr;
   compact[1].Loot = nullptr;
-  std::unique_lock lock(service.mu);
-  service.replaceCatalog(std::move(full), std::move(compact), {{"t2", {3}}, {"t1", {0, 1}}, {"\u00e9", {}}},
-                         {odd, big, tiny, whole}, timefmt::now());
-  service.players["p"] = Player{.ID = "p", .Username = "P", .X = 1.5, .SessionStart = "s", .UpdatedAt = "u"};
-  service.deaths = {Death{.ID = "d", .PlayerID = "p"}};
+  auto catalog = std::make_shared<const Catalog>(std::move(full), std::move(compact),
+                                                 LootTables{{"t2", {3}}, {"t1", {0, 1}}, {"\u00e9", {}}},
+                                                 LootList{odd, big, tiny, whole}, timefmt::now());
+  service.update([&](World& world) {
+    world.catalog = catalog;
+    world.players["p"] = Player{.ID = "p", .Username = "P", .X = 1.5, .SessionStart = "s", .UpdatedAt = "u"};
+    world.deaths = {Death{.ID = "d", .PlayerID = "p"}};
+  });
 }
 
 // The whole snapshot of an administrator, every catalog object written one
 // by one with its own writer.
 std::string objectByObject(const Service& service, const auth::User& admin, bool compact) {
+  const auto world = service.world();
+  const Catalog& catalog = *world->catalog;
   std::string out;
   JsonWriter writer(out);
   writer.beginObject();
   writer.key("deaths");
-  api::writeJson(writer, service.deaths);
+  api::writeJson(writer, world->deaths);
   writer.key("factions");
-  api::writeJson(writer, service.factions);
+  api::writeJson(writer, world->factions);
   if (compact) {
     writer.key("lootEntries").beginArray();
-    for (const auto& entry : service.lootEntries) api::writeJson(writer, *entry);
+    for (const auto& entry : catalog.lootEntries) api::writeJson(writer, *entry);
     writer.endArray();
     writer.key("lootTables").beginObject();
-    for (const auto& [key, positions] : service.lootTables) {
+    for (const auto& [key, positions] : catalog.lootTables) {
       writer.key(key).beginArray();
       for (const auto position : positions) writer.integer(position);
       writer.endArray();
@@ -68,15 +73,15 @@ std::string objectByObject(const Service& service, const auth::User& admin, bool
   mapConfig(writer, service.Config);
   writer.key("markers").beginArray().endArray();
   writer.key("players").beginArray();
-  api::writeJson(writer, service.players.at("p"));
+  api::writeJson(writer, world->players.at("p"));
   writer.endArray();
   writer.key("pois").beginArray();
-  for (const POI& poi : compact ? service.compactPOIs : service.pois) api::writeJson(writer, poi);
+  for (const POI& poi : compact ? catalog.compactPOIs : catalog.pois) api::writeJson(writer, poi);
   writer.endArray();
   writer.key("safehouses");
-  api::writeJson(writer, service.houses);
+  api::writeJson(writer, world->houses);
   writer.key("server");
-  api::writeJson(writer, service.server());
+  api::writeJson(writer, service.server(*world));
   writer.key("user");
   auth::writeJson(writer, admin);
   writer.endObject();
@@ -94,19 +99,18 @@ TEST(SnapshotBytesTest, CachedCatalogBytesEqualObjectByObjectWriting) {
   api::testing::ServiceFixture f;
   loadCatalog(*f.service);
   const auth::User admin{"id", "boss", "admin", "", ""};
-  CatalogCache cache;
   for (const bool compact : {false, true, false, true}) {
-    auto built = snapshot(*f.service, cache, admin, compact ? CatalogForm::compact : CatalogForm::full);
+    auto built = snapshot(*f.service, admin, compact ? CatalogForm::compact : CatalogForm::full);
     ASSERT_TRUE(built);
     EXPECT_EQ(written(*built), objectByObject(*f.service, admin, compact)) << (compact ? "compact" : "full");
   }
   std::string pois;
   JsonWriter writer(pois);
-  ASSERT_TRUE(writeMember(writer, *snapshot(*f.service, cache, admin), "pois"));
-  EXPECT_EQ(pois, encode(f.service->pois));
+  ASSERT_TRUE(writeMember(writer, *snapshot(*f.service, admin), "pois"));
+  EXPECT_EQ(pois, encode(f.service->world()->catalog->pois));
 
   // A snapshot for another key leaves the catalog out altogether.
-  auto bare = snapshot(*f.service, cache, admin, CatalogForm::none);
+  auto bare = snapshot(*f.service, admin, CatalogForm::none);
   ASSERT_TRUE(bare);
   EXPECT_EQ(bare->catalog.pois, nullptr);
   std::string unused;
@@ -117,23 +121,22 @@ TEST(SnapshotBytesTest, CachedCatalogBytesEqualObjectByObjectWriting) {
 TEST(SnapshotBytesTest, CatalogJsonIsBuiltOncePerCatalogAndForm) {
   api::testing::ServiceFixture f;
   loadCatalog(*f.service);
-  CatalogCache cache;
-  const auto first = cache.get(*f.service, false);
-  const auto firstCompact = cache.get(*f.service, true);
-  EXPECT_EQ(cache.get(*f.service, false).pois, first.pois);  // the same shared bytes
-  EXPECT_EQ(cache.get(*f.service, true).pois, firstCompact.pois);
+  const auto json = [&f](bool compact) { return f.service->world()->catalog->json(compact); };
+  const auto first = json(false);
+  const auto firstCompact = json(true);
+  EXPECT_EQ(json(false).pois, first.pois);  // the same shared bytes
+  EXPECT_EQ(json(true).pois, firstCompact.pois);
   EXPECT_NE(first.pois, firstCompact.pois);
   EXPECT_EQ(first.lootTables, nullptr);
 
-  {
-    std::unique_lock lock(f.service->mu);
-    f.service->replaceCatalog({POI{.ID = "new"}}, {POI{.ID = "new"}}, {}, {}, timefmt::now());
-  }
-  const auto next = cache.get(*f.service, false);
+  auto replacement = std::make_shared<const Catalog>(std::vector<POI>{POI{.ID = "new"}}, std::vector<POI>{POI{.ID = "new"}},
+                                                     LootTables{}, LootList{}, timefmt::now());
+  f.service->update([&](World& world) { world.catalog = replacement; });
+  const auto next = json(false);
   EXPECT_NE(next.pois, first.pois);
-  EXPECT_EQ(*next.pois, encode(f.service->pois));
-  EXPECT_EQ(*cache.get(*f.service, true).lootTables, "{}");
-  EXPECT_EQ(*cache.get(*f.service, true).lootEntries, "[]");
+  EXPECT_EQ(*next.pois, encode(f.service->world()->catalog->pois));
+  EXPECT_EQ(*json(true).lootTables, "{}");
+  EXPECT_EQ(*json(true).lootEntries, "[]");
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/api/models/models.hpp"
+#include "internal/api/service/catalog_file.hpp"
+#include "internal/common/timefmt.hpp"
+
+namespace wardmere::api {
+
+// The catalog as encoded JSON, ready to be put into answers as it is. The
+// members are null when the form asked for does not carry them.
+struct CatalogJson {
+  std::shared_ptr<const std::string> pois;         // array of POI
+  std::shared_ptr<const std::string> lootTables;   // object, compact form only
+  std::shared_ptr<const std::string> lootEntries;  // array of Loot, compact form only
+};
+
+// What a loot search reads, lower-cased once per catalog: each POI's name,
+// category and subtype, each distinct loot record's item and category (words
+// joined by single spaces), and which records each POI holds.
+struct SearchText {
+  std::vector<std::string> pois;
+  std::vector<const Loot*> loot;
+  std::vector<std::string> lootText;
+  std::vector<std::uint32_t> lootItem;  // per record, the number of its item name among the distinct ones
+  std::size_t itemCount = 0;
+  std::vector<std::vector<std::uint32_t>> poiLoot;  // per POI, indices into `loot` in list order
+};
+
+// A loaded catalog. Never changed once published: a new catalog is a new
+// object, and worlds that keep the catalog share it by pointer.
+class Catalog {
+ public:
+  Catalog() = default;
+  Catalog(std::vector<POI> full, std::vector<POI> compact, LootTables tables, LootList entries,
+          std::optional<timefmt::Time> loadedAt);
+
+  const std::vector<POI> pois;         // each POI with a loot key carries its expanded list
+  const std::vector<POI> compactPOIs;  // the same POIs, those with a loot key without loot
+  const LootTables lootTables;
+  const LootList lootEntries;
+  // Modification time of the catalog file; absent for none or the demo catalog.
+  const std::optional<timefmt::Time> loadedAt;
+  const SearchText search;
+
+  // The full form, or the compact one when `compact` is set and the catalog
+  // came from its file (the demo catalog has no loot tables). Encoded on first
+  // use per form, then shared by every answer.
+  CatalogJson json(bool compact) const;
+
+ private:
+  mutable std::once_flag fullOnce_;
+  mutable std::once_flag compactOnce_;
+  mutable std::shared_ptr<const std::string> full_;
+  mutable CatalogJson compact_;
+};
+
+using PlayerMap = std::map<std::string, Player, std::less<>>;
+
+// One published state of the live world. Readers hold it by pointer and read
+// it without a lock; writers build the next one and publish it whole.
+struct World {
+  PlayerMap players;
+  std::vector<Death> deaths;  // most recent first, at most 1000
+  std::vector<Safehouse> houses;
+  std::vector<Faction> factions;
+  std::shared_ptr<const Catalog> catalog = std::make_shared<const Catalog>();
+  std::optional<timefmt::Time> lastIngest;  // absent until a live snapshot was applied
+  bool demo = false;
+};
+
+}  // namespace wardmere::api
