@@ -18,8 +18,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr api::http::Limits publicLimits{5s, 15s, 30s, 90s, 16384};
-constexpr api::http::Limits ingestLimits{5s, 10s, 15s, 30s, 16384};
+// The deadlines of each listener; the connection caps from the configuration.
+api::http::Limits listenerLimits(const config::Config& config, bool ingest) {
+  api::http::Limits limits = ingest ? api::http::Limits{5s, 10s, 15s, 30s, 16384} : api::http::Limits{5s, 15s, 30s, 90s, 16384};
+  limits.maxConnections = static_cast<std::size_t>(config.Limits.Connections);
+  limits.maxConnectionsPerAddress = static_cast<std::size_t>(config.Limits.ConnectionsPerAddress);
+  return limits;
+}
 constexpr auto shutdownBudget = 5s;
 
 // The errors the listeners end with; the first one ends serving.
@@ -60,8 +65,8 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
   std::optional<Error> failure;
   {
     api::http::Runtime runtime;
-    api::http::Server pub(runtime, api::http::Handler(service), publicLimits);
-    api::http::Server ing(runtime, api::http::InternalHandler(service), ingestLimits);
+    api::http::Server pub(runtime, api::http::Handler(service), listenerLimits(config, false));
+    api::http::Server ing(runtime, api::http::InternalHandler(service), listenerLimits(config, true));
     Outcomes outcomes;
     std::latch bound(2);
     std::atomic<bool> bindFailed = false;

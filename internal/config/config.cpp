@@ -86,6 +86,14 @@ void decode(const YAML::Node& root, Config& config) {
     assign(admin, "username", config.Admin.Username);
     assign(admin, "password", config.Admin.Password);
   }
+  if (auto limits = sectionOf(root, "limits")) {
+    assign(limits, "connections", config.Limits.Connections);
+    assign(limits, "connections_per_address", config.Limits.ConnectionsPerAddress);
+    assign(limits, "viewers", config.Limits.Viewers);
+    assign(limits, "viewers_per_address", config.Limits.ViewersPerAddress);
+    assign(limits, "markers_per_account", config.Limits.MarkersPerAccount);
+    assign(limits, "markers", config.Limits.Markers);
+  }
   assign(root, "demo", config.Demo);
   assign(root, "catalog", config.Catalog);
 }
@@ -180,6 +188,11 @@ Status check(Config& config) {
   if (!splitHostPort(config.HTTP.Listen)) return fail("invalid HTTP listen address");
   if (config.Database.RetentionHours > 87600 || config.Database.SampleSeconds > 86400) {
     return fail("history retention or sampling exceeds supported bounds");
+  }
+  const LimitsConfig& limits = config.Limits;
+  if (limits.Connections < 1 || limits.ConnectionsPerAddress < 1 || limits.Viewers < 1 ||
+      limits.ViewersPerAddress < 1 || limits.MarkersPerAccount < 1 || limits.Markers < 1) {
+    return fail("limits must be positive");
   }
   return {};
 }

@@ -68,6 +68,16 @@ struct AdminConfig {
   std::string Password;
 };
 
+// What clients can make the server hold.
+struct LimitsConfig {
+  std::int64_t Connections = 1000;  // open connections per listener
+  std::int64_t ConnectionsPerAddress = 256;
+  std::int64_t Viewers = 800;  // live feed connections
+  std::int64_t ViewersPerAddress = 64;
+  std::int64_t MarkersPerAccount = 500;
+  std::int64_t Markers = 20000;
+};
+
 struct Config {
   PZConfig PZ;
   ServerConfig Server;
@@ -77,6 +87,7 @@ struct Config {
   MapConfig Map;
   PrivacyConfig Privacy;
   AdminConfig Admin;
+  LimitsConfig Limits;
   bool Demo = false;
   std::string Catalog = "data/catalog.json";
 };

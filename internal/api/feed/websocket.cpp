@@ -5,7 +5,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/write.hpp>
@@ -18,6 +17,7 @@
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
 #include "internal/api/feed/viewer_cache.hpp"
+#include "internal/api/feed/viewer_count.hpp"
 #include "internal/api/http/upgrade.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/log.hpp"
@@ -38,15 +38,42 @@ constexpr std::string_view authChangedFrame = "{\"type\":\"auth.changed\",\"data
 
 using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
 
-// What every connection of the feed shares: the service, the periods, and
-// the threads that run the blocking part of each step (session lookups and
-// waits for `mu`), so that they never stall the network threads.
+// What every connection of the feed shares: the service, the periods, the
+// watch on sign-in changes and the count of viewers.
 struct Feed {
-  Feed(Service& service, Timings timings) : service(service), timings(timings), watch(*service.DB) {}
+  Feed(Service& service, Timings timings)
+      : service(service),
+        timings(timings),
+        watch(*service.DB),
+        viewers(service.Config.Limits.Viewers, service.Config.Limits.ViewersPerAddress) {}
   Service& service;
   const Timings timings;
   SessionWatch watch;
-  asio::thread_pool blocking{2};
+  ViewerCount viewers;
+};
+
+// "ip:port" or "[ip]:port" without the port.
+std::string hostOf(const std::string& remoteAddress) {
+  const auto colon = remoteAddress.rfind(':');
+  return colon == std::string::npos ? remoteAddress : remoteAddress.substr(0, colon);
+}
+
+// The connection's place among the subscribers, left on every way out.
+class Subscription {
+ public:
+  explicit Subscription(Service& service) : service_(service) {}
+  ~Subscription() {
+    if (queue_) service_.unsubscribe(queue_);
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+
+  void start(Subscriber::Waker waker) { queue_ = service_.subscribe(std::move(waker)); }
+  Subscriber& queue() { return *queue_; }
+
+ private:
+  Service& service_;
+  std::shared_ptr<Subscriber> queue_;
 };
 
 bool isBase64Key(std::string_view key) {
@@ -100,16 +127,22 @@ std::string idOf(const Viewer& viewer) { return viewer ? viewer->ID : std::strin
 // on the connection's event loop only (one thread), so the flags need no lock;
 // those three are used by the blocking step, which the loop awaits.
 struct Connection : std::enable_shared_from_this<Connection> {
-  Connection(Feed& feed, beast::tcp_stream& stream)
+  Connection(Feed& feed, http::UpgradeRequest& upgrade, ViewerCount::Place place)
       : feed(feed),
-        gather(stream),
+        place(std::move(place)),
+        subscription(feed.service),
+        blockingRunner(upgrade.blocking),
+        gather(upgrade.stream),
         link(gather),
-        wake(stream.get_executor()),
-        ticker(stream.get_executor()),
-        readWatch(stream.get_executor()),
-        writeWatch(stream.get_executor()) {}
+        wake(upgrade.stream.get_executor()),
+        ticker(upgrade.stream.get_executor()),
+        readWatch(upgrade.stream.get_executor()),
+        writeWatch(upgrade.stream.get_executor()) {}
 
   Feed& feed;
+  const ViewerCount::Place place;
+  Subscription subscription;
+  const std::function<asio::awaitable<void>(const std::function<void()>&)> blockingRunner;
   GatheringStream<beast::tcp_stream> gather;
   ws::stream<GatheringStream<beast::tcp_stream>&> link;
   asio::steady_timer wake;  // never expires by itself; cancelled to wake the handler
@@ -117,7 +150,6 @@ struct Connection : std::enable_shared_from_this<Connection> {
   asio::steady_timer readWatch;
   asio::steady_timer writeWatch;
   Clock::time_point readDeadline;
-  std::shared_ptr<Subscriber> queue;
   std::atomic<bool> signalled = false;  // a wake-up for queued events is on its way
   bool woken = false;
   bool done = false;  // the reader ended, or the client missed the read deadline
@@ -193,9 +225,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
     wakeHandler();
   }
 
+  // Each helper holds the connection, so it never outlives what it refers to.
   void startHelper(asio::awaitable<void> (Connection::*helper)()) {
     ++helpers;
-    asio::co_spawn(link.get_executor(), (this->*helper)(), asio::detached);
+    asio::co_spawn(
+        link.get_executor(),
+        [self = shared_from_this(), helper]() -> asio::awaitable<void> { co_await ((*self).*helper)(); },
+        asio::detached);
   }
 
   // One write under the write deadline; false when it failed or ran out of time.
@@ -236,17 +272,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
     });
   }
 
-  // Runs `work` on the blocking threads and comes back to this loop.
-  template <typename Work>
-  asio::awaitable<void> blocking(Work work) {
-    co_await asio::co_spawn(
-        feed.blocking,
-        [&work]() -> asio::awaitable<void> {
-          work();
-          co_return;
-        },
-        asio::use_awaitable);
-  }
+  // Runs `work` on the server's handler threads and comes back to this loop.
+  asio::awaitable<void> blocking(const std::function<void()>& work) { co_await blockingRunner(work); }
 
   asio::awaitable<void> run(const UpgradeRequestHeader& request) {
     viewers.emplace(feed.service.Auth, feed.watch, cookiesOf(request));
@@ -264,20 +291,24 @@ struct Connection : std::enable_shared_from_this<Connection> {
     startHelper(&Connection::watchReads);
     startHelper(&Connection::tick);
 
-    // Waits for `mu` and the session lookup stay off this loop. The queue is
-    // in place before the first look at the players, so no later event is missed.
-    co_await blocking([this] {
-      queue = feed.service.subscribe(waker());
-      const Viewer viewer = viewers->resolve();
-      initialUser = idOf(viewer);
-      filter.prime(feed.service, viewer);
-    });
-    co_await loop();
+    // The session lookup stays off this loop. The queue is in place before the
+    // first look at the players, so no later event is missed.
+    std::exception_ptr failure;
+    try {
+      subscription.start(waker());
+      co_await blocking([this] {
+        const Viewer viewer = viewers->resolve();
+        initialUser = idOf(viewer);
+        filter.prime(feed.service, viewer);
+      });
+      co_await loop();
+    } catch (...) {
+      failure = std::current_exception();
+    }
 
-    // The way out: ticker, queue, connection.
+    // The way out, whatever ended the loop: ticker, connection, helpers.
     stopping = true;
     ticker.cancel();
-    co_await blocking([this] { feed.service.unsubscribe(queue); });
     beast::error_code ignored;
     beast::get_lowest_layer(link).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(link).socket().close(ignored);
@@ -286,6 +317,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     // The helpers refer to the stream, which the server frees once this ends.
     while (helpers > 0) co_await waitForWake();
     link.control_callback();
+    if (failure) std::rethrow_exception(failure);
   }
 
   asio::awaitable<void> loop() {
@@ -294,7 +326,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
       std::vector<EventPtr> taken;
       bool dropped = false;
       signalled = false;
-      for (auto next = queue->take(); next.event || next.closed; next = queue->take()) {
+      auto& queue = subscription.queue();
+      for (auto next = queue.take(); next.event || next.closed; next = queue.take()) {
         if (!next.event) {
           dropped = true;
           break;
@@ -354,7 +387,12 @@ std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings 
           co_await refuse(upgrade.stream, bhttp::status::forbidden, feed->timings.write);
           co_return;
         }
-        auto connection = std::make_shared<Connection>(*feed, upgrade.stream);
+        auto place = feed->viewers.take(hostOf(upgrade.remoteAddress));
+        if (!place) {
+          co_await refuse(upgrade.stream, bhttp::status::service_unavailable, feed->timings.write);
+          co_return;
+        }
+        auto connection = std::make_shared<Connection>(*feed, upgrade, std::move(*place));
         co_await connection->run(upgrade.request);
       }});
 }

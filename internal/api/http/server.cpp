@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -57,10 +58,21 @@ struct Runtime::Impl {
   };
   std::vector<std::unique_ptr<Loop>> loops;
   std::atomic<std::size_t> next = 0;
-  HandlerPool handlers;
+  const unsigned coreHandlers;
+  const unsigned maximumHandlers;
+  std::mutex poolsMutex;
+  std::vector<std::unique_ptr<HandlerPool>> pools;
 
   Impl(unsigned coreHandlers, unsigned maximumHandlers)
-      : handlers(coreHandlers, maximumHandlers, std::chrono::milliseconds(20)) {}
+      : coreHandlers(coreHandlers), maximumHandlers(maximumHandlers) {}
+
+  // Each listener's own handler threads, so that one listener's clients can
+  // never keep another's handlers waiting.
+  HandlerPool& newPool() {
+    std::lock_guard lock(poolsMutex);
+    pools.push_back(std::make_unique<HandlerPool>(coreHandlers, maximumHandlers, std::chrono::milliseconds(20)));
+    return *pools.back();
+  }
 
   // The loop for the next connection, in turn.
   asio::io_context& pick() { return loops[next.fetch_add(1, std::memory_order_relaxed) % loops.size()]->io; }
@@ -76,7 +88,7 @@ Runtime::Runtime(unsigned ioThreads, unsigned coreHandlers, unsigned maximumHand
 }
 
 Runtime::~Runtime() {
-  impl_->handlers.join();
+  for (auto& pool : impl_->pools) pool->join();
   for (auto& loop : impl_->loops) loop->io.stop();
   for (auto& loop : impl_->loops) loop->thread.join();
 }
@@ -113,6 +125,7 @@ struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
   std::string remote;
+  std::string address;  // the peer's IP, what the per-address cap counts
   ConnectionState state = ConnectionState::idle;  // guarded by the server's mutex
   bool closing = false;                           // guarded by the server's mutex
 };
@@ -123,9 +136,14 @@ using RequestParser = bhttp::request_parser<bhttp::string_body>;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   Impl(Runtime::Impl& runtime, Site site, Limits limits)
-      : runtime(runtime), site(std::move(site)), limits(limits), acceptor(runtime.loops.front()->io) {}
+      : runtime(runtime),
+        handlers(runtime.newPool()),
+        site(std::move(site)),
+        limits(limits),
+        acceptor(runtime.loops.front()->io) {}
 
   Runtime::Impl& runtime;
+  HandlerPool& handlers;
   const Site site;
   const Limits limits;
   tcp::acceptor acceptor;
@@ -134,6 +152,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   std::mutex mutex;
   std::condition_variable changed;
   std::set<std::shared_ptr<Connection>> connections;
+  std::map<std::string, std::size_t, std::less<>> perAddress;
   bool shuttingDown = false;
   bool serving = false;
 
@@ -181,13 +200,20 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       }
       socket.set_option(tcp::no_delay(true), error);
       auto connection = std::make_shared<Connection>(std::move(socket));
-      connection->remote = endpointText(connection->stream.socket().remote_endpoint(error));
+      const auto peer = connection->stream.socket().remote_endpoint(error);
+      connection->remote = endpointText(peer);
+      connection->address = peer.address().to_string();
+      bool admitted = false;
       {
         std::lock_guard lock(mutex);
         if (shuttingDown) continue;
+        auto& fromAddress = perAddress[connection->address];
+        admitted = connections.size() < limits.maxConnections && fromAddress < limits.maxConnectionsPerAddress;
+        ++fromAddress;
         connections.insert(connection);
       }
-      asio::co_spawn(connection->stream.get_executor(), session(connection), asio::detached);
+      asio::co_spawn(connection->stream.get_executor(), admitted ? session(connection) : refuse(connection),
+                     asio::detached);
     }
   }
 
@@ -229,7 +255,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this, &work](auto resume) {
           auto pending = std::make_shared<decltype(resume)>(std::move(resume));
-          runtime.handlers.post([&work, pending] {
+          handlers.post([&work, pending] {
             work();
             asio::post(std::move(*pending));
           });
@@ -251,19 +277,32 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     stream.close();
   }
 
+  // Leaves the server's books on every way out of a connection's coroutine.
+  struct Forget {
+    Impl& server;
+    std::shared_ptr<Connection> connection;
+    ~Forget() {
+      {
+        std::lock_guard lock(server.mutex);
+        server.connections.erase(connection);
+        const auto counted = server.perAddress.find(connection->address);
+        if (counted != server.perAddress.end() && --counted->second == 0) server.perAddress.erase(counted);
+      }
+      server.changed.notify_all();
+    }
+  };
+
+  // One connection over a cap: told so, then closed.
+  asio::awaitable<void> refuse(std::shared_ptr<Connection> connection) {
+    auto self = shared_from_this();
+    const Forget forget{*this, connection};
+    co_await writeSimple(connection->stream, bhttp::status::service_unavailable, "too many connections\n");
+    co_await lingeringClose(connection->stream);
+  }
+
   asio::awaitable<void> session(std::shared_ptr<Connection> connection) {
     auto self = shared_from_this();
-    struct Forget {
-      Impl& server;
-      std::shared_ptr<Connection> connection;
-      ~Forget() {
-        {
-          std::lock_guard lock(server.mutex);
-          server.connections.erase(connection);
-        }
-        server.changed.notify_all();
-      }
-    } forget{*this, connection};
+    const Forget forget{*this, connection};
     auto& stream = connection->stream;
     beast::flat_buffer buffer;
     SteadyTime start = std::chrono::steady_clock::now();
@@ -390,7 +429,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     connection->stream.expires_never();
     try {
       // Held here, not passed by value: the handler's frame refers to it.
-      UpgradeRequest taken{connection->stream, std::move(request), connection->remote};
+      UpgradeRequest taken{connection->stream, std::move(request), connection->remote,
+                           [this](const std::function<void()>& work) { return onHandlerThread(work); }};
       co_await handler.run(taken);
     } catch (...) {
       reportCrash(describe(std::current_exception()));
@@ -494,7 +534,10 @@ void Server::shutdown(std::chrono::steady_clock::time_point deadline) {
     }
     return active;
   };
-  while (closeIf([](const Connection& connection) { return connection.state != ConnectionState::active; })) {
+  // Every session ends before the runtime may go: answers in flight finish,
+  // idle and taken-over connections are closed at once and wound down.
+  while (!impl.connections.empty()) {
+    closeIf([](const Connection& connection) { return connection.state != ConnectionState::active; });
     if (impl.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
       closeIf([](const Connection&) { return true; });
       return;

@@ -17,6 +17,9 @@ struct Limits {
   std::chrono::milliseconds write{30000};      // from the end of the header to the end of the answer
   std::chrono::milliseconds idle{90000};       // keep-alive wait for the next request
   std::size_t maxHeaderBytes = 16384;
+  // Open connections; one more is answered 503 "too many connections" and closed.
+  std::size_t maxConnections = 1000;
+  std::size_t maxConnectionsPerAddress = 256;
 };
 
 // What a listener serves: the request pipeline, and the router whose upgrade
@@ -26,10 +29,10 @@ struct Site {
   std::shared_ptr<const Router> router;
 };
 
-// The threads that serve HTTP: a few run every connection's network I/O, and a
-// separate pool runs the handlers so that blocking work never stalls I/O. The
-// pool keeps `coreHandlers` threads and grows to `maximumHandlers` while
-// handlers block.
+// The threads that serve HTTP: a few run every connection's network I/O, and
+// each listener has a pool of its own that runs its handlers, so that blocking
+// work never stalls I/O. A pool keeps `coreHandlers` threads and grows to
+// `maximumHandlers` while handlers block.
 class Runtime {
  public:
   explicit Runtime(unsigned ioThreads = 2, unsigned coreHandlers = 2, unsigned maximumHandlers = 64);
@@ -63,8 +66,8 @@ class Server {
   // "http: Server closed"; or the error that stopped accepting.
   Status serve();
 
-  // Stops accepting, closes idle connections and those taken over, waits for
-  // the requests in flight until `deadline`, then closes what remains.
+  // Stops accepting, closes idle connections and those taken over, waits
+  // until every session has ended or `deadline`, then closes what remains.
   void shutdown(std::chrono::steady_clock::time_point deadline);
 
   struct Impl;

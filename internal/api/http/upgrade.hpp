@@ -20,11 +20,15 @@ struct UpgradeRequest {
   boost::beast::tcp_stream& stream;
   boost::beast::http::request<boost::beast::http::string_body> request;
   std::string remoteAddress;
+  // Runs the work on the server's handler threads and resumes on the
+  // connection's loop; the work stays valid until then. The server joins those
+  // threads before its loops go, so nothing comes back to a loop that is gone.
+  std::function<boost::asio::awaitable<void>(const std::function<void()>& work)> blocking;
 };
 
 struct UpgradeHandler {
   // Runs on the connection's event loop (one thread); it may start further
-  // coroutines on stream.get_executor() and must not block (blocking work belongs on a pool).
+  // coroutines on stream.get_executor() and must not block (blocking work goes through `blocking`).
   // The request stays valid until the awaitable completes.
   std::function<boost::asio::awaitable<void>(UpgradeRequest&)> run;
 };

@@ -62,11 +62,28 @@ std::optional<Refusal> changeOwned(Service& service, std::string_view id, const 
   return std::nullopt;
 }
 
+// Counts and inserts in one transaction, so that concurrent creations cannot
+// pass the caps together.
 std::optional<Refusal> insert(Service& service, const Marker& marker, const auth::User& viewer,
                               const std::string& payload) {
-  auto connection = service.DB->connect();
-  auto statement = connection.prepare("INSERT INTO markers(id,owner_id,faction,visibility,payload) VALUES(?,?,?,?,?)");
-  if (!statement || !statement->bindAll(marker.ID, viewer.ID, viewer.Faction, marker.Visibility, payload).run()) {
+  auto transaction = service.DB->begin();
+  if (!transaction) return databaseUnavailable;
+  const auto count = [&transaction](std::string_view sql, const auto&... args) -> std::optional<std::int64_t> {
+    auto statement = transaction->prepare(sql);
+    if (!statement) return std::nullopt;
+    auto row = statement->bindAll(args...).step();
+    if (!row || !*row) return std::nullopt;
+    return statement->integer(0);
+  };
+  const auto own = count("SELECT count(*) FROM markers WHERE owner_id=?", viewer.ID);
+  const auto all = count("SELECT count(*) FROM markers");
+  if (!own || !all) return databaseUnavailable;
+  const auto& limits = service.Config.Limits;
+  if (*own >= limits.MarkersPerAccount) return Refusal{403, "marker limit reached for this account"};
+  if (*all >= limits.Markers) return Refusal{403, "marker limit reached"};
+  auto statement = transaction->prepare("INSERT INTO markers(id,owner_id,faction,visibility,payload) VALUES(?,?,?,?,?)");
+  if (!statement || !statement->bindAll(marker.ID, viewer.ID, viewer.Faction, marker.Visibility, payload).run() ||
+      !transaction->commit()) {
     return databaseUnavailable;
   }
   return std::nullopt;
@@ -76,9 +93,7 @@ std::optional<Refusal> insert(Service& service, const Marker& marker, const auth
 void announce(Service& service) {
   std::string data;
   JsonWriter(data).beginObject().key("markers").boolean(true).endObject();
-  auto event = makeEvent("world.updated", RawJSON{std::move(data)});
-  std::unique_lock lock(service.mu);
-  service.broadcast(event);
+  service.broadcast(makeEvent("world.updated", RawJSON{std::move(data)}));
 }
 
 }  // namespace

@@ -196,6 +196,38 @@ TEST_F(MarkersTest, ServerChoosesIdsAndAnUpdateKeepsIdOwnerAndStoredFaction) {
   EXPECT_EQ(served.send("DELETE", "/api/v1/markers/" + id, "", cookies.at("loner")).status, 404u);
 }
 
+TEST_F(MarkersTest, CapsRefuseTheNextMarkerPerAccountAndInTotal) {
+  config::Config config;
+  config.Limits.MarkersPerAccount = 2;
+  config.Limits.Markers = 3;
+  ServedService capped(shared->db(), config);
+  const auto post = [&](const std::string& username) {
+    return capped.send("POST", "/api/v1/markers", marker("made"), cookies.at(username));
+  };
+  ASSERT_EQ(post("owner").status, 201u);
+  const Reply second = post("owner");
+  ASSERT_EQ(second.status, 201u);
+  capped.events();
+
+  const Reply overAccount = post("owner");
+  EXPECT_EQ(overAccount.status, 403u);
+  EXPECT_EQ(overAccount.body, "{\"error\":\"marker limit reached for this account\"}\n");
+  // Changing a marker one has is not a new one.
+  const std::string id(parse(second.body).at("id").as_string());
+  EXPECT_EQ(capped.send("PUT", "/api/v1/markers/" + id, marker("moved"), cookies.at("owner")).status, 200u);
+
+  ASSERT_EQ(post("blue").status, 201u);
+  capped.events();
+  const Reply overTotal = post("loner");
+  EXPECT_EQ(overTotal.status, 403u);
+  EXPECT_EQ(overTotal.body, "{\"error\":\"marker limit reached\"}\n");
+  EXPECT_EQ(capped.events(), std::vector<std::string>{});  // refusals announce nothing
+  EXPECT_EQ(shared->rows("SELECT count(*) FROM markers"), std::vector<std::string>{"3"});
+
+  ASSERT_EQ(capped.send("DELETE", "/api/v1/markers/" + id, "", cookies.at("owner")).status, 204u);
+  EXPECT_EQ(post("loner").status, 201u);
+}
+
 TEST_F(MarkersTest, FactionMarkersFollowTheCreatorsFaction) {
   const std::string red = create("owner", "faction");
   const std::string mine = create("blue", "private");

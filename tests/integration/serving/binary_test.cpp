@@ -1,5 +1,6 @@
-// The server binary's serving stage: the stop on an interrupt while a slow
-// client holds a request open, and a listener that cannot bind.
+// The server binary's serving stage: the stop on an interrupt while slow
+// clients or live feed viewers hold connections, the connection and viewer
+// caps, and a listener that cannot bind.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -7,7 +8,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/integration/serving/client.hpp"
 #include "tests/support/process.hpp"
@@ -67,6 +70,89 @@ TEST(ServingBinaryTest, InterruptStopsWithinTheBudgetDespiteASlowClient) {
   // The slow clients would hold it until the 10 s wait; the 5 s budget plus time to exit must do.
   EXPECT_LT(took, 8s);
   EXPECT_EQ(server.out().find("\"level\":\"ERROR\""), std::string::npos) << server.out();
+}
+
+// A configuration file with the given caps; everything else as `environment`.
+std::string limitsFile(const TempDir& folder, int connections, int connectionsPerAddress, int viewers,
+                       int viewersPerAddress) {
+  const std::string path = folder.file("limits.yaml");
+  testing::writeTextFile(path, "limits:\n  connections: " + std::to_string(connections) +
+                                   "\n  connections_per_address: " + std::to_string(connectionsPerAddress) +
+                                   "\n  viewers: " + std::to_string(viewers) +
+                                   "\n  viewers_per_address: " + std::to_string(viewersPerAddress) + "\n");
+  return path;
+}
+
+constexpr std::string_view feedUpgrade =
+    "GET /ws HTTP/1.1\r\nHost: t\r\nOrigin: http://localhost:3000\r\nUpgrade: websocket\r\n"
+    "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+
+// Live feed viewers that never read, in demo mode where frames go out every
+// second: the stop must wind every one of them down and exit cleanly, each time.
+TEST(ServingBinaryTest, InterruptWithLiveFeedViewersExitsCleanlyEveryTime) {
+  for (int round = 0; round < 3; ++round) {
+    TempDir folder;
+    const std::string http = freeAddress();
+    Process server(testing::programPath("server"),
+                   {{"-config", limitsFile(folder, 1000, 1000, 1000, 1000)}, environment(folder, http, freeAddress()),
+                    folder.path()});
+    ASSERT_TRUE(server.waitForOutput("\"msg\":\"server listening\"", 20s)) << server.out() << server.err();
+    std::vector<std::unique_ptr<Client>> viewers;
+    for (int i = 0; i < 300; ++i) {
+      viewers.push_back(std::make_unique<Client>(http));
+      viewers.back()->send(feedUpgrade);
+    }
+    auto upgraded = viewers.back()->read(10s);
+    ASSERT_TRUE(upgraded);
+    ASSERT_EQ(upgraded->status, 101u);
+    std::this_thread::sleep_for(1500ms);  // frames queue up for every viewer
+
+    const auto before = std::chrono::steady_clock::now();
+    server.signal(SIGINT);
+    const auto status = server.wait(10s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 0) << server.out() << server.err();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 8s);
+    EXPECT_EQ(server.out().find("\"level\":\"ERROR\""), std::string::npos) << server.out();
+  }
+}
+
+TEST(ServingBinaryTest, ConnectionsAndViewersOverTheirCapsAreRefused) {
+  TempDir folder;
+  const std::string http = freeAddress();
+  Process server(testing::programPath("server"),
+                 {{"-config", limitsFile(folder, 4, 2, 100, 1)}, environment(folder, http, freeAddress()), folder.path()});
+  ASSERT_TRUE(server.waitForOutput("\"msg\":\"server listening\"", 20s)) << server.out() << server.err();
+
+  // One viewer per address: the second is refused before its handshake.
+  Client viewer(http);
+  viewer.send(feedUpgrade);
+  auto accepted = viewer.read(5s);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 101u);
+  Client second(http);
+  second.send(feedUpgrade);
+  auto refused = second.read(5s);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503u);
+  EXPECT_TRUE(second.closedWithin(2s));
+
+  // Two connections per address: the viewer and an idle one; a third is told so.
+  std::this_thread::sleep_for(200ms);  // the refused viewer's connection is wound down
+  auto idle = std::make_unique<Client>(http);
+  ASSERT_TRUE(idle->request("GET", "/healthz"));
+  auto over = std::make_unique<Client>(http);
+  auto reply = over->read(5s);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 503u);
+  EXPECT_EQ(reply->body, "too many connections\n");
+  EXPECT_TRUE(over->closedWithin(2s));
+
+  // Once they go, a new connection is served again.
+  over.reset();
+  idle.reset();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(testing::fetch(http, "GET", "/healthz").status, 200u);
 }
 
 TEST(ServingBinaryTest, APublicAddressInUseEndsTheRunWithStatus1) {

@@ -64,7 +64,8 @@ TEST_F(ConfigTest, FileValuesReplaceDefaultsAndEnvironmentReplacesFile) {
       "unknown_top: 1\n"
       "server: {name: Test, max_players: 10, extra: x}\n"
       "http: {listen: '127.0.0.1:3001', secure_cookies: true}\n"
-      "map: {rendered_floors: [0, 1, 2], scale_x: -1}\n");
+      "map: {rendered_floors: [0, 1, 2], scale_x: -1}\n"
+      "limits: {viewers_per_address: 5, markers: 7}\n");
   ASSERT_TRUE(config) << config.error().text();
   EXPECT_EQ(config->HTTP.Listen, "127.0.0.1:4000");
   EXPECT_TRUE(config->HTTP.SecureCookies);
@@ -75,6 +76,9 @@ TEST_F(ConfigTest, FileValuesReplaceDefaultsAndEnvironmentReplacesFile) {
   EXPECT_EQ(config->Map.ScaleX, -1);
   ASSERT_TRUE(config->Map.RenderedFloors.has_value());
   EXPECT_EQ(*config->Map.RenderedFloors, (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_EQ(config->Limits.ViewersPerAddress, 5);
+  EXPECT_EQ(config->Limits.Markers, 7);
+  EXPECT_EQ(config->Limits.Viewers, 800);  // unset: the default
 }
 
 TEST_F(ConfigTest, DemoVariableIsTrueOnlyForTheExactWord) {
@@ -185,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"retention_over", "database: {retention_hours: 87601}", kBounds},
         RuleCase{"sample_limit", "database: {sample_seconds: 86400}", ""},
         RuleCase{"sample_over", "database: {sample_seconds: 86401}", kBounds},
+        RuleCase{"limits_one", "limits: {connections: 1, connections_per_address: 1, viewers: 1, "
+                               "viewers_per_address: 1, markers_per_account: 1, markers: 1}", ""},
+        RuleCase{"limits_zero_viewers", "limits: {viewers: 0}", "limits must be positive"},
+        RuleCase{"limits_negative_markers", "limits: {markers_per_account: -1}", "limits must be positive"},
         // Earlier rules win when several fail.
         RuleCase{"order", "database: {sample_seconds: 0}\nserver: {build: 40}", kSampling}),
     [](const auto& info) { return std::string(info.param.name); });
