@@ -195,6 +195,7 @@ TEST_F(GameModContractTest, TheServerServesWhatTheStubbedGameHolds) {
      "z": 0, "width": 20, "height": 15, "members": ["ranger", "scout"]}
   ])"));
   EXPECT_EQ(full.at("factions"), js::parse(R"([{"id": "Nomads", "name": "Nomads", "members": ["ranger", "medic"]}])"));
+  EXPECT_NE(server->out().find("\"msg\":\"game telemetry connected\""), std::string::npos) << server->out();
   EXPECT_EQ(server->out().find("game bridge waiting"), server->out().rfind("game bridge waiting"))
       << "the bridge complained after the file was written\n" << server->out();
 }
