@@ -344,3 +344,26 @@ describe("loading the mod", function()
     assert.are.same({ "WardmereBridge: writing Lua/wardmere_state.txt every 1 s" }, game.lines)
   end)
 end)
+
+describe("a snapshot larger than the server reads", function()
+  it("leaves out the safehouses and factions rather than be refused whole", function()
+    local game = StubGame.new()
+    local members = {}
+    for index = 1, 60 do
+      members[index] = string.format("member_with_a_long_name_%03d", index)
+    end
+    for index = 1, 2600 do
+      game.safehouses[index] =
+        StubGame.safehouse({ id = "h" .. index, title = "House", owner = "o", x = 1, y = 1, w = 5, h = 5, players = members })
+    end
+    game.online = { StubGame.player({ username = "fine", x = 1, y = 1 }) }
+    game:start()
+    game:tick()
+    assert.are.equal(1, game.writes)
+    local snapshot = game:snapshot()
+    assert.are.equal(1, #snapshot.players)
+    assert.is_nil(snapshot.safehouses)
+    assert.is_nil(snapshot.factions)
+    assert.are.equal(1, #game:logged("larger than 4 MiB"))
+  end)
+end)

@@ -20,6 +20,8 @@ WardmereBridge.Bridge = Bridge
 
 -- Safehouses and factions change rarely and can be many: sent this often.
 Bridge.LISTS_INTERVAL_MS = 10000
+-- The largest state file the server reads.
+Bridge.FILE_LIMIT = 4194304
 
 -- The server's name and build as a JSON object text; members the game does
 -- not give are left out.
@@ -79,14 +81,25 @@ function Bridge:write(now)
   -- applies a file only when its stamp is above the last one applied.
   local generated = math.max(now, self.lastGeneratedAt + 1)
   self.lastGeneratedAt = generated
-  local text = Snapshot.encode({
+  local snapshot = {
     generatedAtMs = generated,
     server = self.server,
     players = records,
     deaths = self.deaths.recent,
     safehouses = safehouses,
     factions = factions,
-  })
+  }
+  local text = Snapshot.encode(snapshot)
+  -- The text is ASCII, so its length is its size in bytes on any runtime.
+  if #text > Bridge.FILE_LIMIT and (safehouses ~= nil or factions ~= nil) then
+    self.log:once("too large", "the snapshot is larger than 4 MiB; safehouses and factions are left out")
+    snapshot.safehouses, snapshot.factions = nil, nil
+    text = Snapshot.encode(snapshot)
+  end
+  if #text > Bridge.FILE_LIMIT then
+    self.log:once("too large for players", "the snapshot is larger than 4 MiB even without safehouses and factions; nothing written")
+    return
+  end
   local writer = getFileWriter(self.options.fileName, true, false)
   writer:write(text)
   writer:close()
