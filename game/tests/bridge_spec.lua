@@ -337,6 +337,19 @@ describe("loading the mod", function()
     assert.is_nil(game.listeners.OnTick[1])
   end)
 
+  it("runs where the globals Kahlua lacks are absent", function()
+    local game = StubGame.new()
+    game.online = { StubGame.player({ username = "p", x = 1, y = 1 }) }
+    game:start()
+    game:runSeconds(1)
+    assert.are.equal(1, game.writes)
+    for _, name in ipairs({ "io", "loadstring", "load", "dofile", "debug", "loadfile", "package" }) do
+      assert.is_nil(game.env[name], name)
+    end
+    assert.is_nil(game.env.os.rename)
+    assert.is_nil(game.env.os.remove)
+  end)
+
   it("says once where it writes", function()
     local game = StubGame.new()
     game:start()

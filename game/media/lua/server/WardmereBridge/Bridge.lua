@@ -41,7 +41,7 @@ function Bridge.new(options, log)
     players = Players.new(log),
     deaths = Deaths.new(log),
     server = serverJson(),
-    lastTickAt = nil,
+    lastWriteAt = nil,
     lastGeneratedAt = 0,
     listsAt = nil,
   }, Bridge)
@@ -54,10 +54,10 @@ function Bridge:tick()
     self.log:once("clock", "the game clock could not be read: " .. Log.reason(now))
     return
   end
-  local last = self.lastTickAt
+  local last = self.lastWriteAt
   -- A clock that stepped back must not hold the writes until it catches up.
   if last ~= nil and now >= last and now - last < self.options.intervalMs then return end
-  self.lastTickAt = now
+  self.lastWriteAt = now
   local ok, err = pcall(self.write, self, now)
   if not ok then self.log:once("write", "the state file could not be written: " .. Log.reason(err)) end
 end
