@@ -6,7 +6,6 @@ local Rules = {}
 WardmereBridge.Rules = Rules
 
 Rules.MAX_PLAYERS = 1000
-Rules.MAX_DEATHS = 1000
 Rules.MAX_SAFEHOUSES = 5000
 Rules.MAX_FACTIONS = 1000
 Rules.MAX_NAME_BYTES = 128
