@@ -1,7 +1,7 @@
 # Thin driver over CMake presets; see README.md.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web configure build test demo bench clean
+.PHONY: setup web configure build test demo bench mod clean
 
 setup:
 	bash scripts/install-deps.sh
@@ -24,6 +24,20 @@ test: build
 # http://localhost:3000 with its database under data/; Ctrl+C stops it.
 demo: build
 	PZ_DEMO=true PZ_DATABASE_PATH=data/wardmere.db ./build/release/bin/server
+
+# The game-side mod in one folder for both game builds (41 reads mod.info and
+# media/, 42 reads 42/mod.info and common/media/), and the same folder zipped:
+# copy build/mod/WardmereBridge into Zomboid/mods/ or a Workshop item's
+# Contents/mods/.
+MOD_DIR := build/mod/WardmereBridge
+mod:
+	rm -rf build/mod
+	mkdir -p $(MOD_DIR)/42 $(MOD_DIR)/common
+	cp game/mod.info $(MOD_DIR)/mod.info
+	cp game/mod.info $(MOD_DIR)/42/mod.info
+	cp -R game/media $(MOD_DIR)/media
+	cp -R game/media $(MOD_DIR)/common/media
+	cd build/mod && cmake -E tar cf WardmereBridge.zip --format=zip WardmereBridge
 
 clean:
 	rm -rf build

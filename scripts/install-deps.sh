@@ -11,6 +11,8 @@ packages=(
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   chromium
+  # the game-side mod's tests (busted under Lua 5.1, as the game's Kahlua)
+  lua5.1 lua-busted lua-cjson lua-filesystem
   # benchmarks only
   time wrk nginx lua5.4
 )

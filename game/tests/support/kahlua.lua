@@ -1,0 +1,98 @@
+-- Loads the mod the way the game does, into an environment that holds only
+-- what Kahlua offers (no io, os.rename, os.remove, loadstring, load, dofile,
+-- debug, loadfile or package) plus the globals of a stubbed game.
+local lfs = require "lfs"
+
+local Kahlua = {}
+
+local supportFolder = debug.getinfo(1, "S").source:sub(2):match("^(.*)/[^/]*$") or "."
+Kahlua.LUA_ROOT = supportFolder .. "/../../media/lua"
+local FOLDERS = { "shared", "client", "server" }
+
+local KEPT = {
+  "assert", "error", "getmetatable", "ipairs", "next", "pairs", "pcall", "print", "rawequal", "rawget",
+  "rawset", "select", "setmetatable", "tonumber", "tostring", "type", "unpack", "xpcall",
+}
+
+local function copy(library)
+  local result = {}
+  for name, value in pairs(library) do
+    result[name] = value
+  end
+  return result
+end
+
+local function runFile(env, path)
+  local chunk = assert(loadfile(path))
+  setfenv(chunk, env)
+  return chunk()
+end
+
+-- `globals` are the stubbed game's functions and tables.
+function Kahlua.environment(globals)
+  local env = {}
+  for _, name in ipairs(KEPT) do
+    env[name] = _G[name]
+  end
+  env.string = copy(string)
+  env.string.dump = nil
+  env.table = copy(table)
+  env.math = copy(math)
+  env.coroutine = copy(coroutine)
+  env.os = { time = os.time, date = os.date, clock = os.clock, difftime = os.difftime }
+  env._G = env
+  -- The game's require: a path under media/lua/{shared,client,server}, each
+  -- file run once whether the loader or a require reached it first.
+  local loaded = {}
+  env.require = function(name)
+    if loaded[name] == nil then
+      local path
+      for _, folder in ipairs(FOLDERS) do
+        local candidate = Kahlua.LUA_ROOT .. "/" .. folder .. "/" .. name .. ".lua"
+        if lfs.attributes(candidate) then
+          path = candidate
+          break
+        end
+      end
+      if path == nil then error("module '" .. name .. "' not found", 2) end
+      loaded[name] = true
+      loaded[name] = runFile(env, path) or true
+    end
+    return loaded[name]
+  end
+  for name, value in pairs(globals or {}) do
+    env[name] = value
+  end
+  return env
+end
+
+local function luaFiles(folder, prefix, into)
+  local names = {}
+  for name in lfs.dir(folder) do
+    if name ~= "." and name ~= ".." then names[#names + 1] = name end
+  end
+  table.sort(names)
+  for _, name in ipairs(names) do
+    local path = folder .. "/" .. name
+    if lfs.attributes(path, "mode") == "directory" then
+      luaFiles(path, prefix .. name .. "/", into)
+    elseif name:match("%.lua$") then
+      into[#into + 1] = prefix .. name:sub(1, -5)
+    end
+  end
+  return into
+end
+
+-- Runs every Lua file of the mod, shared before server, in path order.
+function Kahlua.loadMod(env)
+  for _, folder in ipairs({ "shared", "server" }) do
+    local root = Kahlua.LUA_ROOT .. "/" .. folder
+    if lfs.attributes(root, "mode") == "directory" then
+      for _, name in ipairs(luaFiles(root, "", {})) do
+        env.require(name)
+      end
+    end
+  end
+end
+
+return Kahlua
