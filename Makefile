@@ -1,17 +1,18 @@
-# Thin driver over CMake presets; see README.md.
+# Thin driver over CMake presets; see README.md. `make demo` and `make test`
+# install what they need first (scripts/install-deps.sh, a second or two when
+# everything is there).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web configure build test demo bench mod clean
+.PHONY: setup web configure build test demo package mod bench clean
 
 setup:
 	bash scripts/install-deps.sh
 
 # The web client is embedded into server, so it is built first.
-web:
-	@test -d web/node_modules || (cd web && npm ci --no-audit --no-fund)
+web: setup
 	cd web && npm run build
 
-configure:
+configure: setup
 	cmake --preset release >/dev/null
 
 build: web configure
@@ -38,6 +39,11 @@ mod:
 	cp -R game/media $(MOD_DIR)/media
 	cp -R game/media $(MOD_DIR)/common/media
 	cd build/mod && cmake -E tar cf WardmereBridge.zip --format=zip WardmereBridge
+
+# The Debian package of server, indexer, the systemd unit and the default
+# configuration, written to build/release/wardmere_<version>_<arch>.deb.
+package: build
+	cd build/release && cpack
 
 clean:
 	rm -rf build

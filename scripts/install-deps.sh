@@ -13,6 +13,8 @@ packages=(
   chromium
   # the game-side mod's tests (busted under Lua 5.1, as the game's Kahlua)
   lua5.1 lua-busted lua-cjson lua-filesystem
+  # the package and its test: dpkg-shlibdeps, systemd-analyze, curl
+  dpkg-dev systemd curl
   # benchmarks only
   time wrk nginx lua5.4
 )
@@ -36,5 +38,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The web client's packages, exactly as package-lock.json pins them.
-(cd "$(dirname "$0")/../web" && npm ci --no-audit --no-fund)
+# The web client's packages, exactly as package-lock.json pins them. npm ci
+# starts from nothing each time, so it runs only when node_modules was not
+# made from this package-lock.json (its hash is kept beside the packages).
+web="$(cd "$(dirname "$0")/../web" && pwd)"
+lock_hash="$(sha256sum "$web/package-lock.json" | cut -d' ' -f1)"
+stamp="$web/node_modules/.package-lock.sha256"
+if [ "$(cat "$stamp" 2>/dev/null)" != "$lock_hash" ]; then
+  (cd "$web" && npm ci --no-audit --no-fund)
+  echo "$lock_hash" >"$stamp"
+fi

@@ -19,6 +19,7 @@
 #include "internal/common/flags.hpp"
 #include "internal/common/timefmt.hpp"
 #include "internal/loot/loot.hpp"
+#include "internal/version/version.hpp"
 #include "internal/world/catalog.hpp"
 #include "internal/world/header.hpp"
 
@@ -31,6 +32,7 @@ struct Options {
   std::string loot;
   std::string source;
   std::int64_t build = 0;
+  bool version = false;
 };
 
 constexpr char usageLine[] =
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
   flags.addString("loot", &options.loot, "", "Lua distributions directory (optional)");
   flags.addString("source", &options.source, "vanilla", "map provenance identifier");
   flags.addInt("build", &options.build, 42, "PZ build: 41 or 42");
+  flags.addBool("version", &options.version, false, "print the version and the commit it was built from, then exit");
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   switch (flags.parse(arguments, stderr, stderr)) {
     case FlagSet::Outcome::help:
@@ -163,6 +166,10 @@ int main(int argc, char** argv) {
       return 2;
     case FlagSet::Outcome::parsed:
       break;
+  }
+  if (options.version) {
+    std::fputs(version::Line("indexer").c_str(), stdout);
+    return 0;
   }
   if (options.input.empty()) {
     std::fputs(usageLine, stderr);

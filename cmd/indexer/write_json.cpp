@@ -1,6 +1,9 @@
 #include "cmd/indexer/write_json.hpp"
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -27,7 +30,12 @@ Status makeFolders(const stdfs::path& folder) {
   if (!parent.empty() && parent != folder) {
     if (Status made = makeFolders(parent); !made) return made;
   }
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return fail(osError("mkdir", folder.string(), errno));
+#ifdef _WIN32
+  const int made = ::_wmkdir(folder.c_str());  // Windows folders have no mode bits
+#else
+  const int made = ::mkdir(folder.c_str(), 0755);
+#endif
+  if (made != 0 && errno != EEXIST) return fail(osError("mkdir", folder.string(), errno));
   return {};
 }
 

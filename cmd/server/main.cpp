@@ -8,6 +8,7 @@
 #include "internal/common/flags.hpp"
 #include "internal/common/log.hpp"
 #include "internal/platform/platform.hpp"
+#include "internal/version/version.hpp"
 
 using namespace wardmere;
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
       return 2;
     case FlagSet::Outcome::parsed:
       break;
+  }
+  if (options.version) {
+    std::fputs(version::Line("server").c_str(), stdout);
+    return 0;
   }
 
   log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout)));

@@ -12,6 +12,7 @@ void defineOptions(FlagSet& flags, Options& options) {
   flags.addBool("ensure-team-access", &options.ensureTeamAccess, false,
                 "ensure shared team account (password from PZ_USER_PASSWORD)");
   flags.addString("service", &options.service, "", "Windows service action: install, start, stop, remove");
+  flags.addBool("version", &options.version, false, "print the version and the commit it was built from, then exit");
 }
 
 }  // namespace wardmere::server

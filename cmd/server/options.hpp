@@ -15,6 +15,7 @@ struct Options {
   std::string faction;
   bool ensureTeamAccess = false;
   std::string service;
+  bool version = false;
 };
 
 void defineOptions(FlagSet& flags, Options& options);

@@ -218,9 +218,20 @@ TEST(Indexer, HelpListsTheOptions) {
                                  "-output string\n    \tcatalog output (default \"data/catalog.json\")\n",
                                  "-build int\n    \tPZ build: 41 or 42 (default 42)\n",
                                  "-source string\n    \tmap provenance identifier (default \"vanilla\")\n",
-                                 "-loot string\n    \tLua distributions directory (optional)\n"}) {
+                                 "-loot string\n    \tLua distributions directory (optional)\n",
+                                 "-version\n    \tprint the version and the commit it was built from, then exit\n"}) {
     EXPECT_NE(listing.find(text), std::string::npos) << text << " in\n" << listing;
   }
+}
+
+TEST(Indexer, VersionNeedsNoInput) {
+  TempDir folder;
+  const ProcessResult result = runIndexer(folder.path(), {"-version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(R"(indexer \d+\.\d+\.\d+ \(commit ([0-9a-f]{7,}(-dirty)?|unknown)\)\n)")))
+      << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(stdfs::is_empty(folder.path()));
 }
 
 TEST(Indexer, FailedWritesLeaveNoTemporaryFile) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,10 +149,22 @@ TEST(ServerCliTest, CommandLineErrorsAndHelp) {
         "new user role (default \"player\")", "-player-id string", "linked game player identifier",
         "-faction string", "linked faction name", "-ensure-team-access",
         "ensure shared team account (password from PZ_USER_PASSWORD)", "-service string",
-        "Windows service action: install, start, stop, remove"}) {
+        "Windows service action: install, start, stop, remove", "-version",
+        "print the version and the commit it was built from, then exit"}) {
     EXPECT_NE(usage.find(expected), std::string::npos) << expected << "\n" << usage;
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "-h touches nothing";
+}
+
+TEST(ServerCliTest, VersionIsPrintedBeforeAnythingIsLoaded) {
+  TempDir folder;
+  // Even a configuration that would fail is not read.
+  auto result = runServer({"-version", "-config", folder.file("absent.yaml")}, {}, folder.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(R"(server \d+\.\d+\.\d+ \(commit ([0-9a-f]{7,}(-dirty)?|unknown)\)\n)")))
+      << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "-version touches nothing";
 }
 
 TEST(ServerCliTest, ServiceActionsFailHereWithoutTouchingConfigurationOrDatabase) {
