@@ -18,6 +18,12 @@ export function yieldToBrowser(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
+/** Waits until the browser is idle (or, where it cannot tell, gives it a turn). */
+export function idleTurn(): Promise<void> {
+  if (typeof requestIdleCallback !== "function") return yieldToBrowser();
+  return new Promise((resolve) => requestIdleCallback(() => resolve()));
+}
+
 export interface SliceOptions {
   now?: () => number;
   pause?: () => Promise<void>;
