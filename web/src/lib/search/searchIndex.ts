@@ -1,5 +1,5 @@
 import type { Loot, POI } from "../types";
-import { idleTurn, PAUSE_EVERY, runSliced, sortPaced, type Work } from "./cooperative";
+import { backgroundTurn, PAUSE_EVERY, runSliced, sortPaced, type Work } from "../cooperative";
 import { normalizeSearch } from "./normalize";
 
 /** One (item, category) of the catalog and where it occurs. */
@@ -69,12 +69,12 @@ export function* searchIndexOf(pois: readonly POI[]): Work<SearchIndex> {
 }
 
 /**
- * Builds the index of a new POI list in the browser's idle time, so that the first search finds
- * it ready instead of building it while the user waits.
+ * Builds the index of a new POI list in slices that run after everything else the browser has
+ * to do, so that the first search finds it ready instead of building it while the user waits.
  */
 export async function prepareSearchIndex(pois: readonly POI[], signal: AbortSignal): Promise<void> {
-  await idleTurn();
-  await runSliced(searchIndexOf(pois), signal, { pause: idleTurn });
+  await backgroundTurn();
+  await runSliced(searchIndexOf(pois), signal, { pause: backgroundTurn });
 }
 
 /** Builds the index of a POI list; pauses like every search step. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Loot, POI } from "../types";
-import { runSliced, sortPaced } from "./cooperative";
+import { runSliced, sortPaced } from "../cooperative";
 import { existingIndex, prepareSearchIndex } from "./searchIndex";
 import { searchLocations, searchWork, type SearchResult } from "./searchLocations";
 

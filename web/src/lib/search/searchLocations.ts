@@ -1,5 +1,5 @@
 import type { Loot, POI } from "../types";
-import { PAUSE_EVERY, runSliced, sortPaced, type SliceOptions, type Work } from "./cooperative";
+import { PAUSE_EVERY, runSliced, sortPaced, type SliceOptions, type Work } from "../cooperative";
 import { matchQuality } from "./matchQuality";
 import { normalizeSearch } from "./normalize";
 import { markTextMatches, searchIndexOf } from "./searchIndex";

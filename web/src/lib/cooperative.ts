@@ -9,19 +9,23 @@ export const SLICE_MS = 5;
 
 interface Scheduler {
   yield?: () => Promise<void>;
+  postTask?: (callback: () => void, options: { priority: "background" }) => Promise<void>;
 }
+
+const scheduler = (): Scheduler | undefined => (globalThis as { scheduler?: Scheduler }).scheduler;
 
 /** Lets the browser handle input and paint: its scheduler's yield, else a zero-delay timer. */
 export function yieldToBrowser(): Promise<void> {
-  const scheduler = (globalThis as { scheduler?: Scheduler }).scheduler;
-  if (typeof scheduler?.yield === "function") return scheduler.yield();
+  const yielding = scheduler()?.yield;
+  if (typeof yielding === "function") return yielding.call(scheduler());
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-/** Waits until the browser is idle (or, where it cannot tell, gives it a turn). */
-export function idleTurn(): Promise<void> {
-  if (typeof requestIdleCallback !== "function") return yieldToBrowser();
-  return new Promise((resolve) => requestIdleCallback(() => resolve()));
+/** A turn after everything else the browser has waiting (input, rendering, other work). */
+export function backgroundTurn(): Promise<void> {
+  const posting = scheduler()?.postTask;
+  if (typeof posting === "function") return posting.call(scheduler(), () => undefined, { priority: "background" });
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 export interface SliceOptions {
