@@ -56,13 +56,29 @@ describe("accessibility of every screen at every layout width", () => {
     const { page } = browser;
     await browser.context.clearCookies();
     await page.setViewportSize({ width, height });
-    await page.goto(server.url);
-    await page.locator(".survivor-icon").first().waitFor();
     const found: Record<string, Violation[]> = {};
     const check = async (screen: string) => {
       const violations = await axeViolations(page);
       if (violations.length > 0) found[screen] = violations;
     };
+
+    // The loading screen while the world is on its way, then after it failed to come.
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route("**/api/v1/bootstrap*", async (route) => {
+      await held;
+      await route.fulfill({ status: 502, body: "bad gateway" });
+    });
+    await page.goto(server.url);
+    await page.getByText("Establishing a connection to your world").waitFor();
+    await check("loading screen");
+    release();
+    const retry = page.getByRole("button", { name: "Retry connection" });
+    await retry.waitFor();
+    await check("loading failure");
+    await page.unroute("**/api/v1/bootstrap*");
+    await retry.click();
+    await page.locator(".survivor-icon").first().waitFor();
     await check("shell");
 
     await searchBox(page).fill("shotgun");
@@ -85,15 +101,25 @@ describe("accessibility of every screen at every layout width", () => {
     await page.locator(".survivor-row", { hasText: "Joran" }).click();
     await panelTitled(page, "Joran");
     await check("survivor panel");
+    await panel(page).getByRole("button", { name: "Follow survivor" }).click();
+    await page.locator(".follow-banner").waitFor();
+    await check("follow banner");
+    // On phones the panel lies over the banners; its own button stops following too.
+    await panel(page).getByRole("button", { name: "Stop following" }).click();
     // Overlay glyphs: a death, then a safehouse.
     const glyph = (text: string) => page.locator(".poi-icon:not([title]) .map-poi", { hasText: text });
     await glyph("×").dispatchEvent("click");
     await panelTitled(page, "Ellis");
     await check("death panel");
+    await panel(page).getByRole("button", { name: "Set waypoint" }).click();
+    await page.locator(".waypoint-banner").waitFor();
+    await check("waypoint banner and toast");
     await glyph("⌂").dispatchEvent("click");
     await panelTitled(page, "Riverside refuge · Sample");
     await check("safehouse panel");
     await closePanel(page);
+    await closeExplorer(page);
+    await page.getByRole("button", { name: "Clear waypoint" }).click();
 
     await openExplorer(page);
     await page.getByRole("tab", { name: "Layers" }).click();
