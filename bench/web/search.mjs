@@ -9,7 +9,7 @@
 //
 // Long tasks (50 ms and more) come from the browser's "longtask" entries; 0 means none. The
 // slowest POI-layer redraw meanwhile comes from the client's "poi-layer" user-timing measures
-// (from its start to its last marker; a redraw gives the browser turns on its way).
+// (script time; a redraw runs in slices, so it is not one task).
 //
 //   node bench/web/search.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path RUNS=5 node bench/web/search.mjs

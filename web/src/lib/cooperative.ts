@@ -55,6 +55,18 @@ export async function runSliced<T>(work: Work<T>, signal: AbortSignal, options: 
   }
 }
 
+/** The same work, giving also the time spent running it, its pauses left out. */
+export function* timed<T>(work: Work<T>, now: () => number = () => performance.now()): Work<{ value: T; busyMs: number }> {
+  let busyMs = 0;
+  for (;;) {
+    const started = now();
+    const step = work.next();
+    busyMs += now() - started;
+    if (step.done) return { value: step.value, busyMs };
+    yield;
+  }
+}
+
 /** Sorts a list in place by merging runs, pausing every PAUSE_EVERY comparisons. */
 export function* sortPaced<T>(list: T[], compare: (a: T, b: T) => number): Work<T[]> {
   let source = list.slice();

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import L from "leaflet";
 import "leaflet/dist/leaflet.css";
-import { runSliced } from "../lib/cooperative";
+import { runSliced, timed } from "../lib/cooperative";
 import { mapToWorld, worldToMap } from "../lib/coords";
 import { displayedFloors, floorTemplate, isZoomedOut, zoomLimits } from "../lib/mapLogic";
 import { projectPois } from "../lib/poiPlan";
@@ -164,10 +164,11 @@ export function MapView(props: MapViewProps) {
         searchText: current.searchText,
         onSelect: (poi: POI) => latest.current.onSelect("poi", poi),
       });
-      void runSliced(work, controller.signal).then((markers) => {
-        if (markers === null) return;
-        // A user-timing entry per completed POI rebuild, for profiling; cleared at once so none pile up.
-        performance.measure("poi-layer", { start: started });
+      void runSliced(timed(work), controller.signal).then((done) => {
+        if (done === null) return;
+        // A user-timing entry per completed POI rebuild, for profiling: its script time, the
+        // turns it gave the browser left out. Cleared at once so that none pile up.
+        performance.measure("poi-layer", { start: started, duration: done.busyMs });
         performance.clearMeasures("poi-layer");
       });
       drawTowns(leaflet, towns, map, current.floor, current.layers.towns);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Loot, POI } from "../types";
-import { runSliced, sortPaced } from "../cooperative";
+import { runSliced, sortPaced, timed } from "../cooperative";
 import { existingIndex, prepareSearchIndex } from "./searchIndex";
 import { searchLocations, searchWork, type SearchResult } from "./searchLocations";
 
@@ -185,6 +185,21 @@ describe("cooperative work", () => {
     const aborted = await runSliced(steps(), controller.signal, { now: () => clock, pause: async () => controller.abort() });
     expect(aborted).toBeNull();
     expect(clock).toBe(6);
+  });
+
+  it("counts the time the work runs, not the turns the browser takes between slices", async () => {
+    let clock = 0;
+    function* steps() {
+      for (let i = 0; i < 10; i++) {
+        clock += 2;
+        yield;
+      }
+      return "done";
+    }
+    const pause = async () => void (clock += 100);
+    const result = await runSliced(timed(steps(), () => clock), never, { now: () => clock, pause });
+    expect(result).toEqual({ value: "done", busyMs: 20 });
+    expect(clock).toBe(320);
   });
 
   it.each([0, 1, 2, 255, 256, 257, 1000])("sorts %i items like a stable sort", (size) => {
