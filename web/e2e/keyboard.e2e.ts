@@ -79,6 +79,20 @@ describe("keyboard only", () => {
     expect(await hasFocus(box)).toBe(true);
   });
 
+  it("gives the focus back to the survivor row a panel was opened from", async () => {
+    await page.goto(server.url);
+    await page.getByRole("tab", { name: /^Survivors/ }).click();
+    const row = page.locator(".survivor-row", { hasText: "Joran" });
+    await row.focus();
+    await page.keyboard.press("Enter");
+    const panel = page.locator(".detail-panel");
+    await eventually(async () => expect(await panel.locator(".detail-title").textContent()).toBe("Joran"));
+    expect(await holdsFocus(panel)).toBe(true);
+    await page.keyboard.press("Escape");
+    await eventually(async () => expect(await panel.count()).toBe(0));
+    expect(await hasFocus(row)).toBe(true);
+  });
+
   it("opens the sign-in dialog with the focus in it, gives the focus back on Escape, and signs in", async () => {
     await page.goto(server.url);
     await page.locator(".survivor-icon").first().waitFor();
