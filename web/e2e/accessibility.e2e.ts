@@ -93,6 +93,9 @@ describe("accessibility of every screen at every layout width", () => {
     await page.locator(".explore-tab .location-row").first().click();
     await panel(page).waitFor();
     await check("building panel");
+    await panel(page).getByRole("button", { name: /^All supplies/ }).click();
+    await panel(page).getByRole("searchbox", { name: "Find an item in this building…" }).fill("a");
+    await check("building panel, all supplies searched");
     await closePanel(page);
 
     await openExplorer(page);
