@@ -1,12 +1,15 @@
 #!/usr/bin/env node
 // Location search in the browser with the 60,000-POI synthetic catalog served by the real
 // server, in headless Chromium: the time from the last keystroke of "axe" to the completed
-// result list, and the longest main-thread task meanwhile. Each run opens the page afresh, so
-// the first search also builds the search index; a second search for the same word after
-// clearing the box runs over the index already built.
+// result list, and the longest main-thread task meanwhile. Each run opens the page afresh and
+// types as soon as the places are listed, so the first search meets whatever the page's first
+// moments leave to do (the search index is built then, in the background, unless the search
+// needs it first); a second search for the same word after clearing the box runs over the
+// index already built.
 //
 // Long tasks (50 ms and more) come from the browser's "longtask" entries; 0 means none. The
-// slowest POI-layer redraw meanwhile comes from the client's "poi-layer" user-timing measures.
+// slowest POI-layer redraw meanwhile comes from the client's "poi-layer" user-timing measures
+// (script time; a redraw runs in slices, so it is not one task).
 //
 //   node bench/web/search.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path RUNS=5 node bench/web/search.mjs

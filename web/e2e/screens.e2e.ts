@@ -66,7 +66,9 @@ describe("screens of the demo world", () => {
       body: ["root"],
     });
 
-    expect(await page.getByRole("link", { name: "Cindervale home" }).textContent()).toBe("CINDERVALE.PROJECT ZOMBOID · LIVE ATLAS");
+    // The subtitle stands beside the link, so that the link's name holds all the text it shows.
+    expect(await page.getByRole("link", { name: "Cindervale home" }).textContent()).toBe("CINDERVALE.");
+    expect(await page.locator(".brand").textContent()).toBe("CINDERVALE.PROJECT ZOMBOID · LIVE ATLAS");
     expect(await page.locator(".server-heading").textContent()).toBe("E2E World6 / 64 survivors online");
     expect(await page.locator(".pills").textContent()).toBe("Knox CountryBUILD 42DEMO SESSIONIllustrative terrain · not game-world tiles");
     expect(await page.locator(".credit").textContent()).toBe("ORIGINAL DEMO CARTOGRAPHY · WARDMERE");

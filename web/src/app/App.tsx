@@ -152,6 +152,7 @@ export function App() {
       if (shortcut && !typing) {
         event.preventDefault();
         searchBox.current?.focus();
+        setSearchOpen(true);
       }
     };
     window.addEventListener("keydown", onKey);
@@ -280,7 +281,7 @@ export function App() {
           setSearchText(text);
           setSearchOpen(true);
         }}
-        onSearchFocus={() => setSearchOpen(true)}
+        onSearchOpen={() => setSearchOpen(true)}
         searchList={
           searchOpen && searchText !== "" ? (
             <SearchList
@@ -375,6 +376,7 @@ export function App() {
             signedIn={signedIn}
             admin={admin}
             poiBody={(poi) => <LootSection key={poi.id} poi={poi} onFindItem={findItem} />}
+            focusFallback={() => searchBox.current}
             onClose={() => setSelection(null)}
             onCopyCoordinates={(text) => void copy(text)}
             onFollow={(player) => setFollowed((current) => (current === player.id ? null : player.id))}

@@ -1,8 +1,9 @@
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { Copy, Crosshair, Skull, X } from "lucide-react";
 import { detailActions, detailView, type DetailAction } from "../lib/details";
 import { formatCoordinates, formatDateTime, formatTime } from "../lib/format";
 import type { Marker, Player, POI, Selection } from "../lib/types";
+import { useFocusReturn } from "./useFocusReturn";
 
 export interface DetailActions {
   onClose: () => void;
@@ -22,6 +23,8 @@ interface DetailPanelProps extends DetailActions {
   admin: boolean;
   /** The likely-loot section of a POI. */
   poiBody: (poi: POI) => ReactNode;
+  /** Takes the focus when the panel closes and what opened it is gone (a search result). */
+  focusFallback: () => HTMLElement | null;
 }
 
 const actionLabels: Record<DetailAction, string> = {
@@ -43,6 +46,10 @@ export function DetailPanel(props: DetailPanelProps) {
     signedIn: props.signedIn,
   });
   const coordinates = formatCoordinates(selection.data);
+  // Each newly chosen item brings the focus into the panel; closing it gives the focus back.
+  const panel = useRef<HTMLElement>(null);
+  useEffect(() => panel.current?.focus({ preventScroll: true }), [selection.kind, selection.data.id]);
+  useFocusReturn(props.focusFallback);
   const run: Record<DetailAction, () => void> = {
     follow: () => props.onFollow(selection.data as Player),
     unfollow: () => props.onFollow(selection.data as Player),
@@ -53,7 +60,7 @@ export function DetailPanel(props: DetailPanelProps) {
     delete: () => props.onDelete(selection.data as Marker),
   };
   return (
-    <aside className="detail-panel" aria-label={view.title}>
+    <aside className="detail-panel" aria-label={view.title} ref={panel} tabIndex={-1}>
       <div className="detail-art">
         <span className="detail-tag">{view.tag}</span>
         <button type="button" className="icon-button detail-close" aria-label="Close details" onClick={props.onClose}>

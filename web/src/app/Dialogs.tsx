@@ -1,7 +1,8 @@
-import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, type FormEvent, type ReactNode } from "react";
 import { Flag, ShieldCheck, X } from "lucide-react";
 import { MARKER_TYPES, markerNote, visibilityChoices } from "../lib/markerForm";
 import type { User } from "../lib/types";
+import { useFocusReturn } from "./useFocusReturn";
 
 interface ModalProps {
   icon: ReactNode;
@@ -19,8 +20,6 @@ interface ModalProps {
 function Modal({ icon, eyebrow, title, onClose, children }: ModalProps) {
   const titleId = useId();
   const dialog = useRef<HTMLDialogElement>(null);
-  // Taken before the first field grabs the focus.
-  const [before] = useState(() => document.activeElement);
   useEffect(() => {
     const element = dialog.current;
     if (element !== null && !element.open) {
@@ -28,11 +27,10 @@ function Modal({ icon, eyebrow, title, onClose, children }: ModalProps) {
       // Opening moves the focus to the first control; the form names the field that wants it.
       element.querySelector<HTMLElement>("[data-autofocus]")?.focus();
     }
-    return () => {
-      element?.close();
-      if (before instanceof HTMLElement && before.isConnected) before.focus();
-    };
-  }, [before]);
+    return () => element?.close();
+  }, []);
+  // After the close above, so that the page behind is no longer inert.
+  useFocusReturn();
   return (
     <dialog
       ref={dialog}

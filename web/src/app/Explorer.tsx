@@ -30,19 +30,22 @@ export function Explorer(props: ExplorerProps) {
   ];
   return (
     <aside className="explorer">
-      <div className="explorer-tabs" role="tablist">
-        {tabs.map(([tab, label]) => (
-          <button
-            key={tab}
-            type="button"
-            role="tab"
-            aria-selected={props.tab === tab}
-            className={props.tab === tab ? "active" : ""}
-            onClick={() => props.onTab(tab)}
-          >
-            {label}
-          </button>
-        ))}
+      <div className="explorer-tabs">
+        {/* The close button sits beside the tab list, which may hold nothing but tabs. */}
+        <div className="explorer-tablist" role="tablist">
+          {tabs.map(([tab, label]) => (
+            <button
+              key={tab}
+              type="button"
+              role="tab"
+              aria-selected={props.tab === tab}
+              className={props.tab === tab ? "active" : ""}
+              onClick={() => props.onTab(tab)}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
         <button type="button" className="icon-button explorer-close" aria-label="Close explorer" onClick={props.onClose}>
           <X size={15} aria-hidden="true" />
         </button>

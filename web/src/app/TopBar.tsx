@@ -1,15 +1,17 @@
-import { forwardRef } from "react";
+import { forwardRef, useImperativeHandle, useRef } from "react";
 import { Antenna, Compass, LogIn, LogOut, Search, X } from "lucide-react";
 import { accountBadge } from "../lib/account";
 import { playerCountLine } from "../lib/shellTexts";
 import type { Connection, World } from "../lib/types";
+import { walkSearchList } from "./search/walkList";
 
 interface TopBarProps {
   world: World;
   connection: Connection;
   searchText: string;
   onSearchText: (text: string) => void;
-  onSearchFocus: () => void;
+  /** Shows the search list: a click in the box, or the down arrow in it. */
+  onSearchOpen: () => void;
   /** What the search finds, shown under the box while it is open. */
   searchList?: React.ReactNode;
   onAccount: () => void;
@@ -18,17 +20,23 @@ interface TopBarProps {
 export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(props, searchRef) {
   const { server, user } = props.world;
   const badge = user === null ? null : accountBadge(user);
+  const input = useRef<HTMLInputElement>(null);
+  useImperativeHandle(searchRef, () => input.current!, []);
   return (
     <header className="top-bar">
-      <a className="brand" href="/" aria-label="Cindervale home">
-        <Compass size={26} aria-hidden="true" />
-        <span>
+      {/*
+        The page's heading. A link's name must hold the text it shows: the link shows the name
+        alone, and the subtitle stands beside it, laid out beneath the name.
+      */}
+      <h1 className="brand">
+        <a className="brand-link" href="/" aria-label="Cindervale home">
+          <Compass size={26} aria-hidden="true" />
           <span className="brand-name">
             CINDERVALE<span className="accent">.</span>
           </span>
-          <span className="brand-sub">PROJECT ZOMBOID · LIVE ATLAS</span>
-        </span>
-      </a>
+        </a>
+        <span className="brand-sub">PROJECT ZOMBOID · LIVE ATLAS</span>
+      </h1>
       <div className="server-heading">
         <span className={`status-dot${server.online ? "" : " dim"}`} aria-hidden="true" />
         <span>
@@ -38,16 +46,23 @@ export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(
           </span>
         </span>
       </div>
-      <div className="search-box">
+      <div
+        className="search-box"
+        onKeyDown={(event) => {
+          if (event.key === "ArrowDown" && event.target === input.current) props.onSearchOpen();
+          walkSearchList(event, input.current);
+        }}
+      >
         <Search size={15} aria-hidden="true" />
         <input
-          ref={searchRef}
+          ref={input}
           type="search"
           value={props.searchText}
           placeholder="Search places, survivors, loot…"
           aria-label="Search map"
           onChange={(event) => props.onSearchText(event.target.value)}
-          onFocus={props.onSearchFocus}
+          // Not on focus: the focus comes back here when a panel or the list closes, and must not reopen it.
+          onClick={props.onSearchOpen}
         />
         {props.searchText === "" ? (
           <kbd className="key-hint">/</kbd>

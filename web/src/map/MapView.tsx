@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import L from "leaflet";
 import "leaflet/dist/leaflet.css";
+import { runSliced, timed } from "../lib/cooperative";
 import { mapToWorld, worldToMap } from "../lib/coords";
 import { displayedFloors, floorTemplate, isZoomedOut, zoomLimits } from "../lib/mapLogic";
 import { projectPois } from "../lib/poiPlan";
@@ -59,6 +60,8 @@ interface Built {
   floor: number;
   /** Redraws the POIs and town names for the current view and props. */
   redraw: () => void;
+  /** Stops a POI redraw still under way. */
+  stopRedraw: () => void;
 }
 
 const toLatLng = (p: { x: number; y: number; z?: number }, map: MapConfig): L.LatLngTuple => {
@@ -111,6 +114,7 @@ export function MapView(props: MapViewProps) {
       players: new PlayerLayer(leaflet, (player) => latest.current.onSelect("player", player)),
       floor,
       redraw: () => {},
+      stopRedraw: () => {},
     };
     leaflet.setView(toLatLng({ x: map.centerX, y: map.centerY, z: floor }, map), limits.defaultZoom);
 
@@ -145,9 +149,12 @@ export function MapView(props: MapViewProps) {
     };
     state.redraw = () => {
       const current = latest.current;
-      // A user-timing entry per POI rebuild, for profiling; cleared at once so none pile up.
+      // A newer redraw takes over from one still under way.
+      state.stopRedraw();
+      const controller = new AbortController();
+      state.stopRedraw = () => controller.abort();
       const started = performance.now();
-      drawPois(leaflet, pois, {
+      const work = drawPois(leaflet, pois, {
         map,
         projected: projectedRef.current,
         shows: showsRef.current,
@@ -157,8 +164,13 @@ export function MapView(props: MapViewProps) {
         searchText: current.searchText,
         onSelect: (poi: POI) => latest.current.onSelect("poi", poi),
       });
-      performance.measure("poi-layer", { start: started });
-      performance.clearMeasures("poi-layer");
+      void runSliced(timed(work), controller.signal).then((done) => {
+        if (done === null) return;
+        // A user-timing entry per completed POI rebuild, for profiling: its script time, the
+        // turns it gave the browser left out. Cleared at once so that none pile up.
+        performance.measure("poi-layer", { start: started, duration: done.busyMs });
+        performance.clearMeasures("poi-layer");
+      });
       drawTowns(leaflet, towns, map, current.floor, current.layers.towns);
     };
     leaflet.on("zoomend", markZoom);
@@ -173,6 +185,7 @@ export function MapView(props: MapViewProps) {
     setBuilt(state);
     return () => {
       watcher.disconnect();
+      state.stopRedraw();
       state.players.clear();
       leaflet.remove();
       latest.current.onReady(null);

@@ -4,6 +4,7 @@ import { escapeHtml } from "../lib/format";
 import { zoomBands } from "../lib/mapLogic";
 import { categoryStyle } from "../lib/places";
 import { planPoiMarkers, shownNear, type PoiMarkerPlan, type ProjectedPois } from "../lib/poiPlan";
+import type { Work } from "../lib/cooperative";
 import type { MapConfig, POI } from "../lib/types";
 import { badgeIcon, buildingIcon, type ContentIcon } from "./icons";
 
@@ -43,6 +44,7 @@ interface DrawnMarker {
   look: string;
 }
 
+/** The markers on a layer, by key, and the POI list and zoom they were planned for. */
 interface DrawnMarkers {
   source: ProjectedPois;
   zoom: number;
@@ -62,17 +64,21 @@ function markerLook(plan: PoiMarkerPlan, highlight: boolean): string {
 }
 
 /**
- * Draws the markers of the current view. A marker standing for the same group as before (its
- * first POI, single or not, names mode or not) stays on the map after a pan or a new filter and
- * is given new content only when what it shows has changed; a new POI list or a new zoom starts
- * from an empty layer.
+ * Draws the markers of the current view, as work that pauses after each marker: a new match set
+ * changes most of the markers in view, more than one task should hold. A marker standing for the
+ * same group as before (its first POI, single or not, names mode or not) stays on the map after
+ * a pan or a new filter and is given new content only when what it shows has changed; a new POI
+ * list or a new zoom starts from an empty layer. Stopped half way, the layer keeps every marker
+ * it holds, each with the content and click target it shows, for the next redraw to take up.
+ * Gives the number of markers drawn.
  */
-export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInput): void {
+export function* drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInput): Work<number> {
   const zoom = leaflet.getZoom();
-  let previous = drawn.get(layer);
-  if (previous === undefined || previous.source !== input.projected || previous.zoom !== zoom) {
+  let onLayer = drawn.get(layer);
+  if (onLayer === undefined || onLayer.source !== input.projected || onLayer.zoom !== zoom) {
     layer.clearLayers();
-    previous = { source: input.projected, zoom, byKey: new Map() };
+    onLayer = { source: input.projected, zoom, byKey: new Map() };
+    drawn.set(layer, onLayer);
   }
   const scale = 2 ** zoom;
   const pixels = leaflet.getPixelBounds();
@@ -93,25 +99,29 @@ export function drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerInp
     measure: measureLabel,
   });
   const highlight = input.searchText.trim() !== "";
-  const byKey = new Map<string, DrawnMarker>();
+  const wanted = new Set<DrawnMarker>();
   for (const plan of plans) {
     const key = markerKey(plan);
     const look = markerLook(plan, highlight);
-    const kept = previous.byKey.get(key);
-    if (kept !== undefined) {
-      previous.byKey.delete(key);
-      if (kept.look !== look) restyle(kept.marker, plan, highlight);
-      kept.plan = plan;
-      kept.look = look;
-      byKey.set(key, kept);
+    let entry = onLayer.byKey.get(key);
+    if (entry !== undefined) {
+      if (entry.look !== look) restyle(entry.marker, plan, highlight);
+      entry.plan = plan;
+      entry.look = look;
     } else {
-      const entry = planMarker(leaflet, plan, look, highlight, input);
+      entry = planMarker(leaflet, plan, look, highlight, input);
       layer.addLayer(entry.marker);
-      byKey.set(key, entry);
+      onLayer.byKey.set(key, entry);
     }
+    wanted.add(entry);
+    yield;
   }
-  for (const stale of previous.byKey.values()) layer.removeLayer(stale.marker);
-  drawn.set(layer, { source: input.projected, zoom, byKey });
+  for (const [key, entry] of onLayer.byKey) {
+    if (wanted.has(entry)) continue;
+    layer.removeLayer(entry.marker);
+    onLayer.byKey.delete(key);
+  }
+  return plans.length;
 }
 
 function iconOf(plan: PoiMarkerPlan, highlight: boolean): ContentIcon {

@@ -3,6 +3,7 @@ import { parseCoordinates } from "../../lib/coords";
 import { LIST_ROWS, listCaption, showingLine, townLine } from "../../lib/search/captions";
 import { playersNamed } from "../../lib/search/players";
 import type { Player, POI, Position } from "../../lib/types";
+import { useFocusReturn } from "../useFocusReturn";
 import { LocationRow } from "./LocationRow";
 import { SortControl } from "./SortControl";
 import type { LocationSearch } from "./useLocationSearch";
@@ -22,6 +23,8 @@ interface SearchListProps {
 
 /** What the global search box finds: a position, survivors and likely locations. */
 export function SearchList({ text, search, players, onGoTo, onSelectPlayer, onSelectPoi, onViewAll }: SearchListProps) {
+  // An entry chosen or left with Escape takes the list away; the focus goes back to the box.
+  useFocusReturn();
   const coordinates = parseCoordinates(text);
   const matchingPlayers = playersNamed(players, text).slice(0, PLAYER_ROWS);
   const { results, completed, pending } = search;

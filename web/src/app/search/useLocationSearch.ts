@@ -11,6 +11,7 @@ import {
   type ViewArea,
 } from "../../lib/search/ordering";
 import { isPending, SearchRunner, type CompletedSearch } from "../../lib/search/runner";
+import { prepareSearchIndex } from "../../lib/search/searchIndex";
 import type { SearchResult } from "../../lib/search/searchLocations";
 import { splitTownSuffix } from "../../lib/search/towns";
 import type { Town } from "../../lib/places";
@@ -62,6 +63,11 @@ export function useLocationSearch({ world, text, view, selectedPlayer, followed 
   const [runner] = useState(() => new SearchRunner());
   useEffect(() => runner.request(pois, text), [runner, pois, text]);
   useEffect(() => () => runner.cancel(), [runner]);
+  useEffect(() => {
+    const controller = new AbortController();
+    void prepareSearchIndex(pois, controller.signal);
+    return () => controller.abort();
+  }, [pois]);
   const completed = useSyncExternalStore(runner.subscribe, () => runner.completed);
 
   const [mode, setMode] = useState<SortMode>("best");

@@ -1,5 +1,5 @@
 import type { POI } from "../types";
-import { PAUSE_EVERY, runSliced, type Work } from "./cooperative";
+import { PAUSE_EVERY, runSliced, type Work } from "../cooperative";
 import { searchLocations, type SearchResult } from "./searchLocations";
 
 export const SEARCH_DELAY_MS = 120;

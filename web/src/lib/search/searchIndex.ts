@@ -1,5 +1,5 @@
 import type { Loot, POI } from "../types";
-import { PAUSE_EVERY, sortPaced, type Work } from "./cooperative";
+import { backgroundTurn, PAUSE_EVERY, runSliced, sortPaced, type Work } from "../cooperative";
 import { normalizeSearch } from "./normalize";
 
 /** One (item, category) of the catalog and where it occurs. */
@@ -36,15 +36,49 @@ const collator = new Intl.Collator();
 
 export const TEXT_CHUNK = 256;
 
-const built = new WeakMap<readonly POI[], SearchIndex>();
+/** The build of one list's index: its work, stepped by whoever needs the index, and the result. */
+interface IndexBuild {
+  work: Work<SearchIndex>;
+  index?: SearchIndex;
+}
+
+const builds = new WeakMap<readonly POI[], IndexBuild>();
 
 /** The index of this POI list when it has been built. */
 export function existingIndex(pois: readonly POI[]): SearchIndex | undefined {
-  return built.get(pois);
+  return builds.get(pois)?.index;
 }
 
-/** Builds the index of a POI list and keeps it with the list; pauses like every search step. */
-export function* buildSearchIndex(pois: readonly POI[]): Work<SearchIndex> {
+/**
+ * The index of a POI list, built once and kept with the list. Everyone who asks (a search, the
+ * build ahead of the first search) steps the same build, so work done before an abort is kept
+ * and taken up again by the next asker.
+ */
+export function* searchIndexOf(pois: readonly POI[]): Work<SearchIndex> {
+  let build = builds.get(pois);
+  if (build === undefined) {
+    build = { work: buildSearchIndex(pois) };
+    builds.set(pois, build);
+  }
+  while (build.index === undefined) {
+    const step = build.work.next();
+    if (step.done) build.index = step.value;
+    else yield;
+  }
+  return build.index;
+}
+
+/**
+ * Builds the index of a new POI list in slices that run after everything else the browser has
+ * to do, so that the first search finds it ready instead of building it while the user waits.
+ */
+export async function prepareSearchIndex(pois: readonly POI[], signal: AbortSignal): Promise<void> {
+  await backgroundTurn();
+  await runSliced(searchIndexOf(pois), signal, { pause: backgroundTurn });
+}
+
+/** Builds the index of a POI list; pauses like every search step. */
+function* buildSearchIndex(pois: readonly POI[]): Work<SearchIndex> {
   const groupOfList = new Map<readonly Loot[], number>();
   const itemsByKey = new Map<string, IndexedItem>();
   const items: IndexedItem[] = [];
@@ -97,9 +131,7 @@ export function* buildSearchIndex(pois: readonly POI[]): Work<SearchIndex> {
   );
   const idRank = new Int32Array(pois.length);
   byId.forEach((p, rank) => (idRank[p] = rank));
-  const index = { groupOfPoi, groupCount: groupOfList.size, items, textChunks, textStart, idRank };
-  built.set(pois, index);
-  return index;
+  return { groupOfPoi, groupCount: groupOfList.size, items, textChunks, textStart, idRank };
 }
 
 /** Marks, by position, the POIs whose text contains the key (not empty); pauses after each chunk. */

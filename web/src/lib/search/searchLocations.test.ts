@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Loot, POI } from "../types";
-import { runSliced, sortPaced } from "./cooperative";
-import { existingIndex } from "./searchIndex";
+import { runSliced, sortPaced, timed } from "../cooperative";
+import { existingIndex, prepareSearchIndex } from "./searchIndex";
 import { searchLocations, searchWork, type SearchResult } from "./searchLocations";
 
 const loot = (item: string, category: string, score: number): Loot => ({ item, category, score, level: "Medium" });
@@ -127,6 +127,34 @@ describe("searchLocations", () => {
     expect(existingIndex(list)).toBeUndefined();
     expect(await search("item", list)).toHaveLength(2000);
   });
+
+  it("takes an interrupted index build up where it stopped, and builds ahead of the first search", async () => {
+    const shedList = () => Array.from({ length: 2000 }, (_, i) => poi(`p:${i}`, "Shed", 0, 0, [loot(`Base.Item${i}`, "Tools", 1)]));
+    const pausesOf = (work: Generator) => {
+      let pauses = 0;
+      while (!work.next().done) pauses++;
+      return pauses;
+    };
+    const fresh = pausesOf(searchWork(shedList(), "item"));
+
+    // A search dropped after five pauses of the build leaves them done for the next one.
+    const list = shedList();
+    const dropped = searchWork(list, "item");
+    for (let i = 0; i < 5; i++) dropped.next();
+    dropped.return([]);
+    expect(existingIndex(list)).toBeUndefined();
+    expect(pausesOf(searchWork(list, "item"))).toBe(fresh - 5);
+
+    const prepared = shedList();
+    await prepareSearchIndex(prepared, never);
+    expect(existingIndex(prepared)).toBeDefined();
+    expect(rows(await search("item", prepared))).toEqual(rows(await search("item", shedList())));
+    const abandoned = new AbortController();
+    abandoned.abort();
+    const notPrepared = shedList();
+    await prepareSearchIndex(notPrepared, abandoned.signal);
+    expect(existingIndex(notPrepared)).toBeUndefined();
+  });
 });
 
 describe("cooperative work", () => {
@@ -157,6 +185,21 @@ describe("cooperative work", () => {
     const aborted = await runSliced(steps(), controller.signal, { now: () => clock, pause: async () => controller.abort() });
     expect(aborted).toBeNull();
     expect(clock).toBe(6);
+  });
+
+  it("counts the time the work runs, not the turns the browser takes between slices", async () => {
+    let clock = 0;
+    function* steps() {
+      for (let i = 0; i < 10; i++) {
+        clock += 2;
+        yield;
+      }
+      return "done";
+    }
+    const pause = async () => void (clock += 100);
+    const result = await runSliced(timed(steps(), () => clock), never, { now: () => clock, pause });
+    expect(result).toEqual({ value: "done", busyMs: 20 });
+    expect(clock).toBe(320);
   });
 
   it.each([0, 1, 2, 255, 256, 257, 1000])("sorts %i items like a stable sort", (size) => {

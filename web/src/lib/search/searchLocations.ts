@@ -1,8 +1,8 @@
 import type { Loot, POI } from "../types";
-import { PAUSE_EVERY, runSliced, sortPaced, type SliceOptions, type Work } from "./cooperative";
+import { PAUSE_EVERY, runSliced, sortPaced, type SliceOptions, type Work } from "../cooperative";
 import { matchQuality } from "./matchQuality";
 import { normalizeSearch } from "./normalize";
-import { buildSearchIndex, existingIndex, markTextMatches } from "./searchIndex";
+import { markTextMatches, searchIndexOf } from "./searchIndex";
 import { nearestTown, splitTownSuffix } from "./towns";
 
 export interface SearchResult {
@@ -39,7 +39,7 @@ export function* searchWork(pois: readonly POI[], text: string): Work<SearchResu
   const key = normalizeSearch(itemText);
   if (key === "" && town === null) return [];
 
-  const index = existingIndex(pois) ?? (yield* buildSearchIndex(pois));
+  const index = yield* searchIndexOf(pois);
 
   // Each group keeps its best entry: higher quality, then higher score, else the first kept.
   const quality = matchQuality(itemText);

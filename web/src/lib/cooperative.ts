@@ -9,12 +9,22 @@ export const SLICE_MS = 5;
 
 interface Scheduler {
   yield?: () => Promise<void>;
+  postTask?: (callback: () => void, options: { priority: "background" }) => Promise<void>;
 }
+
+const scheduler = (): Scheduler | undefined => (globalThis as { scheduler?: Scheduler }).scheduler;
 
 /** Lets the browser handle input and paint: its scheduler's yield, else a zero-delay timer. */
 export function yieldToBrowser(): Promise<void> {
-  const scheduler = (globalThis as { scheduler?: Scheduler }).scheduler;
-  if (typeof scheduler?.yield === "function") return scheduler.yield();
+  const yielding = scheduler()?.yield;
+  if (typeof yielding === "function") return yielding.call(scheduler());
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** A turn after everything else the browser has waiting (input, rendering, other work). */
+export function backgroundTurn(): Promise<void> {
+  const posting = scheduler()?.postTask;
+  if (typeof posting === "function") return posting.call(scheduler(), () => undefined, { priority: "background" });
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
@@ -42,6 +52,18 @@ export async function runSliced<T>(work: Work<T>, signal: AbortSignal, options: 
       await pause();
       sliceStart = now();
     }
+  }
+}
+
+/** The same work, giving also the time spent running it, its pauses left out. */
+export function* timed<T>(work: Work<T>, now: () => number = () => performance.now()): Work<{ value: T; busyMs: number }> {
+  let busyMs = 0;
+  for (;;) {
+    const started = now();
+    const step = work.next();
+    busyMs += now() - started;
+    if (step.done) return { value: step.value, busyMs };
+    yield;
   }
 }
 

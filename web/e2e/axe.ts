@@ -1,0 +1,27 @@
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import type { Page } from "playwright-core";
+
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+export interface Violation {
+  rule: string;
+  impact: string;
+  /** Selectors of the offending elements. */
+  nodes: string[];
+}
+
+interface AxeResults {
+  violations: { id: string; impact?: string | null; nodes: { target: unknown[] }[] }[];
+}
+
+/** Every violation axe-core finds in the page as it stands, whatever its impact. */
+export async function axeViolations(page: Page): Promise<Violation[]> {
+  // Evaluated rather than added as a script tag, so that the page's own rules cannot block it.
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const axe = (window as unknown as { axe: { run: (context: Document, options: object) => Promise<AxeResults> } }).axe;
+    const results = await axe.run(document, { resultTypes: ["violations"] });
+    return results.violations.map((v) => ({ rule: v.id, impact: v.impact ?? "", nodes: v.nodes.map((n) => n.target.join(" ")) }));
+  });
+}

@@ -1,0 +1,50 @@
+import type { Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { TestServer, openBrowser, type Browser } from "./harness.mjs";
+
+/** Console errors and warnings, script errors, and requests that failed or were refused. */
+function watchProblems(page: Page): { problems: string[]; paths: string[] } {
+  const problems: string[] = [];
+  const paths: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`script error: ${error.message}`));
+  page.on("request", (request) => paths.push(new URL(request.url()).pathname));
+  page.on("requestfailed", (request) => problems.push(`failed: ${request.url()} ${request.failure()?.errorText ?? ""}`));
+  page.on("response", (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`);
+  });
+  return { problems, paths };
+}
+
+describe("page load", () => {
+  let server: TestServer | undefined;
+  let browser: Browser | undefined;
+
+  afterEach(async () => {
+    await browser?.close();
+    await server?.dispose();
+  });
+
+  it.each([
+    { mode: "demo", demo: true },
+    { mode: "live", demo: false },
+  ])("logs no error or warning and asks for nothing that fails, in $mode mode", async ({ demo }) => {
+    server = await TestServer.create({ demo, publicPlayers: "exact" });
+    if (!demo) await server.ingest([{ id: "p-1", username: "Ana", x: 12010, y: 6790, z: 0 }]);
+    browser = await openBrowser();
+    const { page } = browser;
+    const { problems, paths } = watchProblems(page);
+    await page.goto(server.url);
+    await page.locator(".survivor-icon").first().waitFor();
+    await page.getByText("LIVE LINK").waitFor();
+    // The browser asks for an icon after the load, when the page names none it can use.
+    await page.waitForTimeout(1000);
+
+    expect(problems).toEqual([]);
+    expect(paths).not.toContain("/favicon.ico");
+    const icon = await page.locator('link[rel="icon"]').getAttribute("href");
+    expect(icon).toMatch(/^data:image\/svg\+xml,/);
+  });
+});
