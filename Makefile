@@ -3,7 +3,7 @@
 # everything is there).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web configure build test demo package mod bench clean
+.PHONY: setup web configure build test sanitize demo package mod clean
 
 setup:
 	bash scripts/install-deps.sh
@@ -20,6 +20,13 @@ build: web configure
 
 test: build
 	ctest --preset release -j $(JOBS)
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# in build/sanitize (a separate, slower build; not part of make test).
+sanitize: web
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
 
 # Everything built (web client included), then the demo world served on
 # http://localhost:3000 with its database under data/; Ctrl+C stops it.

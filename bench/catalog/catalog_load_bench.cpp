@@ -277,9 +277,11 @@ int main(int argc, char** argv) {
   std::printf("\nstages of the load (median CPU ms): read %.0f, decode %.0f, prepare %.0f, store %.0f (replacing: %.0f)\n",
               median(rows[1].millis[1]), median(rows[1].millis[2]), median(rows[1].millis[3]),
               median(rows[1].millis[4]), median(rows[2].millis[4]));
-  std::printf("longest snapshot a reader built during the load (worst of %d): first %.2f ms, replacing %.2f ms\n",
-              repetitions, *std::max_element(rows[1].longestRead.begin(), rows[1].longestRead.end()),
-              *std::max_element(rows[2].longestRead.begin(), rows[2].longestRead.end()));
+  for (const Row* row : {&rows[1], &rows[2]}) {
+    std::printf("longest snapshot a reader built during the load, %s:", row->name);
+    for (const double millis : row->longestRead) std::printf(" %.2f ms", millis);
+    std::printf("\n");
+  }
   std::filesystem::remove_all(folder);
   return 0;
 }
