@@ -150,7 +150,11 @@ struct Connection : std::enable_shared_from_this<Connection> {
   asio::steady_timer readWatch;
   asio::steady_timer writeWatch;
   Clock::time_point readDeadline;
-  std::atomic<bool> signalled = false;  // a wake-up for queued events is on its way
+  // A wake-up for queued events is on its way. Shared with the waker, which
+  // must never hold the connection: it runs under the publisher's lock, and
+  // the last hold on the connection would end it there, unsubscribing under
+  // that very lock.
+  const std::shared_ptr<std::atomic<bool>> signalled = std::make_shared<std::atomic<bool>>(false);
   bool woken = false;
   bool done = false;  // the reader ended, or the client missed the read deadline
   bool tickDue = false;
@@ -177,9 +181,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
   // The publisher's wake-up: at most one post on its way at a time.
   Subscriber::Waker waker() {
-    return [weak = weak_from_this(), executor = link.get_executor()] {
-      const auto self = weak.lock();
-      if (!self || self->signalled.exchange(true)) return;
+    return [weak = weak_from_this(), signalled = signalled, executor = link.get_executor()] {
+      if (signalled->exchange(true)) return;
       asio::post(executor, [weak] {
         if (const auto self = weak.lock()) self->wakeHandler();
       });
@@ -325,7 +328,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
       if (done) co_return;
       std::vector<EventPtr> taken;
       bool dropped = false;
-      signalled = false;
+      signalled->store(false);
       auto& queue = subscription.queue();
       for (auto next = queue.take(); next.event || next.closed; next = queue.take()) {
         if (!next.event) {
