@@ -14,6 +14,7 @@
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/ticker.hpp"
+#include "internal/api/team/login_throttle.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/json_writer.hpp"
@@ -45,7 +46,7 @@ void writeJson(JsonWriter& writer, const ServerStatus& status);
 // The live game state of the server: who is online, recent deaths, safehouses,
 // factions, the catalog, the demo flag and the live feed subscribers. Every
 // member below `mu` is guarded by it (except the sign-in throttle, which has
-// `loginMu`); `mu` may be held while the database is used, never the reverse.
+// its own lock); `mu` may be held while the database is used, never the reverse.
 class Service {
  public:
   using PlayerMap = std::map<std::string, Player, std::less<>>;
@@ -122,8 +123,7 @@ class Service {
   // from them (their encoded JSON) knows when it is stale.
   std::uint64_t catalogGeneration = 0;
 
-  std::mutex loginMu;
-  std::map<std::string, std::vector<std::chrono::steady_clock::time_point>, std::less<>> loginAttempts;
+  team::LoginThrottle loginAttempts;  // has its own lock
 
  private:
   Service(database::Database& db, const config::Config& config);
