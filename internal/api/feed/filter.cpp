@@ -15,14 +15,19 @@ void Filter::prime(const Service& service, const Viewer& viewer) {
   }
 }
 
-EventPtr Filter::pass(const Service& service, EventPtr event, const Viewer& viewer) {
+std::vector<EventPtr> Filter::pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer) {
+  std::vector<EventPtr> out;
+  out.reserve(events.size());
+  std::shared_lock lock(service.mu);
+  for (const EventPtr& event : events) {
+    if (auto shown = passOne(service, event, viewer)) out.push_back(std::move(shown));
+  }
+  return out;
+}
+
+EventPtr Filter::passOne(const Service& service, EventPtr event, const Viewer& viewer) {
   if (const auto* player = std::get_if<Player>(&event->Data)) {
-    std::optional<Player> shown;
-    {
-      std::shared_lock lock(service.mu);
-      shown = snapshot::visiblePlayer(service, *player, viewer);
-    }
-    if (shown) {
+    if (auto shown = snapshot::visiblePlayer(service, *player, viewer)) {
       known_[player->ID] = true;
       // Most viewers with full sight get the record as stored: its frame is
       // already encoded and shared.

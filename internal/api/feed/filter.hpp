@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/team/viewer.hpp"
@@ -20,12 +21,14 @@ class Filter {
   // Records which players online now the viewer sees. Takes `mu` (read).
   void prime(const Service& service, const Viewer& viewer);
 
-  // The event as this viewer gets it: the shared one when nothing changes, a
-  // copy when the data is rewritten, null when nothing is to be sent. Takes
-  // `mu` (read) for player data only.
-  EventPtr pass(const Service& service, EventPtr event, const Viewer& viewer);
+  // The events as this viewer gets them, in order: the shared one where
+  // nothing changes, a copy where the data is rewritten, nothing where nothing
+  // is to be sent. Takes `mu` (read) once, for the player data.
+  std::vector<EventPtr> pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer);
 
  private:
+  EventPtr passOne(const Service& service, EventPtr event, const Viewer& viewer);
+
   // Player id → shown and not yet told gone.
   std::map<std::string, bool, std::less<>> known_;
 };

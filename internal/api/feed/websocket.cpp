@@ -291,39 +291,30 @@ struct Connection : std::enable_shared_from_this<Connection> {
   asio::awaitable<void> loop() {
     while (true) {
       if (done) co_return;
-      std::vector<EventPtr> taken;
-      bool dropped = false;
       signalled = false;
-      for (auto next = queue->take(); next.event || next.closed; next = queue->take()) {
-        if (!next.event) {
-          dropped = true;
-          break;
-        }
-        taken.push_back(std::move(next.event));
-      }
-      if (!taken.empty()) {
+      const Subscriber::Taken taken = queue->takeAll();
+      if (!taken.events.empty()) {
         std::vector<EventPtr> frames;
         bool signedOut = false;
         co_await blocking([&] {
           // One look at the sign-in serves the whole batch: it is taken at once, so
           // a change before any of its events shows in that look.
-          const Viewer viewer = viewers->resolve(taken.front());
+          const Viewer viewer = viewers->resolve(taken.events.front());
           if (idOf(viewer) != initialUser) {
             signedOut = true;
             return;
           }
-          for (auto& event : taken) {
-            if (auto shown = filter.pass(feed.service, std::move(event), viewer)) frames.push_back(std::move(shown));
-          }
+          frames = filter.pass(feed.service, taken.events, viewer);
         });
         if (!frames.empty() && !co_await sendAll(frames)) co_return;
         if (signedOut) {
           co_await send(authChangedFrame);
           co_return;
         }
-        continue;
       }
-      if (dropped) co_return;
+      // Dropped for slowness: what was queued is sent, then the end.
+      if (taken.closed) co_return;
+      if (!taken.events.empty()) continue;
       if (tickDue) {
         tickDue = false;
         bool signedOut = false;

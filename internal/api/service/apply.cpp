@@ -151,6 +151,8 @@ Status Service::apply(State state, bool live) {
   if (!changes) return std::unexpected(changes.error());
 
   // Committed: from here on nothing can fail, so memory and events follow the database.
+  // The events leave together, as one entry of each viewer's queue.
+  std::vector<EventPtr> events;
   if (live) {
     if (!lastIngest) log::info("game telemetry connected");
     demo = false;
@@ -159,15 +161,15 @@ Status Service::apply(State state, bool live) {
       ++catalogGeneration;
     }
     lastIngest = now.time;
-    if (wasDemo) broadcast(flagEvent("demoReplaced"));
+    if (wasDemo) events.push_back(flagEvent("demoReplaced"));
   }
   if (sample) lastSample = now.time;
 
-  for (auto& id : changes->left) broadcast(makeEvent("player.left", PlayerRef{std::move(id)}));
+  for (auto& id : changes->left) events.push_back(makeEvent("player.left", PlayerRef{std::move(id)}));
   for (const auto& [id, player] : changes->next) {
     const auto held = players.find(id);
     const char* type = held == players.end() ? "player.joined" : playerChange(held->second, player);
-    if (type != nullptr) broadcast(makeEvent(type, player));
+    if (type != nullptr) events.push_back(makeEvent(type, player));
   }
   players = std::move(changes->next);
 
@@ -184,14 +186,15 @@ Status Service::apply(State state, bool live) {
 
   if (changes->housesChanged) {
     houses = std::move(*state.Safehouses);
-    broadcast(flagEvent("safehouses"));
+    events.push_back(flagEvent("safehouses"));
   }
   if (changes->factionsChanged) {
     factions = std::move(*state.Factions);
-    broadcast(flagEvent("factions"));
+    events.push_back(flagEvent("factions"));
   }
-  if (deathsAnnounced) broadcast(flagEvent("deaths"));
-  broadcast(makeEvent("server.state", RawJSON{encode(server())}));
+  if (deathsAnnounced) events.push_back(flagEvent("deaths"));
+  events.push_back(makeEvent("server.state", RawJSON{encode(server())}));
+  broadcast(std::move(events));
   return {};
 }
 

@@ -4,9 +4,13 @@
 
 namespace wardmere::api {
 
-void Service::broadcast(const EventPtr& event) {
-  std::erase_if(subs, [&event](const std::shared_ptr<Subscriber>& subscriber) {
-    if (subscriber->tryPush(event)) return false;
+void Service::broadcast(const EventPtr& event) { broadcast(std::vector<EventPtr>{event}); }
+
+void Service::broadcast(std::vector<EventPtr> events) {
+  if (events.empty()) return;
+  const Batch batch = std::make_shared<const std::vector<EventPtr>>(std::move(events));
+  std::erase_if(subs, [&batch](const std::shared_ptr<Subscriber>& subscriber) {
+    if (subscriber->tryPush(batch)) return false;
     // Too slow to keep up: its connection sends what is queued and ends.
     subscriber->close();
     return true;

@@ -32,9 +32,11 @@ void takeStalePlayersOffline(Service& service, timefmt::Time now) {
                          lastSeen, id);
     }
   }
-  for (const auto& [id, player] : service.players) service.broadcast(makeEvent("player.left", PlayerRef{id}));
+  std::vector<EventPtr> events;
+  for (const auto& [id, player] : service.players) events.push_back(makeEvent("player.left", PlayerRef{id}));
   service.players.clear();
-  service.broadcast(serverState(service));
+  events.push_back(serverState(service));
+  service.broadcast(std::move(events));
 }
 
 void checkCatalog(Service& service) {

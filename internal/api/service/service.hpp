@@ -80,6 +80,8 @@ class Service {
   // Offers the event to every subscriber without waiting; a subscriber whose
   // queue is full is closed and dropped. The caller holds `mu` for writing.
   void broadcast(const EventPtr& event);
+  // The same for the events of one change, in order, as one queue entry.
+  void broadcast(std::vector<EventPtr> events);
   // The status object; the caller holds `mu` (either side).
   ServerStatus server() const;
 
