@@ -8,10 +8,19 @@
 
 namespace wardmere::api::feed {
 
+Filter::Shown::Shown(const Player& player)
+    : X(player.X),
+      Y(player.Y),
+      Z(player.Z),
+      Alive(player.Alive),
+      Health(player.Health),
+      Vehicle(player.Vehicle),
+      Faction(player.Faction) {}
+
 void Filter::prime(const Service& service, const Viewer& viewer) {
   std::shared_lock lock(service.mu);
   for (const auto& [id, player] : service.players) {
-    known_[id] = snapshot::visiblePlayer(service, player, viewer).has_value();
+    if (const auto shown = snapshot::visiblePlayer(service, player, viewer)) known_.insert_or_assign(id, Shown(*shown));
   }
 }
 
@@ -28,7 +37,12 @@ std::vector<EventPtr> Filter::pass(const Service& service, const std::vector<Eve
 EventPtr Filter::passOne(const Service& service, EventPtr event, const Viewer& viewer) {
   if (const auto* player = std::get_if<Player>(&event->Data)) {
     if (auto shown = snapshot::visiblePlayer(service, *player, viewer)) {
-      known_[player->ID] = true;
+      Shown now(*shown);
+      const auto [entry, fresh] = known_.try_emplace(player->ID, now);
+      if (!fresh) {
+        if (entry->second == now && event->Type != "player.joined") return nullptr;
+        entry->second = std::move(now);
+      }
       // Most viewers with full sight get the record as stored: its frame is
       // already encoded and shared.
       if (*shown != *player) event = makeEvent(event->Type, std::move(*shown));
@@ -39,7 +53,7 @@ EventPtr Filter::passOne(const Service& service, EventPtr event, const Viewer& v
   if (event->Type == "player.left") {
     const auto* gone = std::get_if<PlayerRef>(&event->Data);
     const auto entry = gone ? known_.find(gone->ID) : known_.end();
-    if (entry == known_.end() || !entry->second) return nullptr;
+    if (entry == known_.end()) return nullptr;
     known_.erase(entry);
   }
   return event;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace wardmere::api::feed {
 
 // What one connection has shown its viewer, and the per-viewer form of each
 // event: player data through the privacy filter, "player.left" only for
-// players that were shown, a shown player who turns hidden told once as gone.
+// players that were shown, a shown player who turns hidden told once as gone,
+// and a change the viewer cannot see not sent at all (a coarsened position
+// that stays in its square, a health the viewer is not shown), so that the
+// frames' timing tells nothing the data does not.
 class Filter {
  public:
   // Records which players online now the viewer sees. Takes `mu` (read).
@@ -27,10 +31,25 @@ class Filter {
   std::vector<EventPtr> pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer);
 
  private:
+  // The members of a player as last shown that its "player.position" and
+  // "player.state" events report.
+  struct Shown {
+    double X = 0;
+    double Y = 0;
+    double Z = 0;
+    bool Alive = false;
+    std::optional<double> Health;
+    bool Vehicle = false;
+    std::string Faction;
+
+    explicit Shown(const Player& player);
+    bool operator==(const Shown&) const = default;
+  };
+
   EventPtr passOne(const Service& service, EventPtr event, const Viewer& viewer);
 
-  // Player id → shown and not yet told gone.
-  std::map<std::string, bool, std::less<>> known_;
+  // Player id → as last shown, for the players shown and not yet told gone.
+  std::map<std::string, Shown, std::less<>> known_;
 };
 
 }  // namespace wardmere::api::feed
