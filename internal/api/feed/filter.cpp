@@ -1,6 +1,7 @@
 #include "internal/api/feed/filter.hpp"
 
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 #include "internal/api/service/service.hpp"
@@ -25,27 +26,35 @@ void Filter::prime(const Service& service, const Viewer& viewer) {
 }
 
 std::vector<EventPtr> Filter::pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer) {
+  // Only the demo flag is read under the lock: filtering a large batch while
+  // holding it would keep the next snapshot waiting.
+  const snapshot::Sight sight{service.Config.Privacy, [&service] {
+                                std::shared_lock lock(service.mu);
+                                return service.demo;
+                              }()};
   std::vector<EventPtr> out;
   out.reserve(events.size());
-  std::shared_lock lock(service.mu);
   for (const EventPtr& event : events) {
-    if (auto shown = passOne(service, event, viewer)) out.push_back(std::move(shown));
+    if (auto shown = passOne(sight, event, viewer)) out.push_back(std::move(shown));
   }
   return out;
 }
 
-EventPtr Filter::passOne(const Service& service, EventPtr event, const Viewer& viewer) {
+EventPtr Filter::passOne(const snapshot::Sight& sight, EventPtr event, const Viewer& viewer) {
   if (const auto* player = std::get_if<Player>(&event->Data)) {
-    if (auto shown = snapshot::visiblePlayer(service, *player, viewer)) {
-      Shown now(*shown);
+    // Viewers with full sight mostly get the record as stored: its frame is
+    // already encoded and shared, and no copy is made.
+    const bool asStored = snapshot::seenAsStored(sight, *player, viewer);
+    std::optional<Player> copy;
+    if (!asStored) copy = snapshot::visiblePlayer(sight, *player, viewer);
+    if (asStored || copy) {
+      Shown now(copy ? *copy : *player);
       const auto [entry, fresh] = known_.try_emplace(player->ID, now);
       if (!fresh) {
         if (entry->second == now && event->Type != "player.joined") return nullptr;
         entry->second = std::move(now);
       }
-      // Most viewers with full sight get the record as stored: its frame is
-      // already encoded and shared.
-      if (*shown != *player) event = makeEvent(event->Type, std::move(*shown));
+      if (copy && *copy != *player) event = makeEvent(event->Type, std::move(*copy));
       return event;
     }
     event = makeEvent("player.left", PlayerRef{player->ID});

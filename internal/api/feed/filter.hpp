@@ -1,11 +1,12 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "internal/api/models/models.hpp"
+#include "internal/api/snapshot/visibility.hpp"
 #include "internal/api/team/viewer.hpp"
 
 namespace wardmere::api {
@@ -27,7 +28,7 @@ class Filter {
 
   // The events as this viewer gets them, in order: the shared one where
   // nothing changes, a copy where the data is rewritten, nothing where nothing
-  // is to be sent. Takes `mu` (read) once, for the player data.
+  // is to be sent. Takes `mu` (read) only to read the demo flag.
   std::vector<EventPtr> pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer);
 
  private:
@@ -46,10 +47,10 @@ class Filter {
     bool operator==(const Shown&) const = default;
   };
 
-  EventPtr passOne(const Service& service, EventPtr event, const Viewer& viewer);
+  EventPtr passOne(const snapshot::Sight& sight, EventPtr event, const Viewer& viewer);
 
   // Player id → as last shown, for the players shown and not yet told gone.
-  std::map<std::string, Shown, std::less<>> known_;
+  std::unordered_map<std::string, Shown> known_;
 };
 
 }  // namespace wardmere::api::feed

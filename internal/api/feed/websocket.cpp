@@ -34,6 +34,7 @@ namespace {
 
 constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t largestClientMessage = 1024;
+constexpr std::size_t gatherLimit = 64 * 1024;
 constexpr std::string_view authChangedFrame = "{\"type\":\"auth.changed\",\"data\":null}\n";
 
 using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
@@ -222,11 +223,23 @@ struct Connection : std::enable_shared_from_this<Connection> {
     });
   }
 
-  // The frames of one batch leave together: all but the last are kept by the
-  // layer below, and the last one's write sends them all under its deadline.
+  // The frames of a batch leave in few writes: frames are kept by the layer
+  // below until about `gatherLimit` bytes are kept, and the next frame's write
+  // sends them all under its deadline. The limit bounds what a connection
+  // holds, however far behind it is.
   asio::awaitable<bool> sendAll(const std::vector<EventPtr>& frames) {
-    for (std::size_t i = 0; i + 1 < frames.size(); ++i) gather.keepTextFrame(frames[i]->Frame);
-    co_return co_await send(frames.back()->Frame);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const std::string& frame = frames[i]->Frame;
+      if (i + 1 < frames.size() && kept < gatherLimit) {
+        gather.keepTextFrame(frame);
+        kept += frame.size();
+        continue;
+      }
+      if (!co_await send(frame)) co_return false;
+      kept = 0;
+    }
+    co_return true;
   }
 
   asio::awaitable<bool> ping() {
@@ -297,9 +310,11 @@ struct Connection : std::enable_shared_from_this<Connection> {
         std::vector<EventPtr> frames;
         bool signedOut = false;
         co_await blocking([&] {
-          // One look at the sign-in serves the whole batch: it is taken at once, so
-          // a change before any of its events shows in that look.
-          const Viewer viewer = viewers->resolve(taken.events.front());
+          // One look at the sign-in serves the whole batch: it is taken at once,
+          // after its last event was published, so a change before any of its
+          // events shows in that look. Connections that took everything queued
+          // end at the same event and share the look.
+          const Viewer viewer = viewers->resolve(taken.events.back());
           if (idOf(viewer) != initialUser) {
             signedOut = true;
             return;

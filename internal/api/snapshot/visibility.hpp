@@ -4,6 +4,7 @@
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/team/viewer.hpp"
+#include "internal/config/config.hpp"
 
 namespace wardmere::api {
 class Service;
@@ -11,9 +12,22 @@ class Service;
 
 namespace wardmere::api::snapshot {
 
+// What decides how a player is shown: the privacy settings and whether the
+// demo world is shown.
+struct Sight {
+  const config::PrivacyConfig& privacy;
+  bool demo = false;
+};
+
 // The one privacy filter for players: the player as this viewer may see it,
-// or nothing when the viewer may not see it at all. Reads the privacy
-// settings and the demo flag; the caller holds `mu` (either side).
+// or nothing when the viewer may not see it at all.
+std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, const Viewer& viewer);
+// The same with the service's settings and demo flag; the caller holds `mu`
+// (either side).
 std::optional<Player> visiblePlayer(const Service& service, const Player& player, const Viewer& viewer);
+
+// True when visiblePlayer would give the player back unchanged, so that a
+// caller handling many players can skip the copy.
+bool seenAsStored(const Sight& sight, const Player& player, const Viewer& viewer);
 
 }  // namespace wardmere::api::snapshot
