@@ -33,19 +33,22 @@ class GatheringStream {
 
   // Keeps one complete text frame carrying `payload`.
   void keepTextFrame(std::string_view payload) {
-    kept_.push_back(static_cast<char>(0x81));  // final fragment, text
+    char header[10];
+    std::size_t length = 2;
+    header[0] = static_cast<char>(0x81);  // final fragment, text
     const std::size_t size = payload.size();
     if (size < 126) {
-      kept_.push_back(static_cast<char>(size));
+      header[1] = static_cast<char>(size);
     } else if (size <= 0xffff) {
-      kept_.push_back(static_cast<char>(126));
-      kept_.push_back(static_cast<char>(size >> 8));
-      kept_.push_back(static_cast<char>(size & 0xff));
+      header[1] = static_cast<char>(126);
+      header[2] = static_cast<char>(size >> 8);
+      header[3] = static_cast<char>(size & 0xff);
+      length = 4;
     } else {
-      kept_.push_back(static_cast<char>(127));
-      for (int shift = 56; shift >= 0; shift -= 8) kept_.push_back(static_cast<char>((size >> shift) & 0xff));
+      header[1] = static_cast<char>(127);
+      for (int shift = 56; shift >= 0; shift -= 8) header[length++] = static_cast<char>((size >> shift) & 0xff);
     }
-    kept_.append(payload);
+    kept_.append(header, length).append(payload);
   }
 
   void dropKept() { kept_.clear(); }
