@@ -8,6 +8,7 @@ void Service::broadcast(const EventPtr& event) { broadcast(std::vector<EventPtr>
 
 void Service::broadcast(std::vector<EventPtr> events) {
   if (events.empty()) return;
+  ++published;
   const Batch batch = std::make_shared<const std::vector<EventPtr>>(std::move(events));
   std::erase_if(subs, [&batch](const std::shared_ptr<Subscriber>& subscriber) {
     if (subscriber->tryPush(batch)) return false;

@@ -121,6 +121,9 @@ class Service {
   std::vector<std::shared_ptr<Subscriber>> subs;
   std::optional<timefmt::Time> lastSample;
   std::optional<timefmt::Time> catalogTime;  // modification time of the loaded catalog file
+  // Moves on with every broadcast, which every change that viewers can see
+  // makes, so that answers built from the state know when they are stale.
+  std::uint64_t published = 0;
   // Moves on with every change of the catalog lists, so that what is built
   // from them (their encoded JSON) knows when it is stale.
   std::uint64_t catalogGeneration = 0;

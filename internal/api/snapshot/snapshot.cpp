@@ -82,6 +82,8 @@ Result<Snapshot> snapshot(const Service& service, CatalogCache& catalog, const V
   if (!listed) return std::unexpected(listed.error());
   out.markers = std::move(*listed);
   out.server = service.server();
+  // Both only grow, so their sum moves whenever either does.
+  out.version = service.published + service.catalogGeneration;
   if (form != CatalogForm::none) out.catalog = catalog.get(service, form == CatalogForm::compact);
   return out;
 }

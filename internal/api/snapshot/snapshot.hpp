@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Snapshot {
   std::vector<Safehouse> safehouses;
   ServerStatus server;
   Viewer user;
+  std::uint64_t version = 0;  // moves with every published change and every catalog change
 };
 
 // The catalog form a snapshot carries: the full POI list, the compact one
