@@ -30,6 +30,7 @@
 #include <chrono>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -171,7 +172,7 @@ class FrameReader {
     std::string_view payload;
   };
   std::optional<Frame> next() {
-    const std::string_view rest(buffer_.data() + offset_, buffer_.size() - offset_);
+    const std::string_view rest(buffer_.data() + offset_, end_ - offset_);
     if (rest.size() < 2) return std::nullopt;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
     std::size_t header = 2;
@@ -190,20 +191,21 @@ class FrameReader {
     offset_ += header + length;
     return Frame{byte(0) & 0x0fu, rest.substr(header, length)};
   }
-  // Room for the next read, after dropping the frames already handled.
+  // Room for the next read, after moving what is not handled yet to the
+  // front. The buffer only grows, so a read costs no clearing of memory.
   asio::mutable_buffer space() {
-    buffer_.erase(0, offset_);
+    std::memmove(buffer_.data(), buffer_.data() + offset_, end_ - offset_);
+    end_ -= offset_;
     offset_ = 0;
-    used_ = buffer_.size();
-    buffer_.resize(used_ + 65536);
-    return asio::buffer(buffer_.data() + used_, 65536);
+    if (buffer_.size() - end_ < 65536) buffer_.resize(end_ + 65536);
+    return asio::buffer(buffer_.data() + end_, buffer_.size() - end_);
   }
-  void filled(std::size_t bytes) { buffer_.resize(used_ + bytes); }
+  void filled(std::size_t bytes) { end_ += bytes; }
 
  private:
-  std::string buffer_;
+  std::vector<char> buffer_;
   std::size_t offset_ = 0;
-  std::size_t used_ = 0;
+  std::size_t end_ = 0;
 };
 
 asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::string cookie, Arrivals& arrivals,
