@@ -11,10 +11,12 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include "internal/api/feed/batch_frames.hpp"
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
 #include "internal/api/feed/viewer_cache.hpp"
@@ -47,6 +49,7 @@ struct Feed {
   Service& service;
   const Timings timings;
   SessionWatch watch;
+  BatchFrames batches;
   asio::thread_pool blocking{2};
 };
 
@@ -223,11 +226,16 @@ struct Connection : std::enable_shared_from_this<Connection> {
     });
   }
 
-  // The frames of a batch leave in few writes: frames are kept by the layer
-  // below until about `gatherLimit` bytes are kept, and the next frame's write
-  // sends them all under its deadline. The limit bounds what a connection
-  // holds, however far behind it is.
-  asio::awaitable<bool> sendAll(const std::vector<EventPtr>& frames) {
+  // The frames of a batch leave in few writes. With `shared`, the encoded
+  // frames of all but the last, those bytes are sent as they are; otherwise
+  // frames are kept by the layer below until about `gatherLimit` bytes are
+  // kept, which bounds what a connection holds however far behind it is.
+  // Either way the next frame's write sends what is kept, under its deadline.
+  asio::awaitable<bool> sendAll(const std::vector<EventPtr>& frames, std::shared_ptr<const std::string> shared) {
+    if (shared) {
+      gather.keepShared(std::move(shared));
+      co_return co_await send(frames.back()->Frame);
+    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const std::string& frame = frames[i]->Frame;
@@ -308,6 +316,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
       const Subscriber::Taken taken = queue->takeAll();
       if (!taken.events.empty()) {
         std::vector<EventPtr> frames;
+        std::shared_ptr<const std::string> shared;
         bool signedOut = false;
         co_await blocking([&] {
           // One look at the sign-in serves the whole batch: it is taken at once,
@@ -320,8 +329,11 @@ struct Connection : std::enable_shared_from_this<Connection> {
             return;
           }
           frames = filter.pass(feed.service, taken.events, viewer);
+          // A whole batch that this viewer gets as published: the bytes every
+          // such viewer gets.
+          if (taken.whole && std::ranges::equal(frames, *taken.whole)) shared = feed.batches.get(taken.whole);
         });
-        if (!frames.empty() && !co_await sendAll(frames)) co_return;
+        if (!frames.empty() && !co_await sendAll(frames, std::move(shared))) co_return;
         if (signedOut) {
           co_await send(authChangedFrame);
           co_return;

@@ -44,6 +44,7 @@ Subscriber::Next Subscriber::take() {
 Subscriber::Taken Subscriber::takeAll() {
   Taken all;
   std::lock_guard lock(mutex_);
+  if (size_ == 1 && taken_ == 0) all.whole = ring_[head_];
   while (size_ > 0) {
     const auto& batch = *ring_[head_];
     all.events.insert(all.events.end(), batch.begin() + static_cast<std::ptrdiff_t>(taken_), batch.end());

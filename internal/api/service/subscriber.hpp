@@ -49,6 +49,7 @@ class Subscriber {
   // Everything queued at once, in order.
   struct Taken {
     std::vector<EventPtr> events;
+    Batch whole;  // when the events are exactly one batch, that batch
     bool closed;  // nothing more will ever come
   };
   Taken takeAll();

@@ -90,7 +90,11 @@ TEST(BroadcastTest, TakeAllHandsOverWhatIsQueuedInOrder) {
   std::vector<std::string> texts;
   for (const auto& event : all.events) texts.push_back(std::get<RawJSON>(event->Data).Text);
   EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_FALSE(all.whole);  // part of one batch and another
   EXPECT_FALSE(all.closed);
+  const auto one = std::make_shared<const std::vector<EventPtr>>(std::vector<EventPtr>{numbered(4), numbered(5)});
+  ASSERT_TRUE(queue.tryPush(one));
+  EXPECT_EQ(queue.takeAll().whole, one);
   queue.close();
   all = queue.takeAll();
   EXPECT_TRUE(all.events.empty());
