@@ -30,9 +30,9 @@
 #include <chrono>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -98,10 +98,53 @@ std::vector<std::string> seedSessions(const std::string& databasePath, int viewe
   return tokens;
 }
 
-struct Arrivals {
-  std::mutex mutex;
-  std::vector<std::pair<int, Clock::time_point>> frames;  // snapshot number, arrival
-  std::uint64_t otherFrames = 0;
+// Delays counted into buckets of 0.1 ms as the frames arrive: with a thousand
+// players a run delivers tens of millions of frames, too many to keep.
+class Arrivals {
+ public:
+  static constexpr std::size_t buckets = 600000;  // up to a minute
+  explicit Arrivals(int snapshots) : posted_(static_cast<std::size_t>(snapshots)), counts_(buckets + 1) {}
+
+  void posting(int snapshot) { posted_[static_cast<std::size_t>(snapshot)] = Clock::now().time_since_epoch().count(); }
+  Clock::time_point postedAt(int snapshot) const {
+    return Clock::time_point(Clock::duration(posted_[static_cast<std::size_t>(snapshot)].load()));
+  }
+
+  // A player frame of `snapshot` that arrived at `now`; false for a number that was never posted.
+  bool arrived(int snapshot, Clock::time_point now) {
+    if (snapshot < 0 || static_cast<std::size_t>(snapshot) >= posted_.size()) return false;
+    const std::int64_t posted = posted_[static_cast<std::size_t>(snapshot)].load();
+    if (posted == 0) return false;
+    const double ms = std::chrono::duration<double, std::milli>(now.time_since_epoch() - Clock::duration(posted)).count();
+    counts_[std::min(buckets, static_cast<std::size_t>(std::max(0.0, ms) * 10))].fetch_add(1, std::memory_order_relaxed);
+    for (double seen = largest_.load(); ms > seen && !largest_.compare_exchange_weak(seen, ms);) {
+    }
+    return true;
+  }
+
+  std::uint64_t total() const {
+    std::uint64_t sum = 0;
+    for (const auto& count : counts_) sum += count.load();
+    return sum;
+  }
+  // The delay in ms below which `fraction` of the frames arrived, to the bucket's 0.1 ms.
+  double percentile(double fraction) const {
+    const auto wanted = static_cast<std::uint64_t>(fraction * static_cast<double>(total()));
+    std::uint64_t sum = 0;
+    for (std::size_t bucket = 0; bucket < counts_.size(); ++bucket) {
+      sum += counts_[bucket].load();
+      if (sum > wanted) return static_cast<double>(bucket + 1) / 10;
+    }
+    return largest_;
+  }
+  double largest() const { return largest_; }
+
+  std::atomic<std::uint64_t> otherFrames = 0;
+
+ private:
+  std::vector<std::atomic<std::int64_t>> posted_;  // steady-clock ticks at the start of each POST; 0 before
+  std::vector<std::atomic<std::uint64_t>> counts_;
+  std::atomic<double> largest_ = 0;
 };
 
 std::atomic<int> connected = 0;
@@ -129,7 +172,7 @@ class FrameReader {
     std::string_view payload;
   };
   std::optional<Frame> next() {
-    const std::string_view rest(buffer_.data() + offset_, buffer_.size() - offset_);
+    const std::string_view rest(buffer_.data() + offset_, end_ - offset_);
     if (rest.size() < 2) return std::nullopt;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
     std::size_t header = 2;
@@ -148,20 +191,21 @@ class FrameReader {
     offset_ += header + length;
     return Frame{byte(0) & 0x0fu, rest.substr(header, length)};
   }
-  // Room for the next read, after dropping the frames already handled.
+  // Room for the next read, after moving what is not handled yet to the
+  // front. The buffer only grows, so a read costs no clearing of memory.
   asio::mutable_buffer space() {
-    buffer_.erase(0, offset_);
+    std::memmove(buffer_.data(), buffer_.data() + offset_, end_ - offset_);
+    end_ -= offset_;
     offset_ = 0;
-    used_ = buffer_.size();
-    buffer_.resize(used_ + 65536);
-    return asio::buffer(buffer_.data() + used_, 65536);
+    if (buffer_.size() - end_ < 65536) buffer_.resize(end_ + 65536);
+    return asio::buffer(buffer_.data() + end_, buffer_.size() - end_);
   }
-  void filled(std::size_t bytes) { buffer_.resize(used_ + bytes); }
+  void filled(std::size_t bytes) { end_ += bytes; }
 
  private:
-  std::string buffer_;
+  std::vector<char> buffer_;
   std::size_t offset_ = 0;
-  std::size_t used_ = 0;
+  std::size_t end_ = 0;
 };
 
 asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::string cookie, Arrivals& arrivals,
@@ -175,7 +219,6 @@ asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::st
   co_await link.async_handshake(fmt::format("127.0.0.1:{}", endpoint.port()), "/ws", asio::use_awaitable);
   ++connected;
   auto& socket = link.next_layer();
-  std::vector<std::pair<int, Clock::time_point>> mine;
   std::uint64_t others = 0;
   FrameReader reader;
   bool open = true;
@@ -198,16 +241,10 @@ asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::st
         co_await asio::async_write(socket, asio::buffer(pong), asio::redirect_error(asio::use_awaitable, error));
         continue;
       }
-      if (const int snapshot = snapshotOf(frame->payload); snapshot >= 0) {
-        mine.emplace_back(snapshot, now);
-      } else {
-        ++others;
-      }
+      if (!arrivals.arrived(snapshotOf(frame->payload), now)) ++others;
     }
   }
   if (!stopping) ++closedEarly;
-  std::lock_guard lock(arrivals.mutex);
-  arrivals.frames.insert(arrivals.frames.end(), mine.begin(), mine.end());
   arrivals.otherFrames += others;
 }
 
@@ -249,7 +286,7 @@ std::string statusField(int pid, std::string_view name) {
   return "?";
 }
 
-double percentile(std::vector<double>& sorted, double fraction) {
+double percentile(const std::vector<double>& sorted, double fraction) {
   if (sorted.empty()) return 0;
   const auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
   return sorted[index];
@@ -295,8 +332,9 @@ int main(int argc, char** argv) {
     if (!up) fail("server did not listen:\n" + server.out() + server.err());
   }
 
+  const int snapshots = settings.seconds * settings.rate;
   // Viewers on two threads: one would fall behind the server and measure itself.
-  Arrivals arrivals;
+  Arrivals arrivals(snapshots);
   std::atomic<bool> stopping = false;
   asio::io_context clients;
   for (int v = 0; v < settings.viewers; ++v) {
@@ -314,9 +352,7 @@ int main(int argc, char** argv) {
   asio::io_context io;
   beast::tcp_stream ingest(io);
   ingest.connect(ingestEndpoint);
-  const int snapshots = settings.seconds * settings.rate;
   const auto period = std::chrono::duration_cast<Clock::duration>(1s) / settings.rate;
-  std::vector<Clock::time_point> posted(static_cast<std::size_t>(snapshots));
   std::vector<double> answered;  // ms from the start of each POST to its answer
   const double cpuBefore = processCpuSeconds(server.pid());
   const auto started = Clock::now();
@@ -328,12 +364,12 @@ int main(int argc, char** argv) {
     request.set("X-PZ-Server-Key", ingestKey);
     request.body() = snapshotBody(n, settings.players);
     request.prepare_payload();
-    posted[static_cast<std::size_t>(n)] = Clock::now();
+    arrivals.posting(n);
     bhttp::write(ingest, request);
     beast::flat_buffer buffer;
     bhttp::response<bhttp::string_body> answer;
     bhttp::read(ingest, buffer, answer);
-    answered.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted[static_cast<std::size_t>(n)]).count());
+    answered.push_back(std::chrono::duration<double, std::milli>(Clock::now() - arrivals.postedAt(n)).count());
     if (answer.result() != bhttp::status::ok) fail(fmt::format("ingest answered {}: {}", answer.result_int(), answer.body()));
   }
   std::this_thread::sleep_for(2s);  // the last frames
@@ -346,13 +382,7 @@ int main(int argc, char** argv) {
   if (!server.wait(15s)) fail("server did not stop");
   for (auto& thread : clientThreads) thread.join();
 
-  std::vector<double> delays;
-  delays.reserve(arrivals.frames.size());
-  for (const auto& [snapshot, arrival] : arrivals.frames) {
-    if (snapshot < 0 || snapshot >= snapshots) continue;
-    delays.push_back(std::chrono::duration<double, std::milli>(arrival - posted[static_cast<std::size_t>(snapshot)]).count());
-  }
-  std::sort(delays.begin(), delays.end());
+  const std::uint64_t delivered = arrivals.total();
   const auto expected = static_cast<std::uint64_t>(settings.viewers) * static_cast<std::uint64_t>(settings.players) *
                         static_cast<std::uint64_t>(snapshots);
   const double wall = std::chrono::duration<double>(finished - started).count();
@@ -360,14 +390,14 @@ int main(int argc, char** argv) {
   fmt::print("viewers {} · players {} · snapshots {} at {}/s\n", settings.viewers, settings.players, snapshots,
              settings.rate);
   fmt::print("player frames: {} of {} expected ({} missing); other frames: {}; viewers closed early: {}\n",
-             delays.size(), expected, expected - std::min<std::uint64_t>(expected, delays.size()),
+             delivered, expected, expected - std::min<std::uint64_t>(expected, delivered),
              arrivals.otherFrames, closedEarly.load());
-  fmt::print("delay ingest POST -> frame: p50 {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms\n", percentile(delays, 0.5),
-             percentile(delays, 0.99), delays.empty() ? 0.0 : delays.back());
+  fmt::print("delay ingest POST -> frame: p50 {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms\n", arrivals.percentile(0.5),
+             arrivals.percentile(0.99), arrivals.largest());
   std::sort(answered.begin(), answered.end());
   fmt::print("ingest answered after: p50 {:.1f} ms, p99 {:.1f} ms\n", percentile(answered, 0.5),
              percentile(answered, 0.99));
-  fmt::print("frames per second: {:.0f} (player frames over {:.1f} s)\n", static_cast<double>(delays.size()) / wall,
+  fmt::print("frames per second: {:.0f} (player frames over {:.1f} s)\n", static_cast<double>(delivered) / wall,
              wall);
   fmt::print("load program CPU: {:.1f} s (viewers and ingest, on the same machine)\n", processCpuSeconds(getpid()));
   fmt::print("server CPU: {:.1f} s over {:.1f} s ({:.0f}% of one core); peak resident memory {}\n", cpu, wall,

@@ -1,5 +1,8 @@
 #include "internal/common/json_read.hpp"
 
+#include <optional>
+#include <string>
+
 #include "internal/common/utf8.hpp"
 
 namespace wardmere::json {
@@ -54,9 +57,68 @@ void repairStrings(bj::value& value) {
   }
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `at`, or -1.
+int escapedUnit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hexValue(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The parser refuses a surrogate escape that is not half of a pair; it reads
+// as U+FFFD instead, like invalid UTF-8. "\ufffd" has the escape's length, so
+// the text keeps its offsets. Empty when nothing needed repair.
+std::optional<std::string> repairSurrogateEscapes(std::string_view text) {
+  std::optional<std::string> repaired;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!inString) {
+      inString = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    const int unit = escapedUnit(text, i);
+    if (unit < 0) {
+      ++i;  // the escaped character, whichever it is
+      continue;
+    }
+    if (isHighSurrogate(unit) && isLowSurrogate(escapedUnit(text, i + 6))) {
+      i += 11;
+      continue;
+    }
+    if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      if (!repaired) repaired.emplace(text);
+      repaired->replace(i, 6, "\\ufffd");
+    }
+    i += 5;
+  }
+  return repaired;
+}
+
 // Parses the first value of `text`; `consumed` receives the bytes it used.
-Result<bj::value> parseValue(std::string_view text, std::size_t& consumed) {
-  if (isBlank(text)) return fail("EOF");
+Result<bj::value> parseValue(std::string_view original, std::size_t& consumed) {
+  if (isBlank(original)) return fail("EOF");
+  const std::optional<std::string> repaired = repairSurrogateEscapes(original);
+  const std::string_view text = repaired ? std::string_view(*repaired) : original;
   bj::parse_options options;
   options.max_depth = 10000;
   options.allow_invalid_utf8 = true;

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "internal/api/models/models.hpp"
+#include "internal/api/snapshot/visibility.hpp"
 #include "internal/api/team/viewer.hpp"
 
 namespace wardmere::api {
@@ -14,19 +17,40 @@ namespace wardmere::api::feed {
 
 // What one connection has shown its viewer, and the per-viewer form of each
 // event: player data through the privacy filter, "player.left" only for
-// players that were shown, a shown player who turns hidden told once as gone.
+// players that were shown, a shown player who turns hidden told once as gone,
+// and a change the viewer cannot see not sent at all (a coarsened position
+// that stays in its square, a health the viewer is not shown), so that the
+// frames' timing tells nothing the data does not.
 class Filter {
  public:
   // Records which players online now the viewer sees.
   void prime(const Service& service, const Viewer& viewer);
 
-  // The event as this viewer gets it: the shared one when nothing changes, a
-  // copy when the data is rewritten, null when nothing is to be sent.
-  EventPtr pass(const Service& service, EventPtr event, const Viewer& viewer);
+  // The events as this viewer gets them, in order: the shared one where
+  // nothing changes, a copy where the data is rewritten, nothing where nothing
+  // is to be sent.
+  std::vector<EventPtr> pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer);
 
  private:
-  // Player id → shown and not yet told gone.
-  std::map<std::string, bool, std::less<>> known_;
+  // The members of a player as last shown that its "player.position" and
+  // "player.state" events report.
+  struct Shown {
+    double X = 0;
+    double Y = 0;
+    double Z = 0;
+    bool Alive = false;
+    std::optional<double> Health;
+    bool Vehicle = false;
+    std::string Faction;
+
+    explicit Shown(const Player& player);
+    bool operator==(const Shown&) const = default;
+  };
+
+  EventPtr passOne(const snapshot::Sight& sight, EventPtr event, const Viewer& viewer);
+
+  // Player id → as last shown, for the players shown and not yet told gone.
+  std::unordered_map<std::string, Shown> known_;
 };
 
 }  // namespace wardmere::api::feed

@@ -7,12 +7,34 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/teardown.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace wardmere::api::feed {
+
+// Appends one complete text frame carrying `payload`, unmasked, as a server
+// sends it.
+inline void appendTextFrame(std::string& out, std::string_view payload) {
+  char header[10];
+  std::size_t length = 2;
+  header[0] = static_cast<char>(0x81);  // final fragment, text
+  const std::size_t size = payload.size();
+  if (size < 126) {
+    header[1] = static_cast<char>(size);
+  } else if (size <= 0xffff) {
+    header[1] = static_cast<char>(126);
+    header[2] = static_cast<char>(size >> 8);
+    header[3] = static_cast<char>(size & 0xff);
+    length = 4;
+  } else {
+    header[1] = static_cast<char>(127);
+    for (int shift = 56; shift >= 0; shift -= 8) header[length++] = static_cast<char>((size >> shift) & 0xff);
+  }
+  out.append(header, length).append(payload);
+}
 
 // The layer under a feed's WebSocket. Whole text frames can be kept here
 // instead of sent (unmasked, as a server sends them); the WebSocket's next
@@ -32,23 +54,17 @@ class GatheringStream {
   const NextLayer& next_layer() const { return next_; }
 
   // Keeps one complete text frame carrying `payload`.
-  void keepTextFrame(std::string_view payload) {
-    kept_.push_back(static_cast<char>(0x81));  // final fragment, text
-    const std::size_t size = payload.size();
-    if (size < 126) {
-      kept_.push_back(static_cast<char>(size));
-    } else if (size <= 0xffff) {
-      kept_.push_back(static_cast<char>(126));
-      kept_.push_back(static_cast<char>(size >> 8));
-      kept_.push_back(static_cast<char>(size & 0xff));
-    } else {
-      kept_.push_back(static_cast<char>(127));
-      for (int shift = 56; shift >= 0; shift -= 8) kept_.push_back(static_cast<char>((size >> shift) & 0xff));
-    }
-    kept_.append(payload);
-  }
+  void keepTextFrame(std::string_view payload) { appendTextFrame(kept_, payload); }
 
-  void dropKept() { kept_.clear(); }
+  // Keeps bytes that are whole text frames already (made with
+  // appendTextFrame) and shared with other connections; they go out before
+  // the frames kept one by one, and are never copied.
+  void keepShared(std::shared_ptr<const std::string> frames) { keptShared_ = std::move(frames); }
+
+  void dropKept() {
+    kept_.clear();
+    keptShared_.reset();
+  }
 
   template <typename Buffers, typename Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
@@ -60,14 +76,17 @@ class GatheringStream {
     return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
         [this](auto handler, const Buffers& buffers) {
           const std::size_t size = boost::asio::buffer_size(buffers);
-          if (kept_.empty()) {
+          if (kept_.empty() && !keptShared_) {
             sendAll(buffers, std::move(handler), size);
             return;
           }
+          sendingShared_ = std::move(keptShared_);
           sending_ = std::move(kept_);
           kept_.clear();
           // Kept bytes go first; the caller learns only about its own.
-          std::vector<boost::asio::const_buffer> all{boost::asio::buffer(sending_)};
+          std::vector<boost::asio::const_buffer> all;
+          if (sendingShared_) all.emplace_back(boost::asio::buffer(*sendingShared_));
+          if (!sending_.empty()) all.emplace_back(boost::asio::buffer(sending_));
           for (const auto& piece : boost::beast::buffers_range_ref(buffers)) all.emplace_back(piece);
           sendAll(all, std::move(handler), size);
         },
@@ -80,6 +99,7 @@ class GatheringStream {
     boost::asio::async_write(
         next_, buffers, [this, handler = std::move(handler), own](boost::beast::error_code error, std::size_t) mutable {
           sending_.clear();
+          sendingShared_.reset();
           std::move(handler)(error, error ? 0 : own);
         });
   }
@@ -87,6 +107,8 @@ class GatheringStream {
   NextLayer& next_;
   std::string kept_;
   std::string sending_;
+  std::shared_ptr<const std::string> keptShared_;
+  std::shared_ptr<const std::string> sendingShared_;
 };
 
 // Closing follows a close frame, after which no data frame may go out: what

@@ -10,10 +10,12 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include "internal/api/feed/batch_frames.hpp"
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
 #include "internal/api/feed/viewer_cache.hpp"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t largestClientMessage = 1024;
+constexpr std::size_t gatherLimit = 64 * 1024;
 constexpr std::string_view authChangedFrame = "{\"type\":\"auth.changed\",\"data\":null}\n";
 
 using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
@@ -50,6 +53,7 @@ struct Feed {
   const Timings timings;
   SessionWatch watch;
   ViewerCount viewers;
+  BatchFrames batches;
 };
 
 // "ip:port" or "[ip]:port" without the port.
@@ -261,11 +265,28 @@ struct Connection : std::enable_shared_from_this<Connection> {
     });
   }
 
-  // The frames of one batch leave together: all but the last are kept by the
-  // layer below, and the last one's write sends them all under its deadline.
-  asio::awaitable<bool> sendAll(const std::vector<EventPtr>& frames) {
-    for (std::size_t i = 0; i + 1 < frames.size(); ++i) gather.keepTextFrame(frames[i]->Frame);
-    co_return co_await send(frames.back()->Frame);
+  // The frames of a batch leave in few writes. With `shared`, the encoded
+  // frames of all but the last, those bytes are sent as they are; otherwise
+  // frames are kept by the layer below until about `gatherLimit` bytes are
+  // kept, which bounds what a connection holds however far behind it is.
+  // Either way the next frame's write sends what is kept, under its deadline.
+  asio::awaitable<bool> sendAll(const std::vector<EventPtr>& frames, std::shared_ptr<const std::string> shared) {
+    if (shared) {
+      gather.keepShared(std::move(shared));
+      co_return co_await send(frames.back()->Frame);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const std::string& frame = frames[i]->Frame;
+      if (i + 1 < frames.size() && kept < gatherLimit) {
+        gather.keepTextFrame(frame);
+        kept += frame.size();
+        continue;
+      }
+      if (!co_await send(frame)) co_return false;
+      kept = 0;
+    }
+    co_return true;
   }
 
   asio::awaitable<bool> ping() {
@@ -326,40 +347,36 @@ struct Connection : std::enable_shared_from_this<Connection> {
   asio::awaitable<void> loop() {
     while (true) {
       if (done) co_return;
-      std::vector<EventPtr> taken;
-      bool dropped = false;
       signalled->store(false);
-      auto& queue = subscription.queue();
-      for (auto next = queue.take(); next.event || next.closed; next = queue.take()) {
-        if (!next.event) {
-          dropped = true;
-          break;
-        }
-        taken.push_back(std::move(next.event));
-      }
-      if (!taken.empty()) {
+      const Subscriber::Taken taken = subscription.queue().takeAll();
+      if (!taken.events.empty()) {
         std::vector<EventPtr> frames;
+        std::shared_ptr<const std::string> shared;
         bool signedOut = false;
         co_await blocking([&] {
-          // One look at the sign-in serves the whole batch: it is taken at once, so
-          // a change before any of its events shows in that look.
-          const Viewer viewer = viewers->resolve(taken.front());
+          // One look at the sign-in serves the whole batch: it is taken at once,
+          // after its last event was published, so a change before any of its
+          // events shows in that look. Connections that took everything queued
+          // end at the same event and share the look.
+          const Viewer viewer = viewers->resolve(taken.events.back());
           if (idOf(viewer) != initialUser) {
             signedOut = true;
             return;
           }
-          for (auto& event : taken) {
-            if (auto shown = filter.pass(feed.service, std::move(event), viewer)) frames.push_back(std::move(shown));
-          }
+          frames = filter.pass(feed.service, taken.events, viewer);
+          // A whole batch that this viewer gets as published: the bytes every
+          // such viewer gets.
+          if (taken.whole && std::ranges::equal(frames, *taken.whole)) shared = feed.batches.get(taken.whole);
         });
-        if (!frames.empty() && !co_await sendAll(frames)) co_return;
+        if (!frames.empty() && !co_await sendAll(frames, std::move(shared))) co_return;
         if (signedOut) {
           co_await send(authChangedFrame);
           co_return;
         }
-        continue;
       }
-      if (dropped) co_return;
+      // Dropped for slowness: what was queued is sent, then the end.
+      if (taken.closed) co_return;
+      if (!taken.events.empty()) continue;
       if (tickDue) {
         tickDue = false;
         bool signedOut = false;

@@ -9,6 +9,13 @@ void writeEncoded(Response& response, unsigned status, std::string json) {
   response.body = std::move(json);
 }
 
+void writeShared(Response& response, unsigned status, std::shared_ptr<const std::string> json) {
+  response.headers.set("Content-Type", "application/json");
+  response.status = status;
+  const std::string_view bytes = *json;
+  response.share(bytes, std::move(json));
+}
+
 void fail(Response& response, unsigned status, std::string_view message) {
   std::string json;
   JsonWriter(json).beginObject().key("error").string(message).endObject();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace wardmere::api::http {
 // The JSON answer: Content-Type "application/json", the status, the encoded
 // value and one line feed. `json` must come from a JsonWriter.
 void writeEncoded(Response& response, unsigned status, std::string json);
+
+// The same for JSON that already ends in its line feed and is shared with
+// other answers: the bytes are sent as they are, never copied.
+void writeShared(Response& response, unsigned status, std::shared_ptr<const std::string> json);
 
 // Encodes `value` with its writeJson overload and answers it.
 template <typename T>

@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::size_t maxTitleBytes = 120;
 constexpr std::size_t maxDescriptionBytes = 2000;
+// The type is a label for the client's icon; without a bound a few markers
+// could make every bootstrap as large as the bytes a client sends.
+constexpr std::size_t maxTypeBytes = 120;
 
 }  // namespace
 
@@ -44,7 +47,7 @@ Status decode(const boost::json::value& value, Marker& target) {
 
 bool validMarker(const Marker& marker) {
   return validCoord(marker.X, marker.Y, marker.Z) && !marker.Title.empty() && marker.Title.size() <= maxTitleBytes &&
-         marker.Description.size() <= maxDescriptionBytes;
+         marker.Description.size() <= maxDescriptionBytes && marker.Type.size() <= maxTypeBytes;
 }
 
 }  // namespace wardmere::api::markers

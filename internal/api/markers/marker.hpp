@@ -26,8 +26,8 @@ void writeJson(JsonWriter& writer, const Marker& marker);
 // Unknown members are ignored; a member of the wrong JSON type fails.
 Status decode(const boost::json::value& value, Marker& target);
 
-// Title 1 to 120 bytes, description at most 2000 bytes, coordinates that the
-// game state would accept.
+// Title 1 to 120 bytes, description at most 2000 bytes, type at most 120
+// bytes, coordinates that the game state would accept.
 bool validMarker(const Marker& marker);
 
 }  // namespace wardmere::api::markers

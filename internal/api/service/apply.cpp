@@ -168,6 +168,7 @@ Status Service::apply(State state, bool live) {
   if (!changes) return std::unexpected(changes.error());
 
   // Committed: from here on nothing can fail, so the world and events follow the database.
+  // The events leave together, as one entry of each viewer's queue.
   auto next = std::make_shared<World>();
   next->catalog = held->catalog;
   next->lastIngest = held->lastIngest;
@@ -209,7 +210,7 @@ Status Service::apply(State state, bool live) {
   if (changes->factionsChanged) events.push_back(flagEvent("factions"));
   if (deathsAnnounced) events.push_back(flagEvent("deaths"));
   events.push_back(makeEvent("server.state", RawJSON{encode(server(*next))}));
-  publish(std::move(next), events);
+  publish(std::move(next), std::move(events));
   return {};
 }
 

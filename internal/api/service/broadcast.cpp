@@ -4,12 +4,12 @@
 
 namespace wardmere::api {
 
-void Service::publish(std::shared_ptr<const World> next, const std::vector<EventPtr>& events) {
+void Service::publish(std::shared_ptr<const World> next, std::vector<EventPtr> events) {
   // Under the subscribers' lock, so that a new subscriber gets either the old
   // world and every event after it, or the new world and none of these.
   std::lock_guard lock(subscribersMutex_);
   world_.store(std::move(next), std::memory_order_release);
-  for (const auto& event : events) broadcastLocked(event);
+  broadcastLocked(std::move(events));
 }
 
 void Service::update(const std::function<void(World&)>& change) {
@@ -21,12 +21,15 @@ void Service::update(const std::function<void(World&)>& change) {
 
 void Service::broadcast(const EventPtr& event) {
   std::lock_guard lock(subscribersMutex_);
-  broadcastLocked(event);
+  broadcastLocked({event});
 }
 
-void Service::broadcastLocked(const EventPtr& event) {
-  std::erase_if(subscribers_, [&event](const std::shared_ptr<Subscriber>& subscriber) {
-    if (subscriber->tryPush(event)) return false;
+void Service::broadcastLocked(std::vector<EventPtr> events) {
+  published_.fetch_add(1, std::memory_order_acq_rel);
+  if (events.empty()) return;
+  const Batch batch = std::make_shared<const std::vector<EventPtr>>(std::move(events));
+  std::erase_if(subscribers_, [&batch](const std::shared_ptr<Subscriber>& subscriber) {
+    if (subscriber->tryPush(batch)) return false;
     // Too slow to keep up: its connection sends what is queued and ends.
     subscriber->close();
     return true;

@@ -53,7 +53,7 @@ void Service::takeStalePlayersOffline(timefmt::Time now) {
   std::vector<EventPtr> events;
   for (const auto& [id, player] : held->players) events.push_back(makeEvent("player.left", PlayerRef{id}));
   events.push_back(makeEvent("server.state", RawJSON{encode(server(*next))}));
-  publish(std::move(next), events);
+  publish(std::move(next), std::move(events));
 }
 
 void Service::announceServerState() {

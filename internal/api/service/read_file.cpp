@@ -29,13 +29,17 @@ class Descriptor {
 }  // namespace
 
 Result<std::string> readFile(const std::string& path, std::size_t limit) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, and nothing could
+  // stop that wait; a FIFO, a device or a directory is refused instead.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return fail(osError("open", path, errno));
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return fail(osError("stat", path, errno));
+  if (!S_ISREG(status.st_mode)) return fail("open " + path + ": not a regular file");
 
   std::string bytes;
-  struct stat status {};
   // The size is only a hint: the file may grow or shrink while it is read.
-  if (::fstat(file.get(), &status) == 0 && status.st_size > 0) {
+  if (status.st_size > 0) {
     bytes.reserve(std::min(static_cast<std::size_t>(status.st_size) + 1, limit));
   }
   constexpr std::size_t chunk = 1 << 16;

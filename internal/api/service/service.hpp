@@ -15,6 +15,7 @@
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/world.hpp"
 #include "internal/api/service/ticker.hpp"
+#include "internal/api/team/login_throttle.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/json_writer.hpp"
@@ -94,20 +95,25 @@ class Service {
   bool subscribed(const std::shared_ptr<Subscriber>& subscriber);
   std::size_t subscriberCount();
 
+  // Moves on with every publication (a new world, or an event alone such as
+  // a marker change), so that answers built from what viewers see know when
+  // they are stale. Read it before what it versions.
+  std::uint64_t published() const { return published_.load(std::memory_order_acquire); }
+
   const config::Config Config;
   database::Database* const DB;
   auth::Service Auth;
   const timefmt::Time demoEpoch;
 
-  std::mutex loginMu;
-  std::map<std::string, std::vector<std::chrono::steady_clock::time_point>, std::less<>> loginAttempts;
+  team::LoginThrottle loginAttempts;  // has its own lock
 
  private:
   Service(database::Database& db, const config::Config& config);
 
   // The caller holds `writer_`: `next` becomes the world, then the events go out.
-  void publish(std::shared_ptr<const World> next, const std::vector<EventPtr>& events);
-  void broadcastLocked(const EventPtr& event);
+  void publish(std::shared_ptr<const World> next, std::vector<EventPtr> events);
+  // The caller holds `subscribersMutex_`; the events go out as one queue entry.
+  void broadcastLocked(std::vector<EventPtr> events);
   void takeStalePlayersOffline(timefmt::Time now);
   void announceServerState();
 
@@ -117,6 +123,7 @@ class Service {
 
   std::mutex subscribersMutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
+  std::atomic<std::uint64_t> published_{0};
 };
 
 }  // namespace wardmere::api

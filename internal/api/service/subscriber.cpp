@@ -2,15 +2,20 @@
 
 namespace wardmere::api {
 
-bool Subscriber::tryPush(EventPtr event) {
+bool Subscriber::tryPush(Batch batch) {
   {
     std::lock_guard lock(mutex_);
     if (closed_ || size_ == capacity) return false;
-    ring_[(head_ + size_) % capacity] = std::move(event);
+    if (batch->empty()) return true;
+    ring_[(head_ + size_) % capacity] = std::move(batch);
     ++size_;
   }
   wake();
   return true;
+}
+
+bool Subscriber::tryPush(EventPtr event) {
+  return tryPush(std::make_shared<const std::vector<EventPtr>>(1, std::move(event)));
 }
 
 void Subscriber::close() {
@@ -21,13 +26,32 @@ void Subscriber::close() {
   wake();
 }
 
+void Subscriber::popFront() {
+  ring_[head_].reset();
+  head_ = (head_ + 1) % capacity;
+  --size_;
+  taken_ = 0;
+}
+
 Subscriber::Next Subscriber::take() {
   std::lock_guard lock(mutex_);
   if (size_ == 0) return {nullptr, closed_};
-  Next next{std::move(ring_[head_]), false};
-  head_ = (head_ + 1) % capacity;
-  --size_;
+  Next next{(*ring_[head_])[taken_++], false};
+  if (taken_ == ring_[head_]->size()) popFront();
   return next;
+}
+
+Subscriber::Taken Subscriber::takeAll() {
+  Taken all;
+  std::lock_guard lock(mutex_);
+  if (size_ == 1 && taken_ == 0) all.whole = ring_[head_];
+  while (size_ > 0) {
+    const auto& batch = *ring_[head_];
+    all.events.insert(all.events.end(), batch.begin() + static_cast<std::ptrdiff_t>(taken_), batch.end());
+    popFront();
+  }
+  all.closed = closed_;
+  return all;
 }
 
 }  // namespace wardmere::api

@@ -65,6 +65,9 @@ Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogF
   Snapshot out;
   out.config = &service.Config;
   out.user = viewer;
+  // Read first: an answer built from a later state than its version says is
+  // only ever replaced sooner.
+  out.version = service.published();
   const auto world = service.world();
   out.players.reserve(world->players.size());
   for (const auto& [id, player] : world->players) {

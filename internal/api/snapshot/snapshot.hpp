@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Snapshot {
   std::vector<Safehouse> safehouses;
   ServerStatus server;
   Viewer user;
+  std::uint64_t version = 0;  // the service's publication count when the snapshot was taken
 };
 
 // The catalog form a snapshot carries: the full POI list, the compact one

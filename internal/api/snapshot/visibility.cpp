@@ -29,8 +29,12 @@ double fuzzyCoordinate(double value, double radius) {
 
 std::optional<Player> visiblePlayer(const Service& service, const World& world, const Player& player,
                                     const Viewer& viewer) {
-  if (world.demo) return player;
-  const config::PrivacyConfig& privacy = service.Config.Privacy;
+  return visiblePlayer(Sight{service.Config.Privacy, world.demo}, player, viewer);
+}
+
+std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, const Viewer& viewer) {
+  if (sight.demo) return player;
+  const config::PrivacyConfig& privacy = sight.privacy;
   if (viewer) {
     if (!fullSight(privacy, player, *viewer)) return std::nullopt;
     Player shown = player;
@@ -57,6 +61,12 @@ std::optional<Player> visiblePlayer(const Service& service, const World& world, 
     return shown;
   }
   return std::nullopt;
+}
+
+bool seenAsStored(const Sight& sight, const Player& player, const Viewer& viewer) {
+  if (sight.demo) return true;
+  return viewer && fullSight(sight.privacy, player, *viewer) &&
+         (isAdministrator(viewer) || player.SteamID.empty());
 }
 
 }  // namespace wardmere::api::snapshot

@@ -4,6 +4,7 @@
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/team/viewer.hpp"
+#include "internal/config/config.hpp"
 
 namespace wardmere::api {
 class Service;
@@ -12,10 +13,22 @@ struct World;
 
 namespace wardmere::api::snapshot {
 
+// What decides how a player is shown: the privacy settings and whether the
+// demo world is shown.
+struct Sight {
+  const config::PrivacyConfig& privacy;
+  bool demo = false;
+};
+
 // The one privacy filter for players: the player as this viewer may see it,
-// or nothing when the viewer may not see it at all. Reads the privacy
-// settings and the world's demo flag.
+// or nothing when the viewer may not see it at all.
+std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, const Viewer& viewer);
+// The same with the service's settings and the world's demo flag.
 std::optional<Player> visiblePlayer(const Service& service, const World& world, const Player& player,
                                     const Viewer& viewer);
+
+// True when visiblePlayer would give the player back unchanged, so that a
+// caller handling many players can skip the copy.
+bool seenAsStored(const Sight& sight, const Player& player, const Viewer& viewer);
 
 }  // namespace wardmere::api::snapshot

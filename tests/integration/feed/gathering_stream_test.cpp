@@ -1,5 +1,6 @@
-// Frames kept under the feed's WebSocket and sent with its next write arrive
-// as separate messages, whole and in order, for every length encoding.
+// Frames kept under the feed's WebSocket (shared bytes first, then frames
+// kept one by one) and sent with its next write arrive as separate messages,
+// whole and in order, for every length encoding.
 #include "internal/api/feed/gathering_stream.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <boost/beast/websocket.hpp>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,7 +73,12 @@ TEST(GatheringStream, KeptFramesArriveWholeAndInOrderBeforeTheWrittenOne) {
         ws::stream<GatheringStream<beast::tcp_stream>&> link(gather);
         link.text(true);
         co_await link.async_accept(asio::use_awaitable);
-        for (std::size_t i = 0; i + 1 < expected.size(); ++i) gather.keepTextFrame(expected[i]);
+        // The first half as shared bytes, the rest kept one by one.
+        const std::size_t half = expected.size() / 2;
+        auto shared = std::make_shared<std::string>();
+        for (std::size_t i = 0; i < half; ++i) appendTextFrame(*shared, expected[i]);
+        gather.keepShared(shared);
+        for (std::size_t i = half; i + 1 < expected.size(); ++i) gather.keepTextFrame(expected[i]);
         auto [error, written] = co_await link.async_write(asio::buffer(expected.back()), asio::as_tuple(asio::use_awaitable));
         writeError = error;
         EXPECT_EQ(written, expected.back().size());

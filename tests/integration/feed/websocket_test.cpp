@@ -2,6 +2,8 @@
 // check, filtering per viewer, sign-out, client limits, dead and stuck clients.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <boost/json.hpp>
 #include <functional>
 #include <memory>
@@ -214,6 +216,62 @@ TEST_F(FeedTest, PlayerLeavingTheViewersFactionIsToldGoneOnceAndHiddenUntilVisib
     const auto got = untilServerState(*client);
     ASSERT_EQ(got.size(), steps[i].second.size());
     for (std::size_t j = 0; j < got.size(); ++j) EXPECT_TRUE(got[j].starts_with(steps[i].second[j])) << got[j];
+  }
+}
+
+// The frames' timing must tell an anonymous viewer no more than their data:
+// a move inside the shown square, or a change of what it is not shown, sends
+// nothing.
+TEST_F(FeedTest, AnonymousViewerHearsOfAChangeOnlyWhenWhatItIsShownChanges) {
+  const auto carl = [](double x, double health, bool alive = true) {
+    auto moved = player("p-carl", x);
+    moved.Health = health;
+    moved.Alive = alive;
+    return moved;
+  };
+  struct Step {
+    api::Player player;
+    std::vector<std::string> frames;  // type and shown x of each player frame
+  };
+  struct Case {
+    std::string mode;
+    std::vector<Step> steps;
+  };
+  // Squares of side 250 × √2 ≈ 353.55: x in [0, 353.55) is shown at 176.78.
+  const std::vector<Case> cases{
+      {"fuzzy",
+       {{carl(10, 90), {"player.joined 176.78"}},
+        {carl(11, 90), {}},
+        {carl(300, 90), {}},
+        {carl(300, 50), {}},
+        {carl(400, 50), {"player.position 530.33"}},
+        {carl(401, 50, false), {"player.position 530.33"}},
+        {carl(401, 50, false), {}},
+        {carl(10, 50, false), {"player.position 176.78"}}}},
+      {"exact",
+       {{carl(10, 90), {"player.joined 10.00"}},
+        {carl(10, 50), {}},
+        {carl(11, 50), {"player.position 11.00"}},
+        {carl(11, 50, false), {"player.state 11.00"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    config::Config config;
+    config.Privacy.PublicPlayers = c.mode;
+    serve(config);
+    expectedSubscribers = 1;
+    auto client = connect();
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      publish(served->service(), {c.steps[i].player});
+      std::vector<std::string> got;
+      for (const std::string& frame : untilServerState(*client)) {
+        const js::value event = js::parse(frame);
+        got.push_back(std::string(event.at("type").as_string()) + " " +
+                      fmt::format("{:.2f}", event.at("data").at("x").to_number<double>()));
+      }
+      EXPECT_EQ(got, c.steps[i].frames);
+    }
   }
 }
 

@@ -23,7 +23,7 @@ const std::vector<Account> accounts{
 const std::string changed = R"({"type":"world.updated","data":{"markers":true}})";
 
 std::string marker(const std::string& title, const std::string& visibility = "public", double z = 0,
-                   const std::string& description = "", double x = 10) {
+                   const std::string& description = "", double x = 10, const std::string& type = "pin") {
   std::string out;
   JsonWriter(out)
       .beginObject()
@@ -40,7 +40,7 @@ std::string marker(const std::string& title, const std::string& visibility = "pu
       .key("z")
       .number(z)
       .key("type")
-      .string("pin")
+      .string(type)
       .key("visibility")
       .string(visibility)
       .endObject();
@@ -116,6 +116,10 @@ TEST_F(MarkersTest, ChecksComeInTheirOrderAndOnlySuccessIsAnnounced) {
        201, ""},
       {"2001-byte description", "POST", "/api/v1/markers", "owner",
        marker("t", "public", 0, std::string(2001, 'd')), 400, "invalid marker"},
+      {"120-byte type", "POST", "/api/v1/markers", "owner", marker("t", "public", 0, "", 10, std::string(120, 'p')),
+       201, ""},
+      {"121-byte type", "POST", "/api/v1/markers", "owner", marker("t", "public", 0, "", 10, std::string(121, 'p')),
+       400, "invalid marker"},
       {"z 64", "POST", "/api/v1/markers", "owner", marker("t", "public", 64), 201, ""},
       {"z 64.5", "POST", "/api/v1/markers", "owner", marker("t", "public", 64.5), 400, "invalid marker"},
       {"z -33", "POST", "/api/v1/markers", "owner", marker("t", "public", -33), 400, "invalid marker"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/api/snapshot/handlers.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
 
 namespace wardmere::rest_testing {
@@ -54,6 +55,54 @@ class SnapshotTest : public ::testing::Test {
  protected:
   SharedDatabase shared{{}};
 };
+
+// Anonymous answers are the same for every anonymous viewer until the world
+// changes: encoded once and shared, so a client that never reads holds no copy.
+// A signed-in viewer's answer is its own.
+TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
+  SharedDatabase shared{{{"ann", "player", "p-ann", ""}}};
+  config::Config config;
+  config.Privacy.PublicPlayers = "exact";
+  ServedService served(shared.db(), config);
+  auto& service = served.service();
+  const auto get = [](const api::http::HandlerFunc& handler, const std::string& cookie = "") {
+    api::http::Request request;
+    request.method = "GET";
+    if (!cookie.empty()) request.headers.set("Cookie", cookie);
+    api::http::Response response;
+    handler(request, response);
+    EXPECT_EQ(response.status, 200u);
+    return response;
+  };
+  const std::string ann = shared.sessionCookie("ann");
+  for (const std::string route : {"bootstrap", "players", "pois"}) {
+    SCOPED_TRACE(route);
+    const auto handler =
+        route == "bootstrap" ? api::snapshot::bootstrap(service) : api::snapshot::collection(service, route);
+    api::State state;
+    state.Players = {api::Player{.ID = "p-" + route, .Username = "U"}};
+    ASSERT_TRUE(service.apply(std::move(state), true));
+    const auto first = get(handler);
+    const auto second = get(handler);
+    EXPECT_EQ(first.content().data(), second.content().data());
+    EXPECT_TRUE(first.content().ends_with('\n'));
+    EXPECT_EQ(second.headers.get("Content-Type"), "application/json");
+
+    const auto signedIn = get(handler, ann);
+    const auto again = get(handler, ann);
+    EXPECT_NE(signedIn.content().data(), again.content().data());
+    EXPECT_EQ(signedIn.content(), again.content());
+    if (route != "pois") EXPECT_NE(signedIn.content(), first.content());
+
+    // A published change is in the next answer.
+    api::State next;
+    next.Players = {api::Player{.ID = "p-next-" + route, .Username = "U"}};
+    ASSERT_TRUE(service.apply(std::move(next), true));
+    const auto changed = get(handler);
+    EXPECT_NE(changed.content().data(), first.content().data());
+    if (route != "pois") EXPECT_NE(changed.content().find("p-next-" + route), std::string::npos) << changed.content();
+  }
+}
 
 TEST_F(SnapshotTest, AnEmptyWorldIsWrittenWithEveryListPresentAndKeysInOrder) {
   config::Config config;

@@ -42,6 +42,62 @@ TEST(BroadcastTest, FullQueueIsClosedAndDroppedWhileOthersReceive) {
   EXPECT_FALSE(slow->tryPush(numbered(0)));
 }
 
+// The bound counts publications: a snapshot with a change for each of the
+// most players a snapshot may hold is one entry, so a reader that takes each
+// snapshot before the next one keeps up; one that takes nothing is dropped
+// after 128 of them.
+TEST(BroadcastTest, EachSnapshotIsOneQueueEntryWhateverItsSize) {
+  testing::ServiceFixture f;
+  auto& service = *f.service;
+  auto idle = service.subscribe({});
+  const auto moved = [](int step) {
+    std::vector<Player> players;
+    for (int i = 0; i < 1000; ++i) players.push_back(testing::player("p" + std::to_string(i), 10 + step, i));
+    return testing::snapshot(std::move(players));
+  };
+  for (int step = 0; step < static_cast<int>(Subscriber::capacity); ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(service.apply(moved(step), true));
+    const auto events = f.events();
+    ASSERT_EQ(events.size(), 1001u);
+    EXPECT_EQ(events.front(), step == 0 ? "player.joined p0" : "player.position p0");
+    EXPECT_EQ(events.back(), "server.state");
+  }
+  EXPECT_TRUE(service.subscribed(f.subscriber));
+  EXPECT_TRUE(service.subscribed(idle));
+
+  ASSERT_TRUE(service.apply(moved(-1), true));
+  EXPECT_TRUE(service.subscribed(f.subscriber));
+  EXPECT_FALSE(service.subscribed(idle));
+  // What it was given is still there, whole and in order.
+  std::size_t queued = 0;
+  for (auto next = idle->take(); next.event; next = idle->take()) ++queued;
+  EXPECT_EQ(queued, 1001u * Subscriber::capacity);
+  EXPECT_TRUE(idle->take().closed);
+}
+
+TEST(BroadcastTest, TakeAllHandsOverWhatIsQueuedInOrder) {
+  Subscriber queue;
+  ASSERT_TRUE(queue.tryPush(std::make_shared<const std::vector<EventPtr>>(
+      std::vector<EventPtr>{numbered(0), numbered(1), numbered(2)})));
+  ASSERT_TRUE(queue.tryPush(std::make_shared<const std::vector<EventPtr>>()));  // nothing queued
+  ASSERT_TRUE(queue.tryPush(numbered(3)));
+  EXPECT_EQ(std::get<RawJSON>(queue.take().event->Data).Text, "0");
+  auto all = queue.takeAll();
+  std::vector<std::string> texts;
+  for (const auto& event : all.events) texts.push_back(std::get<RawJSON>(event->Data).Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_FALSE(all.whole);  // part of one batch and another
+  EXPECT_FALSE(all.closed);
+  const auto one = std::make_shared<const std::vector<EventPtr>>(std::vector<EventPtr>{numbered(4), numbered(5)});
+  ASSERT_TRUE(queue.tryPush(one));
+  EXPECT_EQ(queue.takeAll().whole, one);
+  queue.close();
+  all = queue.takeAll();
+  EXPECT_TRUE(all.events.empty());
+  EXPECT_TRUE(all.closed);
+}
+
 TEST(BroadcastTest, QueueKeepsOrderAcrossThreads) {
   Subscriber queue;
   constexpr int count = 20000;

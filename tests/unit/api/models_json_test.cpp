@@ -159,6 +159,14 @@ TEST(ModelsJsonTest, ParseStateKeepsTheServerValueAsReceived) {
   EXPECT_EQ(encode(written), R"({"players":[],"deaths":null,"safehouses":null,"factions":null,"server":{"b": 1.0}})");
 }
 
+TEST(ModelsJsonTest, ALoneSurrogateEscapeIsRepairedNotRefused) {
+  const auto state =
+      parseState(R"({"players":[{"id":"p1","username":"\ud800x","x":1,"y":2,"z":0}],"server":"\udc00"})");
+  ASSERT_TRUE(state) << state.error().text();
+  EXPECT_EQ(state->Players->at(0).Username, "\xEF\xBF\xBDx");
+  EXPECT_TRUE(Validate(*state));
+}
+
 TEST(ModelsJsonTest, ParseStateWantsOneValue) {
   EXPECT_FALSE(parseState(R"({"players":[]} {})"));
   EXPECT_FALSE(parseState(R"({"players":[)"));

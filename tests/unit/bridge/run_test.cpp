@@ -1,11 +1,14 @@
 // The bridge worker over a real state file, stepped tick by tick with a clock
 // the test moves: what is applied, what is skipped silently, when it warns.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <thread>
 
@@ -146,6 +149,34 @@ TEST(BridgeRunTest, ARefusedSnapshotIsWarnedAndTriedAgainWhileFresh) {
   bridge.refuse = false;
   bridge.ticks.run(2);
   EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"retried"});
+}
+
+// Opening a FIFO for reading waits for a writer; a bridge that did so could
+// neither poll on nor stop. Each of these is refused at once instead.
+TEST(BridgeRunTest, OnlyARegularFileIsReadAndAnythingElseIsTheTicksError) {
+  testing::TempDir folder;
+  const std::string fifo = folder.file("state.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, folder.path(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    BridgeRun bridge(path);
+    // Should the open wait after all, a writer comes after five seconds so
+    // that the test fails instead of hanging.
+    std::jthread release([&fifo](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any never;
+      std::unique_lock lock(mutex);
+      if (never.wait_for(lock, stop, 5s, [] { return false; }); stop.stop_requested()) return;
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    });
+    bridge.ticks.run();
+    const auto warned = log.with(warning);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned[0].find(fmt::format(R"("error":"open {}: not a regular file")", path)), std::string::npos)
+        << warned[0];
+  }
 }
 
 TEST(BridgeRunTest, AnEmptyPathEndsTheBridgeAtOnceWithoutALine) {

@@ -68,6 +68,33 @@ TEST(JsonRead, InvalidUtf8InStringsBecomesReplacementCharacters) {
   EXPECT_EQ(parsed->as_array()[1].as_string(), "ok \xe2\x98\x83");
 }
 
+TEST(JsonRead, SurrogateEscapesOutsideAPairBecomeReplacementCharacters) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    std::string input;
+    std::string text;
+  } cases[] = {
+      {R"(["\ud800x"])", replacement + "x"},
+      {R"(["\uDBFF"])", replacement},
+      {R"(["\udc00 low first"])", replacement + " low first"},
+      {R"(["\ud800\ud800"])", replacement + replacement},
+      {R"(["\ud800\u0041"])", replacement + "A"},
+      {R"(["\ude00\ud83d"])", replacement + replacement},
+      {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"},
+      {R"(["\ud83d\ude00\ud800"])", "\xF0\x9F\x98\x80" + replacement},
+      // An escaped backslash before "ud800" is text, not an escape.
+      {R"(["\\ud800"])", "\\ud800"},
+      {R"(["\"\ud800"])", "\"" + replacement},
+  };
+  for (const auto& c : cases) {
+    const Result<bj::value> parsed = parseOne(c.input);
+    ASSERT_TRUE(parsed) << c.input << ": " << parsed.error().text();
+    EXPECT_EQ(parsed->as_array()[0].as_string(), c.text) << c.input;
+  }
+  // Outside strings nothing changes: the repair cannot make bad JSON good.
+  EXPECT_FALSE(parseOne(R"([\ud800])"));
+}
+
 TEST(JsonRead, NestingBeyondTheDefaultLibraryLimitIsAccepted) {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
   EXPECT_TRUE(parseOne(deep));

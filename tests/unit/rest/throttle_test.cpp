@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/api/team/login_throttle.hpp"
 #include "internal/api/team/throttle.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
@@ -31,20 +32,39 @@ TEST(ThrottleTest, RefusedAttemptsCountUntilTheAddressPausesForAMinute) {
   EXPECT_TRUE(recordAttempt(*f.service, "10.0.0.3", start + std::chrono::seconds(60)));
 }
 
-TEST(ThrottleTest, TheMapIsForgottenOncePastTenThousandAddresses) {
+TEST(ThrottleTest, ANewAddressForgetsTheOldestUnthrottledOneNeverAThrottledOne) {
   api::testing::ServiceFixture f;
-  const Clock::time_point now{};
-  for (int i = 0; i < 10; ++i) recordAttempt(*f.service, "victim", now);
-  EXPECT_FALSE(recordAttempt(*f.service, "victim", now));
-  for (int i = 0; i < 9999; ++i) recordAttempt(*f.service, "k" + std::to_string(i), now);
-  EXPECT_EQ(f.service->loginAttempts.size(), 10000u);
-  // Ten thousand addresses are kept: the next new one makes 10,001.
-  EXPECT_TRUE(recordAttempt(*f.service, "one-more", now));
-  EXPECT_EQ(f.service->loginAttempts.size(), 10001u);
-  // Past ten thousand, the next attempt starts from an empty map.
-  EXPECT_TRUE(recordAttempt(*f.service, "next", now));
-  EXPECT_EQ(f.service->loginAttempts.size(), 1u);
-  EXPECT_TRUE(recordAttempt(*f.service, "victim", now));
+  const LoginThrottle& held = f.service->loginAttempts;
+  const Clock::time_point start{};
+  const auto at = [&](const std::string& key, int seconds) {
+    return recordAttempt(*f.service, key, start + std::chrono::seconds(seconds));
+  };
+  for (int i = 0; i < 10; ++i) at("victim", 0);
+  EXPECT_FALSE(at("victim", 0));
+  for (int i = 0; i < 9999; ++i) at("k" + std::to_string(i), 1);
+  EXPECT_EQ(held.size(), LoginThrottle::maxAddresses);
+
+  // Full: each new address forgets the oldest one not refused right now.
+  for (int i = 0; i < 10001; ++i) EXPECT_TRUE(at("flood" + std::to_string(i), 2));
+  EXPECT_EQ(held.size(), LoginThrottle::maxAddresses);
+  EXPECT_TRUE(held.contains("victim"));
+  EXPECT_FALSE(held.contains("k0"));
+  EXPECT_FALSE(held.contains("flood0"));  // forgotten once every k was
+  EXPECT_TRUE(held.contains("flood10000"));
+  EXPECT_FALSE(at("victim", 30));
+}
+
+TEST(ThrottleTest, WhenEveryAddressIsThrottledTheLeastRecentOneGoes) {
+  LoginThrottle throttle;
+  const Clock::time_point start{};
+  for (std::size_t key = 0; key < LoginThrottle::maxAddresses; ++key) {
+    for (int i = 0; i < 11; ++i) throttle.record("t" + std::to_string(key), start + std::chrono::milliseconds(key));
+  }
+  EXPECT_TRUE(throttle.record("new", start + std::chrono::seconds(11)));
+  EXPECT_EQ(throttle.size(), LoginThrottle::maxAddresses);
+  EXPECT_FALSE(throttle.contains("t0"));
+  EXPECT_TRUE(throttle.contains("t1"));
+  EXPECT_FALSE(throttle.record("t1", start + std::chrono::seconds(12)));
 }
 
 TEST(ThrottleTest, TheKeyIsThePeersHostWithoutItsPort) {
