@@ -1,0 +1,16 @@
+#pragma once
+
+#include <fcntl.h>
+
+namespace wardmere::fs {
+
+// Added to the flags of every open(): the descriptor is not inherited by the
+// programs the process starts, and on Windows the bytes pass untranslated
+// (no text mode).
+#ifdef _WIN32
+inline constexpr int openFlags = _O_NOINHERIT | _O_BINARY;
+#else
+inline constexpr int openFlags = O_CLOEXEC;
+#endif
+
+}  // namespace wardmere::fs
