@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "internal/common/open_flags.hpp"
 #include "internal/common/os_error.hpp"
 
 namespace wardmere::api {
@@ -29,7 +30,7 @@ class Descriptor {
 }  // namespace
 
 Result<std::string> readFile(const std::string& path, std::size_t limit) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor file(::open(path.c_str(), O_RDONLY | fs::openFlags));
   if (file.get() < 0) return fail(osError("open", path, errno));
 
   std::string bytes;
