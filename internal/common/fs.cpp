@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <system_error>
 
+#include "internal/common/open_flags.hpp"
 #include "internal/common/os_error.hpp"
 
 namespace wardmere::fs {
@@ -21,8 +23,28 @@ std::string randomPart() {
   return part;
 }
 
+// Creates an owner-only file that must not exist yet. Windows takes the wide
+// name, which holds every character of the path.
+int createNew(const std::filesystem::path& path) {
+  constexpr int flags = O_RDWR | O_CREAT | O_EXCL | openFlags;
+#ifdef _WIN32
+  return ::_wopen(path.c_str(), flags, 0600);  // Windows keeps only the write bit
+#else
+  return ::open(path.c_str(), flags, 0600);
+#endif
+}
+
+int syncToDisk(int descriptor) {
+#ifdef _WIN32
+  return ::_commit(descriptor);
+#else
+  return ::fsync(descriptor);
+#endif
+}
+
 // Creates the temporary file exclusively, trying new names while they collide.
-Result<int> createTemporary(const std::filesystem::path& folder, std::string_view pattern, std::string& path) {
+Result<int> createTemporary(const std::filesystem::path& folder, std::string_view pattern,
+                            std::filesystem::path& path) {
   if (pattern.find('/') != std::string_view::npos) {
     return fail("createtemp " + std::string(pattern) + ": pattern contains path separator");
   }
@@ -30,10 +52,10 @@ Result<int> createTemporary(const std::filesystem::path& folder, std::string_vie
   const std::string prefix(star == std::string_view::npos ? pattern : pattern.substr(0, star));
   const std::string suffix(star == std::string_view::npos ? std::string_view{} : pattern.substr(star + 1));
   for (int attempt = 0; attempt < 10000; ++attempt) {
-    path = (folder / (prefix + randomPart() + suffix)).string();
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    path = folder / (prefix + randomPart() + suffix);
+    const int descriptor = createNew(path);
     if (descriptor >= 0) return descriptor;
-    if (errno != EEXIST) return fail(osError("open", path, errno));
+    if (errno != EEXIST) return fail(osError("open", path.string(), errno));
   }
   return fail(osError("createtemp", (folder / (prefix + "*" + suffix)).string(), EEXIST));
 }
@@ -47,7 +69,7 @@ Status writeAll(int descriptor, const std::string& path, std::string_view bytes)
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  if (::fsync(descriptor) != 0) return fail(osError("sync", path, errno));
+  if (syncToDisk(descriptor) != 0) return fail(osError("sync", path, errno));
   return {};
 }
 
@@ -56,16 +78,18 @@ Status writeAll(int descriptor, const std::string& path, std::string_view bytes)
 Status writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string_view tempPattern) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::string temporary;
+  std::filesystem::path temporary;
   const Result<int> created = createTemporary(folder, tempPattern, temporary);
   if (!created) return fail(created.error());
 
-  Status status = writeAll(*created, temporary, bytes);
-  if (::close(*created) != 0 && status) status = fail(osError("close", temporary, errno));
-  if (status && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    status = fail(osError("rename", temporary + " " + target.string(), errno));
-  }
-  if (!status) ::unlink(temporary.c_str());
+  const std::string name = temporary.string();
+  Status status = writeAll(*created, name, bytes);
+  if (::close(*created) != 0 && status) status = fail(osError("close", name, errno));
+  // Replaces an existing target on Windows too; the error is an errno value.
+  std::error_code error;
+  if (status) std::filesystem::rename(temporary, target, error);
+  if (error) status = fail(osError("rename", name + " " + target.string(), error.value()));
+  if (!status) std::filesystem::remove(temporary, error);
   return status;
 }
 

@@ -11,19 +11,24 @@ namespace wardmere::utf8 {
 
 namespace {
 
-// The C library's Unicode tables, whatever the process's own locale.
-locale_t unicodeLocale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return locale;
-}
-
-// Without the C library's UTF-8 tables (never on the supported systems) a
-// character beyond ASCII stays as it is.
+// The C library's Unicode tables, whatever the process's own locale. Without
+// them (never on the supported systems) a character beyond ASCII stays as it
+// is.
+#ifdef _WIN32
+// Windows' wide characters end at U+FFFF; the rare capitals beyond stay.
 std::uint32_t lowerRune(std::uint32_t rune) {
-  const locale_t locale = unicodeLocale();
+  static const _locale_t locale = _create_locale(LC_CTYPE, ".UTF-8");
+  return locale == nullptr || rune > 0xFFFF
+             ? rune
+             : static_cast<std::uint32_t>(_towlower_l(static_cast<wint_t>(rune), locale));
+}
+#else
+std::uint32_t lowerRune(std::uint32_t rune) {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   return locale == static_cast<locale_t>(0) ? rune
                                             : static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(rune), locale));
 }
+#endif
 
 void appendRune(std::string& out, std::uint32_t rune) {
   if (rune < 0x80) {

@@ -15,16 +15,30 @@ namespace {
 
 constexpr const char* kClosed = "sql: database is closed";
 
+// Windows takes the wide names, which hold every character of a path.
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int statusOf(const std::filesystem::path& path, FileStatus& info) { return ::_wstat64(path.c_str(), &info); }
+// A folder takes its access list from its parent; a drive needs no making.
+int makeFolder(const std::filesystem::path& folder) {
+  return folder == folder.root_path() ? 0 : ::_wmkdir(folder.c_str());
+}
+#else
+using FileStatus = struct stat;
+int statusOf(const std::filesystem::path& path, FileStatus& info) { return ::stat(path.c_str(), &info); }
+int makeFolder(const std::filesystem::path& folder) { return ::mkdir(folder.c_str(), 0700); }
+#endif
+
 // Creates the folder and its missing parents, owner-only.
 Status createFolder(const std::filesystem::path& folder) {
   if (folder.empty()) return {};
   std::filesystem::path partial;
   for (const auto& part : folder) {
     partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return fail(osError("mkdir", partial.string(), errno));
+    if (makeFolder(partial) != 0 && errno != EEXIST) return fail(osError("mkdir", partial.string(), errno));
   }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return fail(osError("stat", folder.string(), errno));
+  FileStatus info{};
+  if (statusOf(folder, info) != 0) return fail(osError("stat", folder.string(), errno));
   if (!S_ISDIR(info.st_mode)) return fail(osError("mkdir", folder.string(), ENOTDIR));
   return {};
 }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "internal/common/open_flags.hpp"
+
 namespace wardmere::api::http {
 
 OpenedFile OpenedFile::owning(std::string contents, std::optional<Seconds> modified) {
@@ -45,11 +47,11 @@ std::string join(const std::string& root, std::string_view name) {
 
 OpenError openError(int error) { return error == ENOENT || error == ENOTDIR ? OpenError::missing : OpenError::failed; }
 
-Seconds modifiedTime(const struct stat& info) { return Seconds(std::chrono::seconds(info.st_mtim.tv_sec)); }
+Seconds modifiedTime(const struct stat& info) { return Seconds(std::chrono::seconds(info.st_mtime)); }
 
 // Reads a regular file whole; `info` receives its status.
 std::expected<std::string, OpenError> readWhole(const std::string& path, struct stat& info) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | fs::openFlags);
   if (fd < 0) return std::unexpected(openError(errno));
   struct Closer {
     int fd;
@@ -132,8 +134,13 @@ class CachedDiskFileSystem final : public DiskFileSystem {
     std::shared_ptr<const std::string> contents;
   };
 
+  // Windows keeps whole seconds only.
   static Version versionOf(const struct stat& info) {
+#ifdef _WIN32
+    return {info.st_dev, info.st_ino, info.st_size, {info.st_mtime, 0}, {info.st_ctime, 0}};
+#else
     return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+#endif
   }
 
   // Keeps the file, dropping the oldest entries beyond the budget.

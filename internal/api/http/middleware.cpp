@@ -1,6 +1,8 @@
 #include "internal/api/http/middleware.hpp"
 
+#ifndef _WIN32
 #include <execinfo.h>
+#endif
 
 #include <cstdio>
 #include <exception>
@@ -11,9 +13,12 @@ namespace wardmere::api::http {
 
 void reportCrash(std::string_view what) {
   std::fprintf(stderr, "panic: %.*s\n\n", static_cast<int>(what.size()), what.data());
+  // Windows' C runtime has no stack trace to print; the message stands alone.
+#ifndef _WIN32
   void* frames[64];
   const int count = backtrace(frames, 64);
   backtrace_symbols_fd(frames, count, 2);
+#endif
   std::fflush(stderr);
 }
 

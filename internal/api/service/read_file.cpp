@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "internal/common/open_flags.hpp"
 #include "internal/common/os_error.hpp"
 
 namespace wardmere::api {
@@ -31,7 +32,7 @@ class Descriptor {
 Result<std::string> readFile(const std::string& path, std::size_t limit) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, and nothing could
   // stop that wait; a FIFO, a device or a directory is refused instead.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const Descriptor file(::open(path.c_str(), O_RDONLY | fs::openFlags | fs::openWithoutWaiting));
   if (file.get() < 0) return fail(osError("open", path, errno));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return fail(osError("stat", path, errno));

@@ -10,13 +10,23 @@ namespace {
 
 constexpr auto onlineWindow = std::chrono::seconds(15);
 
+// The local zone's distance from UTC at `seconds`, summer time included.
+long localOffset(std::time_t seconds) {
+  std::tm local{};
+#ifdef _WIN32
+  _localtime64_s(&local, &seconds);
+  return static_cast<long>(_mkgmtime64(&local) - seconds);
+#else
+  localtime_r(&seconds, &local);
+  return local.tm_gmtoff;
+#endif
+}
+
 // RFC 3339 with the fraction as needed, in the machine's local zone (where the
 // catalog's modification time was read); "Z" when the offset is zero.
 std::string formatLocal(timefmt::Time time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const long offset = local.tm_gmtoff;
+  const long offset = localOffset(seconds);
   std::string text = timefmt::formatNano(time + std::chrono::seconds(offset));
   if (offset == 0) return text;
   text.pop_back();  // the "Z"
