@@ -6,6 +6,7 @@
 // resident memory (ru_maxrss of that child) belongs to that run alone.
 //
 //   catalog_load_bench [repetitions=5]
+//   catalog_load_bench --write <path>   (writes the synthetic catalog only)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -234,6 +235,10 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `--write <path>`: only the synthetic catalog, for other benchmarks.
+  if (argc == 3 && std::string_view(argv[1]) == "--write") {
+    return fs::writeFileAtomic(argv[2], syntheticCatalog(), "catalog-*.json") ? 0 : 1;
+  }
   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 5;
   std::string folder = (std::filesystem::temp_directory_path() / "wardmere-catalog-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;

@@ -5,7 +5,11 @@
 // player frame it caused (median, 99th percentile, largest), frames per second,
 // frames missing, and the server's CPU time and peak resident memory.
 //
-//   feed_load <server binary> [viewers=500] [players=64] [seconds=60] [rate=2]
+//   feed_load <server binary> [viewers=500] [players=64] [seconds=60] [rate=2] [catalog] [readers=8]
+//
+// With a catalog file, the server loads it, and `readers` connections loop the
+// slowest public requests meanwhile (a search that matches nothing and the
+// compact bootstrap), each answer read whole; their count is reported.
 //
 // Sessions are written straight into the database before the server starts,
 // with the server's own token hash: signing in 500 times would only measure
@@ -63,6 +67,8 @@ struct Settings {
   int players = 64;
   int seconds = 60;
   int rate = 2;
+  std::string catalog;  // none: no catalog, no readers
+  int readers = 8;
 };
 
 unsigned short freePort() {
@@ -302,6 +308,8 @@ int main(int argc, char** argv) {
   if (argc > 3) settings.players = std::stoi(argv[3]);
   if (argc > 4) settings.seconds = std::stoi(argv[4]);
   if (argc > 5) settings.rate = std::stoi(argv[5]);
+  if (argc > 6) settings.catalog = std::filesystem::absolute(argv[6]).string();
+  if (argc > 7) settings.readers = std::stoi(argv[7]);
 
   wardmere::testing::TempDir work;
   const unsigned short httpPort = freePort();
@@ -313,8 +321,12 @@ int main(int argc, char** argv) {
                                    fmt::format("http:\n  listen: \"127.0.0.1:{}\"\n  origin: \"{}\"\n"
                                                "ingest:\n  listen: \"127.0.0.1:{}\"\n  key: \"{}\"\n"
                                                "database:\n  path: \"{}\"\n"
-                                               "privacy:\n  player_see_all: true\n",
-                                               httpPort, origin, ingestPort, ingestKey, databasePath));
+                                               "privacy:\n  player_see_all: true\n"
+                                               "limits:\n  connections: 5000\n  connections_per_address: 5000\n"
+                                               "  viewers: 5000\n  viewers_per_address: 5000\n"
+                                               "catalog: \"{}\"\n",
+                                               httpPort, origin, ingestPort, ingestKey, databasePath,
+                                               settings.catalog.empty() ? work.file("none.json") : settings.catalog));
 
   wardmere::testing::Process server(settings.server, {.arguments = {"-config", work.file("config.yaml")}, .environment = {}, .workingDirectory = work.path()});
   const tcp::endpoint httpEndpoint(asio::ip::make_address("127.0.0.1"), httpPort);
@@ -349,6 +361,32 @@ int main(int argc, char** argv) {
   if (connected < settings.viewers) fail(fmt::format("only {} of {} viewers connected", connected.load(), settings.viewers));
   std::this_thread::sleep_for(500ms);  // every queue is in place once the initial pass is done
 
+  // The readers, each on a thread of its own with one kept-alive connection.
+  std::atomic<bool> reading = !settings.catalog.empty();
+  std::atomic<std::uint64_t> reads = 0;
+  std::vector<std::thread> readers;
+  for (int r = 0; reading && r < settings.readers; ++r) {
+    readers.emplace_back([&, r] {
+      asio::io_context readerIo;
+      beast::tcp_stream stream(readerIo);
+      stream.connect(httpEndpoint);
+      beast::flat_buffer buffer;
+      for (int n = r; reading; ++n) {
+        const char* target = n % 2 == 0 ? "/api/v1/loot/search?q=zzzz" : "/api/v1/bootstrap?compactLoot=1";
+        bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
+        request.set(bhttp::field::host, "127.0.0.1");
+        bhttp::write(stream, request);
+        bhttp::response_parser<bhttp::string_body> answer;
+        answer.body_limit(boost::none);  // the compact bootstrap is some 15 MB
+        bhttp::read(stream, buffer, answer);
+        if (answer.get().result() != bhttp::status::ok) {
+          fail(fmt::format("{} answered {}", target, answer.get().result_int()));
+        }
+        ++reads;
+      }
+    });
+  }
+
   asio::io_context io;
   beast::tcp_stream ingest(io);
   ingest.connect(ingestEndpoint);
@@ -377,6 +415,8 @@ int main(int argc, char** argv) {
   const double cpuAfter = processCpuSeconds(server.pid());
   const std::string peak = statusField(server.pid(), "VmHWM:");
 
+  reading = false;
+  for (auto& reader : readers) reader.join();
   stopping = true;
   server.signal(SIGTERM);
   if (!server.wait(15s)) fail("server did not stop");
@@ -395,6 +435,10 @@ int main(int argc, char** argv) {
   fmt::print("delay ingest POST -> frame: p50 {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms\n", arrivals.percentile(0.5),
              arrivals.percentile(0.99), arrivals.largest());
   std::sort(answered.begin(), answered.end());
+  if (!readers.empty()) {
+    fmt::print("readers: {} looping search and compact bootstrap over the catalog; {} answers ({:.1f}/s)\n",
+               readers.size(), reads.load(), static_cast<double>(reads.load()) / wall);
+  }
   fmt::print("ingest answered after: p50 {:.1f} ms, p99 {:.1f} ms\n", percentile(answered, 0.5),
              percentile(answered, 0.99));
   fmt::print("frames per second: {:.0f} (player frames over {:.1f} s)\n", static_cast<double>(delivered) / wall,
