@@ -44,7 +44,7 @@ void addOptions(FlagSet& flags, Options& options) {
   flags.addInt("safehouses", &options.safehouses, 5, "safehouses");
   flags.addInt("factions", &options.factions, 3, "factions");
   flags.addInt("churn", &options.churn, 2, "players leaving (and as many joining) per minute");
-  flags.addString("last-accepted", &options.lastAccepted, "", "keep the last snapshot answered 200 in this file");
+  flags.addString("last-accepted", &options.lastAccepted, "", "keep the last snapshot answered 200 in this file (the one in flight in <file>.pending)");
 }
 
 Status check(const Options& options) {

@@ -18,6 +18,12 @@ void sleepUntil(std::chrono::steady_clock::time_point until, const std::atomic<b
   }
 }
 
+void keep(const std::string& path, std::string_view bytes, std::FILE* err) {
+  if (auto kept = fs::writeFileAtomic(path, bytes, ".simulate-*"); !kept) {
+    std::fprintf(err, "simulate: %s\n", kept.error().text().c_str());
+  }
+}
+
 }  // namespace
 
 Summary run(World& world, Delivery& delivery, const Schedule& schedule, const std::atomic<bool>& stop,
@@ -32,12 +38,14 @@ Summary run(World& world, Delivery& delivery, const Schedule& schedule, const st
     sleepUntil(next, stop);
     if (stop.load()) break;
     const auto now = timefmt::now();
-    const Delivered delivered = delivery.deliver(world.step(now), now);
+    const api::State state = world.step(now);
+    // A snapshot may be stored and its answer lost (the server killed between
+    // the two): a checker must accept it as well as the last one answered 200.
+    if (!schedule.lastAccepted.empty()) keep(schedule.lastAccepted + ".pending", api::encode(state), err);
+    const Delivered delivered = delivery.deliver(state, now);
     summary.add(delivered);
     if (delivered.outcome == Outcome::sent && !schedule.lastAccepted.empty()) {
-      if (auto kept = fs::writeFileAtomic(schedule.lastAccepted, delivered.body, ".last-accepted-*"); !kept) {
-        std::fprintf(err, "simulate: %s\n", kept.error().text().c_str());
-      }
+      keep(schedule.lastAccepted, delivered.body, err);
     }
     const auto after = std::chrono::steady_clock::now();
     if (delivered.outcome != Outcome::sent && after - lastReport >= reportEvery) {

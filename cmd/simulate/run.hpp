@@ -14,7 +14,9 @@ namespace wardmere::simulate {
 struct Schedule {
   std::int64_t rate = 1;  // snapshots per second
   std::chrono::seconds duration{60};
-  std::string lastAccepted;  // empty: not kept
+  // The last snapshot answered 200 is kept in this file, and the one being
+  // delivered in "<file>.pending"; empty: neither is kept.
+  std::string lastAccepted;
 };
 
 // Steps the world and delivers one snapshot per period until the duration is

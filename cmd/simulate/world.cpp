@@ -76,7 +76,8 @@ World::Walker World::join(timefmt::Time now) {
   const std::int64_t identity = ++nextIdentity_;
   Walker walker;
   api::Player& player = walker.player;
-  player.ID = "sim-" + std::to_string(identity);
+  // Worlds of different seeds never share a player or a death.
+  player.ID = "sim-" + std::to_string(options_.seed) + "-" + std::to_string(identity);
   player.Username = std::string(names[identity % names.size()]) + std::to_string(identity);
   player.SteamID = std::to_string(76561190000000000LL + identity);
   const Point at = somewhere();
@@ -143,7 +144,7 @@ void World::kill(Walker& walker, timefmt::Time now) {
   player.Health = 0;
   player.UpdatedAt = timefmt::formatNano(now);
   walker.deadUntil = now + deadFor;
-  api::Death death{.ID = "sim-death-" + std::to_string(++nextDeath_),
+  api::Death death{.ID = "sim-" + std::to_string(options_.seed) + "-death-" + std::to_string(++nextDeath_),
                    .PlayerID = player.ID,
                    .Username = player.Username,
                    .X = player.X,

@@ -1,8 +1,9 @@
 // The run loop: it keeps the last snapshot answered 200, never a later one
-// that was refused or failed, and a stop ends it at once.
+// that was refused or failed, beside the one in flight; a stop ends it at once.
 #include <gtest/gtest.h>
 
 #include "cmd/simulate/run.hpp"
+#include "internal/api/models/decode.hpp"
 #include "tests/support/process.hpp"
 
 namespace wardmere::simulate {
@@ -35,6 +36,10 @@ TEST(SimulateRunTest, KeepsTheLastAcceptedSnapshotOnly) {
   ASSERT_EQ(delivery.calls, 5u);
   EXPECT_EQ(summary.line(), "snapshots sent 2, refused 2, failed 1, latency p50 1.0 ms, p99 1.0 ms");
   EXPECT_EQ(testing::readTextFile(folder.file("last")), "snapshot 1");
+  // The snapshot of the last delivery, refused here, is the pending one.
+  const auto pending = api::parseState(testing::readTextFile(folder.file("last.pending")));
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->Players->size(), 3u);
 }
 
 TEST(SimulateRunTest, AStopEndsTheRunBeforeAnythingIsSent) {
