@@ -27,8 +27,9 @@ def request(url, body=None, headers=None):
 class Server:
     """The server binary with its database and log in `folder`."""
 
-    def __init__(self, build, folder, database=None, config=None):
+    def __init__(self, build, folder, database=None, config=None, environment=None):
         self.build, self.folder = build, folder
+        self.environment = environment or {}
         self.database = database or os.path.join(folder, "wardmere.db")
         self.config = config
         self.http, self.ingest = free_address(), free_address()
@@ -38,7 +39,7 @@ class Server:
         """None once /healthz answers; else what went wrong."""
         env = {"PATH": os.environ.get("PATH", ""), "PZ_DATABASE_PATH": self.database,
                "PZ_HTTP_LISTEN": self.http, "PZ_INGEST_LISTEN": self.ingest, "PZ_INGEST_KEY": KEY,
-               "PZ_ADMIN_USERNAME": ADMIN[0], "PZ_ADMIN_PASSWORD": ADMIN[1]}
+               "PZ_ADMIN_USERNAME": ADMIN[0], "PZ_ADMIN_PASSWORD": ADMIN[1], **self.environment}
         log = open(os.path.join(self.folder, "server.log"), "ab")
         arguments = [os.path.join(self.build, "bin", "server")] + (["-config", self.config] if self.config else [])
         self.process = subprocess.Popen(arguments, env=env, cwd=self.folder, stdout=log, stderr=log)
