@@ -3,7 +3,7 @@
 # everything is there).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web configure build test sanitize demo package mod clean
+.PHONY: setup web configure build test sanitize demo package mod fuzz clean
 
 setup:
 	bash scripts/install-deps.sh
@@ -46,6 +46,13 @@ mod:
 	cp -R game/media $(MOD_DIR)/media
 	cp -R game/media $(MOD_DIR)/common/media
 	cd build/mod && cmake -E tar cf WardmereBridge.zip --format=zip WardmereBridge
+
+# Every libFuzzer target (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# built under build/fuzz and run in turn for FUZZ_SECONDS each (default 60);
+# never part of `make test`. Findings go to build/fuzz/findings/.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
 
 # The Debian package of server, indexer, the systemd unit and the default
 # configuration, written to build/release/wardmere_<version>_<arch>.deb.

@@ -13,6 +13,8 @@ packages=(
   chromium
   # the game-side mod's tests (busted under Lua 5.1, as the game's Kahlua)
   lua5.1 lua-busted lua-cjson lua-filesystem
+  # the fault runs (bench/faults, short forms in make test)
+  python3
   # the package and its test: dpkg-shlibdeps, systemd-analyze, curl
   dpkg-dev systemd curl
   # benchmarks only

@@ -111,15 +111,19 @@ Result<std::string> readWholeFile(const std::string& path) {
   return text;
 }
 
-Status readFile(const std::string& path, Config& config) {
-  auto text = readWholeFile(path);
-  if (!text) return std::unexpected(text.error());
+Status decodeText(std::string_view text, Config& config) {
   try {
-    decode(YAML::Load(*text), config);
+    decode(YAML::Load(std::string(text)), config);
   } catch (const YAML::Exception& error) {
     return fail(error.what());
   }
   return {};
+}
+
+Status readFile(const std::string& path, Config& config) {
+  auto text = readWholeFile(path);
+  if (!text) return std::unexpected(text.error());
+  return decodeText(*text, config);
 }
 
 void applyEnvironment(Config& config) {
@@ -198,6 +202,13 @@ Status check(Config& config) {
 }
 
 }  // namespace
+
+Result<Config> Parse(std::string_view yaml) {
+  Config config;
+  if (auto read = decodeText(yaml, config); !read) return std::unexpected(read.error());
+  if (auto checked = check(config); !checked) return std::unexpected(checked.error());
+  return config;
+}
 
 Result<Config> Load(const std::string& path) {
   Config config;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/common/error.hpp"
@@ -95,5 +96,8 @@ struct Config {
 // Defaults, then the YAML file at `path` (none when empty), then the non-empty
 // PZ_* environment variables, then the origin normalisation and the checks.
 Result<Config> Load(const std::string& path);
+
+// Defaults, then the YAML `yaml`, then the checks; the environment is left out.
+Result<Config> Parse(std::string_view yaml);
 
 }  // namespace wardmere::config

@@ -207,6 +207,12 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
   if (auto opened = openHandle(database->writer_, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !opened) {
     return std::unexpected(opened.error());
   }
+  // SQLite quietly falls back to reading a file it may not write; the first
+  // write would then fail with a vaguer message.
+  if (sqlite3_db_readonly(database->writer_.sqlite, "main") == 1) {
+    database->close();
+    return fail("open " + path + ": read-only, and the server must be able to write its database");
+  }
   auto applied = database->connect().exec(kSchema);
   if (!applied) {
     database->close();

@@ -16,6 +16,9 @@ namespace {
 
 // Relative to the working directory, beside the default catalog.
 constexpr const char* demoCatalogPath = "data/demo-catalog.json";
+// The whole map with every loot list makes a catalog of about 143 MB; a file
+// far beyond that is refused before its text and tree can exhaust memory.
+constexpr std::size_t catalogLimit = 256u << 20;
 
 std::optional<timefmt::Time> modificationTime(const std::string& path) {
   std::error_code error;
@@ -66,9 +69,26 @@ bool Service::loadCatalog() {
 
   // Everything is read, checked and prepared before the world changes, so a
   // broken or half-written file leaves the catalog in force; the next check retries.
+  const auto oversized = [&] {
+    if (oversizedCatalog_ == modified) return;
+    oversizedCatalog_ = modified;
+    log::error("catalog file too large; the catalog in force is kept",
+               {{"path", Config.Catalog}, {"limitBytes", std::to_string(catalogLimit)}});
+  };
   auto file = [&]() -> std::optional<CatalogFile> {
-    const auto text = readFile(Config.Catalog);
+    // Its size is known before a byte is read; the read stops at the limit
+    // too, should the file grow in between.
+    std::error_code sizeError;
+    if (std::filesystem::file_size(Config.Catalog, sizeError) > catalogLimit && !sizeError) {
+      oversized();
+      return std::nullopt;
+    }
+    const auto text = readFile(Config.Catalog, catalogLimit + 1);
     if (!text) return std::nullopt;
+    if (text->size() > catalogLimit) {
+      oversized();
+      return std::nullopt;
+    }
     auto decoded = decodeCatalog(*text);
     if (!decoded) return std::nullopt;
     return std::move(*decoded);

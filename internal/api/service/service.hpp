@@ -120,6 +120,9 @@ class Service {
   std::mutex writer_;
   std::atomic<std::shared_ptr<const World>> world_;
   std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
+  // The modification time of a catalog file refused for its size, so that it
+  // is reported once, not at every check; used by the loop's thread only.
+  std::optional<timefmt::Time> oversizedCatalog_;
 
   std::mutex subscribersMutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;

@@ -18,6 +18,7 @@
 
 #include "internal/common/timefmt.hpp"
 #include "tests/integration/serving/client.hpp"
+#include "tests/integration/serving/server_process.hpp"
 #include "tests/support/process.hpp"
 
 namespace wardmere {
@@ -26,64 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace js = boost::json;
 namespace stdfs = std::filesystem;
-using testing::Process;
 using testing::TempDir;
 
-constexpr const char* ingestKey = "0123456789abcdef0123456789abcdef";
-
-std::string freeAddress() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  return "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
-}
-
-// The server binary in `folder` (its working directory), listening on fresh
-// loopback ports, with `variables` on top of its database settings.
-class Server {
- public:
-  Server(const TempDir& folder, std::map<std::string, std::string> variables, std::vector<std::string> arguments = {})
-      : http_(freeAddress()), ingest_(freeAddress()) {
-    variables.emplace("PZ_DATABASE_PATH", folder.file("wardmere.db"));
-    variables.emplace("PZ_HTTP_LISTEN", http_);
-    variables.emplace("PZ_INGEST_LISTEN", ingest_);
-    variables.emplace("PZ_INGEST_KEY", ingestKey);
-    process_ = std::make_unique<Process>(testing::programPath("server"),
-                                         testing::ProcessOptions{std::move(arguments), variables, folder.path()});
-    EXPECT_TRUE(process_->waitForOutput("\"msg\":\"server listening\"", 20s)) << process_->out() << process_->err();
-  }
-
-  ~Server() {
-    if (process_->wait(0ms)) return;
-    process_->signal(SIGINT);
-    process_->wait(10s);
-  }
-
-  js::value get(std::string_view target) const {
-    const auto reply = testing::fetch(http_, "GET", target);
-    EXPECT_EQ(reply.status, 200u) << target << ": " << reply.body;
-    boost::system::error_code error;
-    auto value = js::parse(reply.body, error);
-    EXPECT_FALSE(error) << reply.body;
-    return value;
-  }
-
-  unsigned postSnapshot(std::string_view body) const {
-    return testing::fetch(ingest_, "POST", "/internal/pz/state", {{"X-PZ-Server-Key", ingestKey}}, body).status;
-  }
-
-  // Stops the server and returns its exit status.
-  int stop() {
-    process_->signal(SIGINT);
-    return process_->wait(10s).value_or(-1);
-  }
-
-  std::string out() const { return process_->out(); }
-
- private:
-  std::string http_;
-  std::string ingest_;
-  std::unique_ptr<Process> process_;
-};
+using Server = testing::ServerProcess;
 
 testing::ProcessResult run(const std::string& program, std::vector<std::string> arguments) {
   return testing::runProcess(testing::programPath(program), {std::move(arguments), {}, ""});

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Storage that fails under load. The database sits on a small tmpfs while
+simulate posts 1000 players, and then the fault strikes:
+  disk-full   a filler file fills the tmpfs;
+  locked      another process holds an exclusive lock on the database.
+(A file system cannot be remounted read-only while the server has the database
+open for writing, and root writes through file permissions: the read-only case
+is the start-up one.)
+Ingest must answer 500 with the fixed text; the API must keep showing the last
+snapshot that was stored (the last one answered 200), never a later one; once
+the fault is cleared the next snapshots are stored without a restart, and the
+database passes integrity_check. Last, the server must refuse to start, with a
+clear error, on a database it cannot write. Exits 1 when any promise is
+broken, 77 (skipped) when not root, since it mounts a tmpfs.
+
+    bench/faults/storage.py [--build build/release] [--fault all|disk-full|locked]
+"""
+import argparse
+import json
+import os
+import sqlite3
+from contextlib import closing
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+from harness import KEY, Server, finish, read_json, simulate
+
+
+def positions(players):
+    return {player["id"]: (player["x"], player["y"], player["z"]) for player in players}
+
+
+def fill(folder):
+    """Writes a filler file until the file system is full."""
+    chunk = b"\0" * 65536
+    with open(os.path.join(folder, "filler"), "wb", buffering=0) as filler:
+        try:
+            while True:
+                filler.write(chunk)
+        except OSError:
+            pass
+
+
+class Fault:
+    """Strikes and clears one kind of storage failure on the tmpfs `disk`."""
+
+    def __init__(self, kind, disk):
+        self.kind, self.disk, self.holder = kind, disk, None
+
+    def strike(self):
+        if self.kind == "disk-full":
+            fill(self.disk)
+        else:
+            self.holder = sqlite3.connect(os.path.join(self.disk, "wardmere.db"), timeout=30, isolation_level=None)
+            self.holder.execute("BEGIN EXCLUSIVE")
+
+    def clear(self):
+        if self.kind == "disk-full":
+            os.remove(os.path.join(self.disk, "filler"))
+        else:
+            self.holder.execute("ROLLBACK")
+            self.holder.close()
+
+
+def players_shown(server):
+    return json.loads(urllib.request.urlopen("http://%s/api/v1/players" % server.http, timeout=10).read())
+
+
+def post(server, body):
+    req = urllib.request.Request("http://%s/internal/pz/state" % server.ingest, data=body.encode(),
+                                 headers={"X-PZ-Server-Key": KEY, "Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=10) as reply:
+            return reply.status, reply.read().decode()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read().decode()
+
+
+def wait_for(predicate, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def run_fault(build, folder, kind):
+    """The problems found while `kind` strikes under load and is cleared."""
+    problems = []
+    disk = os.path.join(folder, kind)
+    os.mkdir(disk)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", disk], check=True)
+    server = None
+    try:
+        config = os.path.join(folder, "config.yaml")
+        with open(config, "w") as file:
+            file.write("privacy:\n  public_players: exact\ndatabase:\n  sample_seconds: 1\n")
+        server = Server(build, folder, database=os.path.join(disk, "wardmere.db"), config=config)
+        problem = server.start()
+        if problem:
+            return [problem]
+        last = os.path.join(folder, kind + "-last.json")
+        fault = Fault(kind, disk)
+
+        # 1. Load, then the fault strikes under it.
+        failures = server.log().count('"msg":"ingest failed"')
+        load = simulate(build, server, 60, 1, last, 1000, 10)
+        time.sleep(2)
+        fault.strike()
+        if not wait_for(lambda: server.log().count('"msg":"ingest failed"') > failures, 30):
+            problems.append("ingest never failed")
+        time.sleep(1)
+        print("%s, while it lasts: %s" % (kind, finish(load)))
+        stored = read_json(last)
+        if stored is None or positions(players_shown(server)) != positions(stored["players"]):
+            problems.append("the API does not show the last snapshot answered 200")
+
+        # 2. A snapshot of newcomers cannot be stored: 500, and nothing of it shows.
+        newcomers = {"players": [{"id": "newcomer-%d" % n, "username": "N%d" % n, "x": 12000 + n, "y": 6800,
+                                  "z": 0, "alive": True} for n in range(1000)]}
+        status, body = post(server, json.dumps(newcomers))
+        if status != 500 or body.strip() != '{"error":"ingest persistence failed"}':
+            problems.append("a snapshot that cannot be stored was answered %d %s" % (status, body.strip()))
+        if any(player["id"].startswith("newcomer-") for player in players_shown(server)):
+            problems.append("the API shows players that were never stored")
+
+        # 3. The fault is cleared: stored again, by the same process.
+        fault.clear()
+        load = simulate(build, server, 3, 2, last, 1000, 10)
+        summary = load.communicate(timeout=30)[0].strip()
+        print("%s, once cleared: %s" % (kind, summary))
+        if ", refused 0, failed 0," not in summary or server.process.poll() is not None:
+            problems.append("snapshots were not stored again once the fault was cleared")
+        stored = read_json(last)
+        if stored is None or positions(players_shown(server)) != positions(stored["players"]):
+            problems.append("the API does not show the snapshot stored after the fault was cleared")
+        server.stop()
+        server = None
+        with closing(sqlite3.connect("file:%s?mode=ro" % os.path.join(disk, "wardmere.db"), uri=True)) as db:
+            integrity = db.execute("PRAGMA integrity_check").fetchall()
+        if integrity != [("ok",)]:
+            problems.append("integrity_check: %r" % integrity)
+    finally:
+        if server is not None and server.process is not None and server.process.poll() is None:
+            server.kill()
+        subprocess.run(["umount", disk], check=False)
+    return problems
+
+
+def refused_start(build, folder):
+    """The problems found when the server starts on a database it cannot write."""
+    disk = os.path.join(folder, "start-up")
+    os.mkdir(disk)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", disk], check=True)
+    try:
+        database = os.path.join(disk, "wardmere.db")
+        server = Server(build, folder, database=database)
+        if server.start():
+            return ["no database was made on a writable disk"]
+        server.stop()
+        subprocess.run(["mount", "-o", "remount,ro", disk], check=True)
+        refused = Server(build, folder, database=database)
+        problem = refused.start()
+        if problem is None:
+            refused.stop()
+            return ["the server started on a read-only database"]
+        error = [line for line in refused.log().splitlines() if '"level":"ERROR"' in line][-1:]
+        print("start-up on a read-only database: %s; %s" % (problem, error[0] if error else "no error logged"))
+        if not error or "read-only" not in error[0]:
+            return ["no clear error logged when the database cannot be written"]
+        return []
+    finally:
+        subprocess.run(["umount", disk], check=False)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "release"))
+    parser.add_argument("--fault", default="all", choices=["all", "disk-full", "locked"])
+    options = parser.parse_args()
+    build = os.path.abspath(options.build)
+    if os.geteuid() != 0:
+        print("storage faults: skipped, mounting a tmpfs needs root")
+        return 77
+    kinds = ["disk-full", "locked"] if options.fault == "all" else [options.fault]
+    failed = 0
+    with tempfile.TemporaryDirectory(prefix="wardmere-storage-") as folder:
+        for kind in kinds:
+            problems = run_fault(build, folder, kind)
+            for problem in problems:
+                print("LOST (%s): %s" % (kind, problem))
+            print("%s: %s" % (kind, "clean" if not problems else "%d problems" % len(problems)))
+            failed += len(problems)
+        if options.fault == "all":
+            problems = refused_start(build, folder)
+            for problem in problems:
+                print("FAULT (start-up): " + problem)
+            failed += len(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,29 @@
+#include "cmd/simulate/catalog_places.hpp"
+
+#include "internal/api/models/models.hpp"
+#include "internal/api/service/catalog_file.hpp"
+#include "internal/api/service/read_file.hpp"
+
+namespace wardmere::simulate {
+namespace {
+
+// Far beyond any real map's catalog.
+constexpr std::size_t catalogLimit = 512u << 20;
+
+}  // namespace
+
+Result<std::vector<Point>> catalogPlaces(const std::string& path) {
+  auto text = api::readFile(path, catalogLimit);
+  if (!text) return fail(Error::wrap("catalog", text.error()));
+  auto catalog = api::decodeCatalog(*text);
+  if (!catalog) return fail(Error::wrap("catalog " + path, catalog.error()));
+  std::vector<Point> places;
+  places.reserve(catalog->pois.size());
+  for (const auto& poi : catalog->pois) {
+    if (api::validCoord(poi.X, poi.Y, 0)) places.push_back({poi.X, poi.Y});
+  }
+  if (places.empty()) return fail("catalog " + path + ": no places to walk between");
+  return places;
+}
+
+}  // namespace wardmere::simulate

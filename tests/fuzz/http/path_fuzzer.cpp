@@ -1,0 +1,48 @@
+// Request targets as static files and tiles resolve them: the decoded,
+// cleaned name must stay below the root, whatever the escapes. A file beside
+// the root holds a secret that no name may ever open.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "internal/api/http/files.hpp"
+#include "internal/api/http/url.hpp"
+
+namespace {
+
+constexpr std::string_view secret = "outside the root";
+
+std::shared_ptr<const wardmere::api::http::FileSystem> makeRoot() {
+  const auto folder = std::filesystem::temp_directory_path() / ("wardmere-path-fuzzer-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "root" / "tiles");
+  std::ofstream(folder / "secret.txt") << secret;
+  std::ofstream(folder / "root" / "tiles" / "0_0.png") << "tile";
+  return wardmere::api::http::diskFileSystem((folder / "root").string());
+}
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace wardmere::api::http;
+  static const auto root = makeRoot();
+  const auto target = parseTarget(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!target) return 0;
+  const std::string cleaned = cleanPath("/" + target->path);
+  require(cleaned.starts_with('/'));
+  require(cleaned == "/" || !cleaned.ends_with('/'));
+  require(cleaned.find("//") == std::string::npos);
+  require(cleaned.find("/../") == std::string::npos && !cleaned.ends_with("/.."));
+  require(cleanPath(cleaned) == cleaned);
+  if (auto file = root->open(std::string_view(cleaned).substr(1)); file) require(file->data() != secret);
+  return 0;
+}
