@@ -1,23 +1,14 @@
 # Sourced by the benchmarks that measure the server with wrk beside nginx
-# serving the same bytes: tool checks, a work folder removed on exit with
-# every started process, free ports, nginx from a few config lines, and the
+# serving the same bytes: tool checks, the work folder and free ports of
+# work.sh, nginx from a few config lines, and the
 # requests per second of one wrk run.
 
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 [ -x "$nginx_bin" ] || { echo "nginx is missing (apt-get install nginx)" >&2; exit 1; }
 
-work="$(mktemp -d)"
+. "$(dirname "${BASH_SOURCE[0]}")/work.sh"
 chmod 755 "$work"  # nginx workers read the files as another user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
 
 # start_nginx PORT HTTP_LINES SERVER_LINES: nginx in the foreground on PORT,
 # with HTTP_LINES added to its http block and SERVER_LINES to its server block.

@@ -13,13 +13,10 @@ requests="${2:-50}"
 server="$build/bin/rest_bootstrap_server"
 [ -x "$server" ] || { echo "no $server (build the target rest_bootstrap_server first)" >&2; exit 1; }
 
-work="$(mktemp -d)"
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')"
+. "$root/bench/lib/work.sh"
+port="$(free_port)"
 "$server" "$work" "127.0.0.1:$port" > "$work/server.log" 2>&1 &
-pid=$!
+pids+=($!)
 url="http://127.0.0.1:$port/api/v1/loot/search?q=zzzz"
 for _ in $(seq 1 600); do curl -fs -o /dev/null "$url" && break; sleep 0.1; done
 for _ in 1 2 3; do curl -fs -o /dev/null "$url"; done  # warm
