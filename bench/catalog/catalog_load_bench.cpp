@@ -30,7 +30,7 @@
 #include "internal/api/service/catalog_file.hpp"
 #include "internal/api/service/catalog_prepare.hpp"
 #include "internal/api/service/catalog_store.hpp"
-#include "internal/api/service/read_file.hpp"
+#include "internal/common/read_file.hpp"
 #include "internal/api/snapshot/snapshot.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/fs.hpp"
@@ -157,7 +157,7 @@ Report floorRun(const std::string& path) {
   report.baseKiB = residentKiB();
   const double cpu = cpuMillis();
   const auto start = Clock::now();
-  auto text = api::readFile(path);
+  auto text = fs::readFile(path);
   boost::json::value value = boost::json::parse(*text);
   report.millis[0] = millisSince(start);
   report.cpu = cpuMillis() - cpu;
@@ -205,7 +205,7 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
 
   // Where the time goes, stage by stage (outside the timed load above).
   auto stage = cpuMillis();
-  auto text = api::readFile(path);
+  auto text = fs::readFile(path);
   report.millis[1] = cpuMillis() - stage;
   stage = cpuMillis();
   auto file = api::decodeCatalog(*text);

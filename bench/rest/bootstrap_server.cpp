@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "internal/api/http/handler.hpp"
-#include "internal/api/http/server.hpp"
+#include "internal/api/site/sites.hpp"
+#include "internal/http/server.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/database/database.hpp"
 
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
 
-  api::http::Runtime runtime;
-  api::http::Server server(runtime, api::http::Handler(**service), {});
+  http::Runtime runtime;
+  http::Server server(runtime, api::site::publicSite(**service), {});
   if (auto listening = server.listen(listen); !listening) {
     std::fprintf(stderr, "%s\n", listening.error().text().c_str());
     return 1;

@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "internal/api/http/handler.hpp"
-#include "internal/api/http/server.hpp"
+#include "internal/api/site/sites.hpp"
+#include "internal/http/server.hpp"
 #include "internal/common/log.hpp"
 
 namespace wardmere::server {
@@ -19,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // The deadlines of each listener; the connection caps from the configuration.
-api::http::Limits listenerLimits(const config::Config& config, bool ingest) {
-  api::http::Limits limits = ingest ? api::http::Limits{5s, 10s, 15s, 30s, 16384} : api::http::Limits{5s, 15s, 30s, 90s, 16384};
+http::Limits listenerLimits(const config::Config& config, bool ingest) {
+  http::Limits limits = ingest ? http::Limits{5s, 10s, 15s, 30s, 16384} : http::Limits{5s, 15s, 30s, 90s, 16384};
   limits.maxConnections = static_cast<std::size_t>(config.Limits.Connections);
   limits.maxConnectionsPerAddress = static_cast<std::size_t>(config.Limits.ConnectionsPerAddress);
   return limits;
@@ -64,13 +64,13 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
 
   std::optional<Error> failure;
   {
-    api::http::Runtime runtime;
-    api::http::Server pub(runtime, api::http::Handler(service), listenerLimits(config, false));
-    api::http::Server ing(runtime, api::http::InternalHandler(service), listenerLimits(config, true));
+    http::Runtime runtime;
+    http::Server pub(runtime, api::site::publicSite(service), listenerLimits(config, false));
+    http::Server ing(runtime, api::site::ingestSite(service), listenerLimits(config, true));
     Outcomes outcomes;
     std::latch bound(2);
     std::atomic<bool> bindFailed = false;
-    const auto run = [&](api::http::Server& server, const std::string& address) {
+    const auto run = [&](http::Server& server, const std::string& address) {
       auto listening = server.listen(address);
       if (!listening) bindFailed = true;
       bound.count_down();

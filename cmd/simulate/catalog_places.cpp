@@ -2,7 +2,7 @@
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/catalog_file.hpp"
-#include "internal/api/service/read_file.hpp"
+#include "internal/common/read_file.hpp"
 
 namespace wardmere::simulate {
 namespace {
@@ -13,7 +13,7 @@ constexpr std::size_t catalogLimit = 512u << 20;
 }  // namespace
 
 Result<std::vector<Point>> catalogPlaces(const std::string& path) {
-  auto text = api::readFile(path, catalogLimit);
+  auto text = fs::readFile(path, catalogLimit);
   if (!text) return fail(Error::wrap("catalog", text.error()));
   auto catalog = api::decodeCatalog(*text);
   if (!catalog) return fail(Error::wrap("catalog " + path, catalog.error()));

@@ -10,7 +10,7 @@ Status Service::EnsureAdmin(std::string_view username, std::string_view password
   if (username == teamUsername) return fail("team account cannot be an administrator");
   if (username.empty() && password.empty()) return {};
   {
-    auto connection = DB->connect();
+    auto connection = DB->write();
     auto count = connection.prepare("SELECT count(*) FROM users WHERE username=?");
     if (!count) return std::unexpected(count.error());
     count->bind(1, username);
@@ -23,7 +23,7 @@ Status Service::EnsureAdmin(std::string_view username, std::string_view password
   }
   // Hashing takes a quarter of a second; the database is not held meanwhile.
   const auto hash = hashPassword(password);
-  auto connection = DB->connect();
+  auto connection = DB->write();
   auto insert = connection.prepare("INSERT INTO users(id,username,password_hash,role) VALUES(?,?,?,'admin')");
   if (!insert) return std::unexpected(insert.error());
   return insert->bindAll(Token(), username, hash).run();
@@ -37,7 +37,7 @@ Status Service::CreateUser(std::string_view username, std::string_view password,
     return fail("username, password (at least 8 characters, maximum 72 UTF-8 bytes), role admin/player required");
   }
   const auto hash = hashPassword(password);
-  auto connection = DB->connect();
+  auto connection = DB->write();
   auto insert =
       connection.prepare("INSERT INTO users(id,username,password_hash,role,player_id,faction) VALUES(?,?,?,?,?,?)");
   if (!insert) return std::unexpected(insert.error());
@@ -47,7 +47,7 @@ Status Service::CreateUser(std::string_view username, std::string_view password,
 Status Service::EnsureTeamAccess(std::string_view password) {
   std::optional<std::string> role;
   {
-    auto connection = DB->connect();
+    auto connection = DB->write();
     auto lookup = connection.prepare("SELECT role FROM users WHERE username=?");
     if (!lookup) return std::unexpected(lookup.error());
     lookup->bind(1, teamUsername);

@@ -57,7 +57,7 @@ Result<User> Service::Login(ResponseCookies& response, std::string_view username
   const auto expires = now + std::chrono::seconds(lifetime);
   const auto token = Token();
   {
-    auto connection = DB->connect();
+    auto connection = DB->write();
     auto insert = connection.prepare("INSERT INTO sessions(token_hash,user_id,expires_at) VALUES(?,?,?)");
     if (!insert) return std::unexpected(insert.error());
     if (auto stored = insert->bindAll(Hash(token), account.user.ID, timefmt::unixSeconds(expires)).run(); !stored) {
@@ -74,7 +74,7 @@ Result<User> Service::Login(ResponseCookies& response, std::string_view username
 
 void Service::Logout(ResponseCookies& response, const RequestCookies& request) {
   if (auto token = request.first(sessionCookie)) {
-    auto connection = DB->connect();
+    auto connection = DB->write();
     if (auto remove = connection.prepare("DELETE FROM sessions WHERE token_hash=?")) {
       (void)remove->bind(1, Hash(*token)).run();
     }

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "internal/api/service/read_file.hpp"
+#include "internal/common/read_file.hpp"
 #include "internal/common/log.hpp"
 
 namespace wardmere::bridge {
@@ -29,19 +29,19 @@ Status poll(const std::string& path, const Accept& accept, timefmt::Time now, st
 }  // namespace
 
 Result<std::string> read(const std::string& path) {
-  auto data = api::readFile(path, snapshotLimit + 1);
+  auto data = fs::readFile(path, snapshotLimit + 1);
   if (data && data->size() > snapshotLimit) return fail("snapshot exceeds limit");
   return data;
 }
 
 void Run(std::stop_token stop, const std::string& path, const Accept& accept) {
   if (path.empty()) return;
-  api::Ticker ticker(tickPeriod);
-  Run(stop, path, accept, ticker, api::Clock{});
+  Ticker ticker(tickPeriod);
+  Run(stop, path, accept, ticker, Clock{});
 }
 
-void Run(std::stop_token stop, const std::string& path, const Accept& accept, api::Ticks& ticks,
-         const api::Clock& clock) {
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, Ticks& ticks,
+         const Clock& clock) {
   if (path.empty()) return;
   std::int64_t last = 0;
   std::optional<std::chrono::steady_clock::time_point> lastWarning;

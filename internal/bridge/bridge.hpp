@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/service/ticker.hpp"
+#include "internal/common/ticker.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/timefmt.hpp"
 
@@ -45,7 +45,7 @@ std::string millisText(std::int64_t milliseconds);
 // `path` is empty. A tick that fails is reported by one warning at most every
 // 30 seconds.
 void Run(std::stop_token stop, const std::string& path, const Accept& accept);
-void Run(std::stop_token stop, const std::string& path, const Accept& accept, api::Ticks& ticks,
-         const api::Clock& clock);
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, Ticks& ticks,
+         const Clock& clock);
 
 }  // namespace wardmere::bridge

@@ -116,11 +116,11 @@ void Handle::close() {
   }
 }
 
-// Connection
+// Lease
 
-Connection::Connection(Handle& handle) : handle_(&handle), lock_(handle.mutex) {}
+Lease::Lease(Handle& handle) : handle_(&handle), lock_(handle.mutex) {}
 
-Result<Statement> Connection::prepare(std::string_view sql) {
+Result<Statement> Lease::prepare(std::string_view sql) {
   sqlite3* sqlite = handle_->sqlite;
   if (sqlite == nullptr) return fail(kClosed);
   auto& cache = handle_->cache;
@@ -134,7 +134,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   return Statement(sqlite, statement);
 }
 
-Status Connection::exec(std::string_view sql) {
+Status Lease::exec(std::string_view sql) {
   sqlite3* sqlite = handle_->sqlite;
   if (sqlite == nullptr) return fail(kClosed);
   const std::string text(sql);
@@ -142,11 +142,11 @@ Status Connection::exec(std::string_view sql) {
   return {};
 }
 
-std::int64_t Connection::changes() const {
+std::int64_t Lease::changes() const {
   return handle_->sqlite == nullptr ? 0 : sqlite3_changes64(handle_->sqlite);
 }
 
-Error Connection::lastError(std::string_view context) const {
+Error Lease::lastError(std::string_view context) const {
   sqlite3* sqlite = handle_->sqlite;
   std::string text(context);
   if (!text.empty()) text += ": ";
@@ -164,7 +164,7 @@ Result<Transaction> Transaction::begin(Handle& handle) {
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : Connection(std::move(other)), open_(std::exchange(other.open_, false)) {}
+    : Lease(std::move(other)), open_(std::exchange(other.open_, false)) {}
 
 Transaction::~Transaction() {
   if (open_ && lock_.owns_lock()) (void)exec("ROLLBACK");
@@ -213,7 +213,7 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
     database->close();
     return fail("open " + path + ": read-only, and the server must be able to write its database");
   }
-  auto applied = database->connect().exec(kSchema);
+  auto applied = database->write().exec(kSchema);
   if (!applied) {
     database->close();
     return std::unexpected(applied.error());
@@ -221,7 +221,7 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
   for (std::size_t i = 0; i < readerCount; ++i) {
     auto reader = std::make_unique<Handle>();
     auto opened = openHandle(*reader, path, SQLITE_OPEN_READONLY);
-    if (opened) opened = Connection(*reader).exec(kReaderSettings);
+    if (opened) opened = Lease(*reader).exec(kReaderSettings);
     if (!opened) {
       database->close();
       return std::unexpected(opened.error());
@@ -233,15 +233,15 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
 
 Database::~Database() { close(); }
 
-Connection Database::read() {
+Lease Database::read() {
   const std::size_t count = readers_.size();
   const std::size_t start = nextReader_.fetch_add(1, std::memory_order_relaxed);
   for (std::size_t i = 0; i < count; ++i) {
     Handle& handle = *readers_[(start + i) % count];
     std::unique_lock lock(handle.mutex, std::try_to_lock);
-    if (lock.owns_lock()) return Connection(handle, std::move(lock));
+    if (lock.owns_lock()) return Lease(handle, std::move(lock));
   }
-  return Connection(*readers_[start % count]);
+  return Lease(*readers_[start % count]);
 }
 
 void Database::close() {

@@ -17,7 +17,7 @@ struct sqlite3_stmt;
 
 namespace wardmere::database {
 
-class Connection;
+class Lease;
 
 // A prepared statement taken from the connection's cache. Bind indexes start
 // at 1, column indexes at 0. It is reset and its bindings cleared when the
@@ -54,7 +54,7 @@ class Statement {
   std::string text(int column) const;
 
  private:
-  friend class Connection;
+  friend class Lease;
   Statement(sqlite3* connection, sqlite3_stmt* statement) : connection_(connection), statement_(statement) {}
 
   sqlite3* connection_;
@@ -75,11 +75,11 @@ struct Handle {
 // Exclusive use of one handle (the write connection or a read-only one);
 // statements may only be used while it lives. The lock is not recursive: code
 // holding a lease of the write connection must not ask for another.
-class Connection {
+class Lease {
  public:
-  explicit Connection(Handle& handle);
-  Connection(Connection&&) noexcept = default;
-  ~Connection() = default;
+  explicit Lease(Handle& handle);
+  Lease(Lease&&) noexcept = default;
+  ~Lease() = default;
 
   Result<Statement> prepare(std::string_view sql);
   // Runs one or more statements that return no rows.
@@ -90,7 +90,7 @@ class Connection {
   Error lastError(std::string_view context = {}) const;
 
  protected:
-  Connection(Handle& handle, std::unique_lock<std::mutex> lock) : handle_(&handle), lock_(std::move(lock)) {}
+  Lease(Handle& handle, std::unique_lock<std::mutex> lock) : handle_(&handle), lock_(std::move(lock)) {}
 
   Handle* handle_;
   std::unique_lock<std::mutex> lock_;
@@ -102,7 +102,7 @@ class Connection {
 // Holds the write connection from BEGIN IMMEDIATE until commit; rolls back
 // unless committed. Taking the write lock at the start means a foreign lock
 // costs one busy wait, never one per statement.
-class Transaction : public Connection {
+class Transaction : public Lease {
  public:
   static Result<Transaction> begin(Handle& handle);
   Transaction(Transaction&& other) noexcept;
@@ -111,7 +111,7 @@ class Transaction : public Connection {
   Status commit();
 
  private:
-  explicit Transaction(Handle& handle) : Connection(handle) {}
+  explicit Transaction(Handle& handle) : Lease(handle) {}
   bool open_ = false;
 };
 
@@ -130,10 +130,10 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // The write connection.
-  Connection connect() { return Connection(writer_); }
+  Lease write() { return Lease(writer_); }
   Result<Transaction> begin() { return Transaction::begin(writer_); }
   // A read-only connection: a free one when there is one, else the next in turn.
-  Connection read();
+  Lease read();
 
   // Closes every connection; later use fails with "sql: database is closed".
   void close();

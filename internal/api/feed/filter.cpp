@@ -16,10 +16,9 @@ Filter::Shown::Shown(const Player& player)
       Vehicle(player.Vehicle),
       Faction(player.Faction) {}
 
-void Filter::prime(const Service& service, const Viewer& viewer) {
-  const auto world = service.world();
-  for (const auto& [id, player] : world->players) {
-    if (const auto shown = snapshot::visiblePlayer(service, *world, player, viewer)) {
+void Filter::prime(const Service& service, const World& world, const Viewer& viewer) {
+  for (const auto& [id, player] : world.players) {
+    if (const auto shown = snapshot::visiblePlayer(service, world, player, viewer)) {
       known_.insert_or_assign(id, Shown(*shown));
     }
   }

@@ -23,8 +23,9 @@ namespace wardmere::api::feed {
 // frames' timing tells nothing the data does not.
 class Filter {
  public:
-  // Records which players online now the viewer sees.
-  void prime(const Service& service, const Viewer& viewer);
+  // Records which players of `world` (the one the viewer's queue starts
+  // from) the viewer sees.
+  void prime(const Service& service, const World& world, const Viewer& viewer);
 
   // The events as this viewer gets them, in order: the shared one where
   // nothing changes, a copy where the data is rewritten, nothing where nothing

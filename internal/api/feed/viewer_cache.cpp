@@ -26,7 +26,7 @@ constexpr std::string_view installSql =
 }  // namespace
 
 std::optional<SessionWatch::Version> SessionWatch::query() {
-  auto connection = db_->connect();
+  auto connection = db_->write();
   if (!installed_) {
     if (!connection.exec(installSql)) return std::nullopt;
     installed_ = true;

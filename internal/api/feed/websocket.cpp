@@ -20,7 +20,7 @@
 #include "internal/api/feed/gathering_stream.hpp"
 #include "internal/api/feed/viewer_cache.hpp"
 #include "internal/api/feed/viewer_count.hpp"
-#include "internal/api/http/upgrade.hpp"
+#include "internal/http/upgrade.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/log.hpp"
 
@@ -72,12 +72,15 @@ class Subscription {
   Subscription(const Subscription&) = delete;
   Subscription& operator=(const Subscription&) = delete;
 
-  void start(Subscriber::Waker waker) { queue_ = service_.subscribe(std::move(waker)); }
+  void start(Subscriber::Waker waker) { queue_ = service_.subscribe(std::move(waker), &start_); }
   Subscriber& queue() { return *queue_; }
+  // The world the queue's first event follows.
+  const World& start() const { return *start_; }
 
  private:
   Service& service_;
   std::shared_ptr<Subscriber> queue_;
+  std::shared_ptr<const World> start_;
 };
 
 bool isBase64Key(std::string_view key) {
@@ -127,11 +130,11 @@ auth::RequestCookies cookiesOf(const UpgradeRequestHeader& request) {
 
 std::string idOf(const Viewer& viewer) { return viewer ? viewer->ID : std::string(); }
 
-// One open feed. Everything but `filter`, `viewers` and `initialUser` is used
+// One viewer's open feed. Everything but `filter`, `viewers` and `initialUser` is used
 // on the connection's event loop only (one thread), so the flags need no lock;
 // those three are used by the blocking step, which the loop awaits.
-struct Connection : std::enable_shared_from_this<Connection> {
-  Connection(Feed& feed, http::UpgradeRequest& upgrade, ViewerCount::Place place)
+struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
+  ViewerSession(Feed& feed, http::UpgradeRequest& upgrade, ViewerCount::Place place)
       : feed(feed),
         place(std::move(place)),
         subscription(feed.service),
@@ -233,7 +236,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   }
 
   // Each helper holds the connection, so it never outlives what it refers to.
-  void startHelper(asio::awaitable<void> (Connection::*helper)()) {
+  void startHelper(asio::awaitable<void> (ViewerSession::*helper)()) {
     ++helpers;
     asio::co_spawn(
         link.get_executor(),
@@ -303,6 +306,9 @@ struct Connection : std::enable_shared_from_this<Connection> {
     viewers.emplace(feed.service.Auth, feed.watch, cookiesOf(request));
     link.read_message_max(largestClientMessage);
     link.text(true);
+    // Subscribed before the handshake's answer, so that whatever is published
+    // after the client sees it reaches the client.
+    subscription.start(waker());
     auto [refused] = co_await link.async_accept(request, asTuple);
     if (refused) co_return;
     log::info("websocket connected");
@@ -311,19 +317,19 @@ struct Connection : std::enable_shared_from_this<Connection> {
     link.control_callback([this](ws::frame_type kind, beast::string_view) {
       if (kind == ws::frame_type::pong) readDeadline = Clock::now() + feed.timings.read;
     });
-    startHelper(&Connection::reader);
-    startHelper(&Connection::watchReads);
-    startHelper(&Connection::tick);
+    startHelper(&ViewerSession::reader);
+    startHelper(&ViewerSession::watchReads);
+    startHelper(&ViewerSession::tick);
 
-    // The session lookup stays off this loop. The queue is in place before the
-    // first look at the players, so no later event is missed.
+    // The session lookup stays off this loop. The first look at the players is
+    // at the world the queue starts from, so each queued event meets the
+    // players as they were before it.
     std::exception_ptr failure;
     try {
-      subscription.start(waker());
       co_await blocking([this] {
         const Viewer viewer = viewers->resolve();
         initialUser = idOf(viewer);
-        filter.prime(feed.service, viewer);
+        filter.prime(feed.service, subscription.start(), viewer);
       });
       co_await loop();
     } catch (...) {
@@ -412,8 +418,8 @@ std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings 
           co_await refuse(upgrade.stream, bhttp::status::service_unavailable, feed->timings.write);
           co_return;
         }
-        auto connection = std::make_shared<Connection>(*feed, upgrade, std::move(*place));
-        co_await connection->run(upgrade.request);
+        auto session = std::make_shared<ViewerSession>(*feed, upgrade, std::move(*place));
+        co_await session->run(upgrade.request);
       }});
 }
 

@@ -7,7 +7,7 @@ namespace wardmere::api {
 class Service;
 }
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 struct UpgradeHandler;
 }
 

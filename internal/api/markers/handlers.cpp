@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "internal/api/http/decode.hpp"
-#include "internal/api/http/reply.hpp"
+#include "internal/http/decode.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/markers/marker.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/api/team/session.hpp"

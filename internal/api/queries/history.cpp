@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "internal/api/http/reply.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/api/team/session.hpp"

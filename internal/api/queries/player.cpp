@@ -1,4 +1,4 @@
-#include "internal/api/http/reply.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/api/snapshot/visibility.hpp"

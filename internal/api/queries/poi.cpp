@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "internal/api/http/reply.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/http/reply.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/lower_case.hpp"

@@ -36,9 +36,10 @@ void Service::broadcastLocked(std::vector<EventPtr> events) {
   });
 }
 
-std::shared_ptr<Subscriber> Service::subscribe(Subscriber::Waker waker) {
+std::shared_ptr<Subscriber> Service::subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start) {
   auto subscriber = std::make_shared<Subscriber>(std::move(waker));
   std::lock_guard lock(subscribersMutex_);
+  if (start) *start = world();
   subscribers_.push_back(subscriber);
   return subscriber;
 }

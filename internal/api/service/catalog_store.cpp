@@ -30,7 +30,7 @@ std::string encodePositions(const std::vector<std::int64_t>& positions) {
 class BulkPageCache {
  public:
   explicit BulkPageCache(database::Database& db) : db_(db) {
-    auto connection = db_.connect();
+    auto connection = db_.write();
     auto current = connection.prepare("PRAGMA cache_size");
     if (!current) return;
     auto row = current->step();
@@ -39,7 +39,7 @@ class BulkPageCache {
     raised_ = connection.exec("PRAGMA cache_size=-131072").has_value();  // KiB
   }
   ~BulkPageCache() {
-    if (raised_) (void)db_.connect().exec(previous_);
+    if (raised_) (void)db_.write().exec(previous_);
   }
   BulkPageCache(const BulkPageCache&) = delete;
   BulkPageCache& operator=(const BulkPageCache&) = delete;

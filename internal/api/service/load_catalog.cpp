@@ -6,7 +6,7 @@
 #include "internal/api/service/catalog_file.hpp"
 #include "internal/api/service/catalog_prepare.hpp"
 #include "internal/api/service/catalog_store.hpp"
-#include "internal/api/service/read_file.hpp"
+#include "internal/common/read_file.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/json_read.hpp"
 #include "internal/common/log.hpp"
@@ -30,7 +30,7 @@ std::optional<timefmt::Time> modificationTime(const std::string& path) {
 // The demo catalog's POI list as it stands in the file; nothing when the file
 // is missing or holds no object with a "pois" list.
 std::optional<std::vector<POI>> demoPOIs() {
-  const auto text = readFile(demoCatalogPath);
+  const auto text = fs::readFile(demoCatalogPath);
   if (!text) return std::nullopt;
   const auto value = json::parseFirst(*text);
   if (!value || !value->is_object()) return std::nullopt;
@@ -83,7 +83,7 @@ bool Service::loadCatalog() {
       oversized();
       return std::nullopt;
     }
-    const auto text = readFile(Config.Catalog, catalogLimit + 1);
+    const auto text = fs::readFile(Config.Catalog, catalogLimit + 1);
     if (!text) return std::nullopt;
     if (text->size() > catalogLimit) {
       oversized();

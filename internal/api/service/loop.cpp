@@ -18,7 +18,7 @@ constexpr std::string_view closeSession =
 
 // Outside the writer mutex: the database orders these deletions with everything else.
 void purgeExpired(Service& service, timefmt::Time now) {
-  auto connection = service.DB->connect();
+  auto connection = service.DB->write();
   const auto window = std::chrono::hours(service.Config.Database.RetentionHours);
   const Status history = runStatement(connection, "DELETE FROM player_positions WHERE timestamp<?",
                                       timefmt::unixSeconds(now - window));

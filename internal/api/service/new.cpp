@@ -9,7 +9,7 @@ namespace wardmere::api {
 namespace {
 
 Status restoreDeaths(database::Database& db, std::vector<Death>& deaths) {
-  auto connection = db.connect();
+  auto connection = db.write();
   auto rows = connection.prepare("SELECT payload FROM player_deaths ORDER BY timestamp DESC LIMIT 1000");
   if (!rows) return std::unexpected(rows.error());
   for (;;) {
@@ -26,7 +26,7 @@ Status restoreDeaths(database::Database& db, std::vector<Death>& deaths) {
 // A missing or unreadable record leaves the list empty.
 template <typename T>
 void restoreWorldRecord(database::Database& db, std::string_view kind, std::vector<T>& list) {
-  auto connection = db.connect();
+  auto connection = db.write();
   auto row = connection.prepare("SELECT payload FROM world_records WHERE kind=? AND id='state'");
   if (!row) return;
   row->bind(1, kind);
@@ -39,7 +39,7 @@ void restoreWorldRecord(database::Database& db, std::string_view kind, std::vect
 }
 
 Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
-  auto connection = db.connect();
+  auto connection = db.write();
   auto update = connection.prepare(
       "UPDATE player_sessions SET ended_at=COALESCE((SELECT last_seen FROM players WHERE "
       "players.id=player_sessions.player_id),?) WHERE ended_at IS NULL");

@@ -14,7 +14,7 @@
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/world.hpp"
-#include "internal/api/service/ticker.hpp"
+#include "internal/common/ticker.hpp"
 #include "internal/api/team/login_throttle.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
@@ -88,8 +88,9 @@ class Service {
   // The status object of `world`.
   ServerStatus server(const World& world) const;
 
-  // Adds and removes a live feed queue.
-  std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker);
+  // Adds and removes a live feed queue. `start`, when given, receives the
+  // world that the queue's first event follows.
+  std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start = nullptr);
   void unsubscribe(const std::shared_ptr<Subscriber>& subscriber);
   // Whether the queue is among the subscribers, and how many there are.
   bool subscribed(const std::shared_ptr<Subscriber>& subscriber);

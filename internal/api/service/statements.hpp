@@ -10,7 +10,7 @@ namespace wardmere::api {
 // Prepares `sql` on the connection (or transaction), binds the arguments to
 // its parameters in order and runs it to the end.
 template <typename... Args>
-Status runStatement(database::Connection& connection, std::string_view sql, const Args&... args) {
+Status runStatement(database::Lease& connection, std::string_view sql, const Args&... args) {
   auto statement = connection.prepare(sql);
   if (!statement) return std::unexpected(statement.error());
   return statement->bindAll(args...).run();

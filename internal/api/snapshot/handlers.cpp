@@ -1,6 +1,6 @@
 #include "internal/api/snapshot/handlers.hpp"
 
-#include "internal/api/http/reply.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/snapshot/answer_cache.hpp"
 #include "internal/api/snapshot/snapshot.hpp"
 #include "internal/api/team/session.hpp"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "internal/api/http/router.hpp"
+#include "internal/http/router.hpp"
 
 namespace wardmere::api {
 class Service;

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "internal/api/http/decode.hpp"
-#include "internal/api/http/reply.hpp"
+#include "internal/http/decode.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/api/team/bodies.hpp"
 #include "internal/api/team/session.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/api/http/router.hpp"
+#include "internal/http/router.hpp"
 
 namespace wardmere::api {
 class Service;

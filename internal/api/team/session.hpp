@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/api/http/message.hpp"
+#include "internal/http/message.hpp"
 #include "internal/api/team/viewer.hpp"
 #include "internal/auth/cookie.hpp"
 

@@ -1,6 +1,6 @@
 #include "internal/api/team/throttle.hpp"
 
-#include "internal/api/http/reply.hpp"
+#include "internal/http/reply.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/config/address.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/api/http/message.hpp"
+#include "internal/http/message.hpp"
 
 namespace wardmere::api {
 class Service;

@@ -11,19 +11,19 @@
 #include <string>
 #include <string_view>
 
-#include "internal/api/http/files.hpp"
-#include "internal/api/http/url.hpp"
+#include "internal/http/files.hpp"
+#include "internal/http/url.hpp"
 
 namespace {
 
 constexpr std::string_view secret = "outside the root";
 
-std::shared_ptr<const wardmere::api::http::FileSystem> makeRoot() {
+std::shared_ptr<const wardmere::http::FileSystem> makeRoot() {
   const auto folder = std::filesystem::temp_directory_path() / ("wardmere-path-fuzzer-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "root" / "tiles");
   std::ofstream(folder / "secret.txt") << secret;
   std::ofstream(folder / "root" / "tiles" / "0_0.png") << "tile";
-  return wardmere::api::http::diskFileSystem((folder / "root").string());
+  return wardmere::http::diskFileSystem((folder / "root").string());
 }
 
 void require(bool condition) {
@@ -33,7 +33,7 @@ void require(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace wardmere::api::http;
+  using namespace wardmere::http;
   static const auto root = makeRoot();
   const auto target = parseTarget(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!target) return 0;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "internal/api/feed/websocket.hpp"
-#include "internal/api/http/site.hpp"
-#include "internal/api/http/upgrade.hpp"
+#include "internal/api/site/sites.hpp"
+#include "internal/http/upgrade.hpp"
 #include "tests/integration/feed/feed_client.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
 
@@ -75,9 +75,9 @@ class FeedTest : public ::testing::Test {
   // periods) and a second listener whose feed runs on short ones.
   void serve(config::Config config, api::feed::Timings timings = {100ms, 400ms, 2000ms}) {
     served = std::make_unique<ServedService>(shared->db(), std::move(config));
-    api::http::Router router;
+    http::Router router;
     router.upgrade("/ws", api::feed::websocket(served->service(), timings));
-    fast = std::make_unique<testing::RunningServer>(api::http::publicSite(origin, std::move(router)));
+    fast = std::make_unique<testing::RunningServer>(api::site::publicPipeline(origin, std::move(router)));
   }
 
   std::unique_ptr<FeedClient> connect(const std::string& cookie = {}, bool reading = true) {

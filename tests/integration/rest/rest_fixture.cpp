@@ -4,7 +4,7 @@
 
 #include <boost/json.hpp>
 
-#include "internal/api/http/handler.hpp"
+#include "internal/api/site/sites.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/timefmt.hpp"
 
@@ -21,7 +21,7 @@ SharedDatabase::SharedDatabase(const std::vector<Account>& accounts) {
                             : auth.CreateUser(account.username, password, account.role, account.playerID,
                                               account.faction);
     if (!made) throw std::runtime_error(made.error().text());
-    auto connection = db_->connect();
+    auto connection = db_->write();
     auto lookup = connection.prepare("SELECT id FROM users WHERE username=?");
     lookup->bind(1, account.username);
     if (!lookup->step().value_or(false)) throw std::runtime_error("account not stored");
@@ -31,7 +31,7 @@ SharedDatabase::SharedDatabase(const std::vector<Account>& accounts) {
 
 std::string SharedDatabase::sessionCookie(const std::string& username, std::int64_t lifetime) {
   const std::string token = auth::Token();
-  auto connection = db_->connect();
+  auto connection = db_->write();
   auto insert = connection.prepare("INSERT INTO sessions(token_hash,user_id,expires_at) VALUES(?,?,?)");
   const std::int64_t expires = timefmt::unixSeconds(timefmt::now()) + lifetime;
   if (!insert || !insert->bindAll(auth::Hash(token), ids_.at(username), expires).run()) {
@@ -41,13 +41,13 @@ std::string SharedDatabase::sessionCookie(const std::string& username, std::int6
 }
 
 void SharedDatabase::exec(const std::string& sql) {
-  auto connection = db_->connect();
+  auto connection = db_->write();
   auto done = connection.exec(sql);
   ASSERT_TRUE(done) << sql << ": " << done.error().text();
 }
 
 std::vector<std::string> SharedDatabase::rows(const std::string& sql) {
-  auto connection = db_->connect();
+  auto connection = db_->write();
   auto statement = connection.prepare(sql);
   EXPECT_TRUE(statement) << sql;
   std::vector<std::string> out;
@@ -63,7 +63,7 @@ ServedService::ServedService(database::Database& db, config::Config config) {
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
   subscriber_ = service_->subscribe({});
-  running_ = std::make_unique<wardmere::testing::RunningServer>(api::http::Handler(*service_));
+  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(*service_));
 }
 
 wardmere::testing::Reply ServedService::get(std::string_view target, const std::string& cookie) {

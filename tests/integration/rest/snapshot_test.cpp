@@ -65,11 +65,11 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
   config.Privacy.PublicPlayers = "exact";
   ServedService served(shared.db(), config);
   auto& service = served.service();
-  const auto get = [](const api::http::HandlerFunc& handler, const std::string& cookie = "") {
-    api::http::Request request;
+  const auto get = [](const http::HandlerFunc& handler, const std::string& cookie = "") {
+    http::Request request;
     request.method = "GET";
     if (!cookie.empty()) request.headers.set("Cookie", cookie);
-    api::http::Response response;
+    http::Response response;
     handler(request, response);
     EXPECT_EQ(response.status, 200u);
     return response;

@@ -14,7 +14,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <stdexcept>
 
-#include "internal/api/http/message.hpp"
+#include "internal/http/message.hpp"
 #include "internal/config/address.hpp"
 
 namespace wardmere::testing {
@@ -25,7 +25,7 @@ namespace bhttp = boost::beast::http;
 
 std::string Reply::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (api::http::equalFold(key, name)) return value;
+    if (http::equalFold(key, name)) return value;
   }
   return {};
 }
@@ -33,14 +33,14 @@ std::string Reply::header(std::string_view name) const {
 std::vector<std::string> Reply::all(std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& [key, value] : headers) {
-    if (api::http::equalFold(key, name)) values.push_back(value);
+    if (http::equalFold(key, name)) values.push_back(value);
   }
   return values;
 }
 
 bool Reply::has(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (api::http::equalFold(key, name)) return true;
+    if (http::equalFold(key, name)) return true;
   }
   return false;
 }
@@ -115,7 +115,7 @@ Reply fetch(const std::string& address, std::string_view method, std::string_vie
   return reply.value_or(Reply{});
 }
 
-RunningServer::RunningServer(api::http::Site site, api::http::Limits limits)
+RunningServer::RunningServer(http::Site site, http::Limits limits)
     : server_(runtime_, std::move(site), limits) {
   if (auto listening = server_.listen("127.0.0.1:0"); !listening) throw std::runtime_error(listening.error().text());
   address_ = server_.address();

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/api/http/server.hpp"
+#include "internal/http/server.hpp"
 
 namespace wardmere::testing {
 
@@ -57,15 +57,15 @@ Reply fetch(const std::string& address, std::string_view method, std::string_vie
 // A server on 127.0.0.1 with an ephemeral port, serving on a thread of its own.
 class RunningServer {
  public:
-  explicit RunningServer(api::http::Site site, api::http::Limits limits = {});
+  explicit RunningServer(http::Site site, http::Limits limits = {});
   ~RunningServer();
 
   const std::string& address() const { return address_; }
-  api::http::Server& server() { return server_; }
+  http::Server& server() { return server_; }
 
  private:
-  api::http::Runtime runtime_;
-  api::http::Server server_;
+  http::Runtime runtime_;
+  http::Server server_;
   std::string address_;
   std::thread loop_;
 };

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/http/handler.hpp"
+#include "internal/api/site/sites.hpp"
 #include "internal/common/log.hpp"
 #include "tests/integration/serving/client.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 using namespace std::chrono_literals;
@@ -42,7 +42,7 @@ config::Config withKey(std::string ingestKey) {
 class IngestTest : public ::testing::Test {
  protected:
   explicit IngestTest(std::string ingestKey = key)
-      : fixture(withKey(std::move(ingestKey))), running(InternalHandler(*fixture.service), ingestLimits) {}
+      : fixture(withKey(std::move(ingestKey))), running(api::site::ingestSite(*fixture.service), ingestLimits) {}
 
   Reply post(const std::string& body, const std::string& sentKey = key) {
     return fetch(running.address(), "POST", path, {{"X-PZ-Server-Key", sentKey}}, body);
@@ -50,7 +50,7 @@ class IngestTest : public ::testing::Test {
 
   // Every line but the state service's own note on the first live snapshot.
   LogCapture logs{[](std::string_view line) { return line.find(R"("msg":"game telemetry connected")") == std::string_view::npos; }};
-  testing::ServiceFixture fixture;
+  api::testing::ServiceFixture fixture;
   wardmere::testing::RunningServer running;
 };
 
@@ -180,4 +180,4 @@ class EmptyKeyTest : public IngestTest {
 TEST_F(EmptyKeyTest, AnEmptyKeyOpensNothing) { EXPECT_EQ(post(R"({"players":[]})", "").status, 401u); }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

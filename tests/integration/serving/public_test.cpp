@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/http/files.hpp"
-#include "internal/api/http/handler.hpp"
+#include "internal/api/site/web_client.hpp"
+#include "internal/api/site/sites.hpp"
 #include "tests/integration/serving/client.hpp"
 #include "tests/support/process.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 using wardmere::testing::fetch;
@@ -27,7 +27,7 @@ const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '
 // sits beside both, where no request may reach it.
 class PublicTest : public ::testing::Test {
  protected:
-  explicit PublicTest(bool withIndex = true) : fixture(makeConfig(withIndex)), running(Handler(*fixture.service)) {}
+  explicit PublicTest(bool withIndex = true) : fixture(makeConfig(withIndex)), running(api::site::publicSite(*fixture.service)) {}
 
   config::Config makeConfig(bool withIndex) {
     std::filesystem::create_directories(root.file("tiles/12/3"));
@@ -46,7 +46,7 @@ class PublicTest : public ::testing::Test {
   }
 
   wardmere::testing::TempDir root;
-  testing::ServiceFixture fixture;
+  api::testing::ServiceFixture fixture;
   wardmere::testing::RunningServer running;
 };
 
@@ -202,10 +202,10 @@ TEST_F(MissingShellTest, AnswersFrontendBuildMissingButServesExistingFiles) {
 TEST(EmbeddedWebClientTest, ServesTheBuiltShellOrSaysItIsMissing) {
   config::Config config;
   config.Demo = true;
-  testing::ServiceFixture fixture(config);
-  wardmere::testing::RunningServer running(Handler(*fixture.service));
+  api::testing::ServiceFixture fixture(config);
+  wardmere::testing::RunningServer running(api::site::publicSite(*fixture.service));
   const Reply reply = fetch(running.address(), "GET", "/");
-  const auto files = webClientFiles();
+  const auto files = api::site::webClientFiles();
   const auto index = std::find_if(files.begin(), files.end(), [](const EmbeddedFile& file) { return file.name == "index.html"; });
   if (index == files.end()) {
     EXPECT_EQ(reply.status, 503u);
@@ -226,4 +226,4 @@ TEST(EmbeddedWebClientTest, ServesTheBuiltShellOrSaysItIsMissing) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

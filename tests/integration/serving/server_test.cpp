@@ -8,13 +8,13 @@
 #include <future>
 #include <thread>
 
-#include "internal/api/http/decode.hpp"
-#include "internal/api/http/reply.hpp"
-#include "internal/api/http/site.hpp"
-#include "internal/api/http/upgrade.hpp"
+#include "internal/http/decode.hpp"
+#include "internal/http/reply.hpp"
+#include "internal/api/site/sites.hpp"
+#include "internal/http/upgrade.hpp"
 #include "tests/integration/serving/client.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 using namespace std::chrono_literals;
@@ -28,8 +28,8 @@ std::string headerBlockOf(std::size_t bytes) {
   return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
 }
 
-// Routes used below: /echo answers the method, /body reads the body (limit
-// from the query), /slow sleeps, /crash throws.
+// Routes used below: /echo answers the method, /body takes a body of up to
+// 10 bytes and reads it (limit from the query), /slow sleeps, /crash throws.
 Site testSite(std::atomic<int>* slowStarted = nullptr) {
   Router router;
   router.handle("GET", "/echo", [](Request& request, Response& response) {
@@ -43,7 +43,7 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
       return;
     }
     response.body = "read " + std::to_string(body->size());
-  });
+  }, 10);
   router.handle("GET", "/slow", [slowStarted](Request& request, Response& response) {
     if (slowStarted) ++*slowStarted;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(request.query("ms"))));
@@ -58,7 +58,7 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     co_await boost::asio::async_write(taken.stream, boost::asio::buffer(reply), boost::asio::use_awaitable);
   };
   router.upgrade("/ws", upgrade);
-  return publicSite("http://localhost:3000", std::move(router));
+  return api::site::publicPipeline("http://localhost:3000", std::move(router));
 }
 
 TEST(ServerTest, KeepsConnectionsAliveAndPassesTheRequestThrough) {
@@ -130,6 +130,27 @@ TEST(ServerTest, AnswersWithoutWaitingForABodyNobodyReads) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 403u);
   EXPECT_EQ(reply->header("Connection"), "close");
+}
+
+// Bodies are read on the I/O side: clients that announce a body and send it
+// slowly hold no handler thread, so other requests are still answered.
+TEST(ServerTest, SlowBodiesHoldNoHandlerThread) {
+  RunningServer running(testSite());
+  std::vector<std::unique_ptr<Client>> slow;
+  for (int i = 0; i < 80; ++i) {
+    slow.push_back(std::make_unique<Client>(running.address()));
+    slow.back()->send("POST /body?limit=10 HTTP/1.1\r\nHost: t\r\nOrigin: http://localhost:3000\r\n"
+                      "Content-Length: 5\r\n\r\nab");
+  }
+  Client other(running.address());
+  other.send("GET /echo HTTP/1.1\r\nHost: t\r\n\r\n");
+  auto reply = other.read(5s);
+  ASSERT_TRUE(reply) << "no answer while slow bodies were pending";
+  EXPECT_EQ(reply->status, 200u);
+  slow.front()->send("cde");
+  auto finished = slow.front()->read(5s);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->body, "read 5");
 }
 
 TEST(ServerTest, SendsContinueBeforeReadingAnExpectedBody) {
@@ -239,4 +260,4 @@ TEST(ServerTest, ListenReportsAnAddressInUse) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

@@ -20,14 +20,14 @@ class RestoreTest : public ::testing::Test {
   }
 
   void exec(const std::string& sql) {
-    auto connection = db->connect();
+    auto connection = db->write();
     auto done = connection.exec(sql);
     ASSERT_TRUE(done) << done.error().text();
   }
 
   std::vector<std::string> rows(const std::string& sql) {
     std::vector<std::string> out;
-    auto connection = db->connect();
+    auto connection = db->write();
     auto statement = connection.prepare(sql);
     while (statement && statement->step().value_or(false)) {
       out.push_back(statement->isNull(0) ? "NULL" : statement->text(0));

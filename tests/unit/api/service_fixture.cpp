@@ -29,7 +29,7 @@ std::vector<std::string> ServiceFixture::events() {
 }
 
 std::vector<std::string> ServiceFixture::rows(const std::string& sql) {
-  auto connection = db->connect();
+  auto connection = db->write();
   auto statement = connection.prepare(sql);
   EXPECT_TRUE(statement) << sql;
   std::vector<std::string> out;
@@ -43,7 +43,7 @@ std::vector<std::string> ServiceFixture::rows(const std::string& sql) {
 }
 
 void ServiceFixture::exec(const std::string& sql) {
-  auto connection = db->connect();
+  auto connection = db->write();
   auto done = connection.exec(sql);
   ASSERT_TRUE(done) << sql << ": " << done.error().text();
 }

@@ -13,7 +13,7 @@ AuthFixture::AuthFixture(bool secure) {
 
 std::vector<std::string> AuthFixture::rows(const std::string& sql) {
   std::vector<std::string> out;
-  auto connection = db->connect();
+  auto connection = db->write();
   auto statement = connection.prepare(sql);
   EXPECT_TRUE(statement) << sql;
   while (statement && statement->step().value_or(false)) {
@@ -23,7 +23,7 @@ std::vector<std::string> AuthFixture::rows(const std::string& sql) {
 }
 
 void AuthFixture::exec(const std::string& sql) {
-  auto connection = db->connect();
+  auto connection = db->write();
   auto done = connection.exec(sql);
   ASSERT_TRUE(done) << sql << ": " << done.error().text();
 }

@@ -64,7 +64,7 @@ class BridgeRun {
   std::string path_;
   std::mutex mutex_;
   std::vector<std::string> accepted_;
-  api::Clock clockSource = clock.clock();
+  Clock clockSource = clock.clock();
   std::jthread thread_;
 };
 
@@ -182,7 +182,7 @@ TEST(BridgeRunTest, OnlyARegularFileIsReadAndAnythingElseIsTheTicksError) {
 TEST(BridgeRunTest, AnEmptyPathEndsTheBridgeAtOnceWithoutALine) {
   LogCapture log;
   StepTicks ticks;  // never granted: a bridge that waited for it would hang
-  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, ticks, api::Clock{});
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, ticks, Clock{});
   bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); });
   EXPECT_TRUE(log.lines().empty());
 }
@@ -239,7 +239,7 @@ TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
       lastGeneration = generation;
       ++applied;
       return {};
-    }, ticks, api::Clock{});
+    }, ticks, Clock{});
   });
   while (written < 2000) ticks.run();
   writing = false;

@@ -17,7 +17,7 @@ std::unique_ptr<Database> openOrDie(const std::string& path) {
 }
 
 std::vector<std::string> column(Database& database, const std::string& sql) {
-  auto connection = database.connect();
+  auto connection = database.write();
   auto statement = connection.prepare(sql);
   if (!statement) throw std::runtime_error(statement.error().text());
   std::vector<std::string> values;
@@ -28,7 +28,7 @@ std::vector<std::string> column(Database& database, const std::string& sql) {
   return values;
 }
 
-Status exec(Database& database, const std::string& sql) { return database.connect().exec(sql); }
+Status exec(Database& database, const std::string& sql) { return database.write().exec(sql); }
 
 TEST(DatabaseTest, OpenCreatesOwnerOnlyFoldersAndTheWholeSchema) {
   testing::TempDir folder;
@@ -133,7 +133,7 @@ TEST(DatabaseTest, FailuresAreReportedAsErrors) {
 
   auto database = openOrDie(folder.file("w.db"));
   database->close();
-  auto closed = database->connect().prepare("SELECT 1");
+  auto closed = database->write().prepare("SELECT 1");
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error().text(), "sql: database is closed");
 }

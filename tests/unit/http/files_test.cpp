@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/http/files.hpp"
+#include "internal/http/files.hpp"
 #include "tests/support/process.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 using wardmere::testing::TempDir;
@@ -81,4 +81,4 @@ TEST(FilesTest, EmbeddedTreeKnowsFilesAndFolders) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

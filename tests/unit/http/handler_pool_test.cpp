@@ -8,9 +8,9 @@
 #include <latch>
 #include <thread>
 
-#include "internal/api/http/handler_pool.hpp"
+#include "internal/http/handler_pool.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 using namespace std::chrono_literals;
@@ -55,4 +55,4 @@ TEST(HandlerPoolTest, JoinRunsEverythingQueuedAndRefusesLaterWork) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

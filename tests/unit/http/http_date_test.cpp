@@ -1,12 +1,12 @@
 // Reading the dates of conditional requests in the three forms HTTP allows.
-#include "internal/api/http/http_date.hpp"
+#include "internal/http/http_date.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 using namespace std::chrono;
@@ -71,4 +71,4 @@ TEST(HttpDateTest, RejectsWhatNoFormMatches) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

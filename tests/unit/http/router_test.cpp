@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/http/router.hpp"
+#include "internal/http/router.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 // A table shaped like the public one: statics, parameters under statics, a
@@ -114,4 +114,4 @@ TEST(RouterTest, RefusesAmbiguousTables) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

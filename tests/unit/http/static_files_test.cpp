@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/http/static_files.hpp"
+#include "internal/http/static_files.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 const std::string content = "0123456789";  // ten bytes
@@ -139,4 +139,4 @@ TEST(StaticFilesTest, ServeFileRedirectsIndexAndDropsCachingHeadersOnErrors) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

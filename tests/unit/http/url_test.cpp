@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/http/url.hpp"
+#include "internal/http/url.hpp"
 
-namespace wardmere::api::http {
+namespace wardmere::http {
 namespace {
 
 TEST(UrlTest, CleanPathNeverRisesAboveTheRoot) {
@@ -47,4 +47,4 @@ TEST(UrlTest, QueryValueTakesTheFirstDecodedValue) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::http
+}  // namespace wardmere::http

@@ -33,7 +33,7 @@ struct LoopFixture {
   ServiceFixture f;
   StepTicks ticks;
   ShiftedClock clock;
-  api::Clock clockSource = clock.clock();
+  Clock clockSource = clock.clock();
   std::jthread loop;
 };
 

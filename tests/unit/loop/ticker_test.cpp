@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "internal/api/service/ticker.hpp"
+#include "internal/common/ticker.hpp"
 
 namespace wardmere::api {
 namespace {

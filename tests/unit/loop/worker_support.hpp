@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/api/service/ticker.hpp"
+#include "internal/common/ticker.hpp"
 #include "internal/common/log.hpp"
 #include "internal/common/timefmt.hpp"
 #include "tests/support/log_capture.hpp"
@@ -22,7 +22,7 @@ namespace wardmere::worker_testing {
 using testing::LogCapture;
 
 // The worker runs only the ticks the test grants with `run`.
-class StepTicks final : public api::Ticks {
+class StepTicks final : public Ticks {
  public:
   // Grants `count` ticks and returns once the worker has finished them and
   // waits for the next one.
@@ -55,7 +55,7 @@ class ShiftedClock {
  public:
   void advance(std::chrono::nanoseconds by) { offset_ += by.count(); }
 
-  api::Clock clock() {
+  Clock clock() {
     return {.wall = [this] { return timefmt::now() + std::chrono::nanoseconds(offset_.load()); },
             .steady = [this] { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(offset_.load()); }};
   }

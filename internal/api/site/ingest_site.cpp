@@ -1,0 +1,80 @@
+#include <botan/mem_ops.h>
+
+#include "internal/http/decode.hpp"
+#include "internal/api/site/sites.hpp"
+#include "internal/http/reply.hpp"
+#include "internal/api/models/decode.hpp"
+#include "internal/api/service/service.hpp"
+#include "internal/common/log.hpp"
+
+namespace wardmere::api::site {
+
+namespace {
+
+// Keys shorter than this are never accepted, so a forgotten key cannot open
+// the endpoint.
+constexpr std::size_t minimumKeyBytes = 32;
+
+bool keyAccepted(std::string_view expected, std::string_view given) {
+  if (expected.size() < minimumKeyBytes || given.size() != expected.size()) return false;
+  return Botan::constant_time_compare(reinterpret_cast<const std::uint8_t*>(expected.data()),
+                                      reinterpret_cast<const std::uint8_t*>(given.data()), expected.size());
+}
+
+void ok(http::Response& response) {
+  std::string json;
+  JsonWriter(json).beginObject().key("ok").boolean(true).endObject();
+  http::writeEncoded(response, 200, std::move(json));
+}
+
+http::HandlerFunc ingest(Service& service) {
+  return [&service](http::Request& request, http::Response& response) {
+    auto body = request.readBody(http::maxBodyBytes);
+    if (!body) {
+      http::fail(response, 400, "invalid JSON payload");
+      return;
+    }
+    auto state = parseState(*body);
+    if (!state) {
+      http::fail(response, 400, "invalid JSON payload");
+      return;
+    }
+    if (auto valid = Validate(*state); !valid) {
+      log::warn("invalid ingest payload", {{"error", valid.error().text()}});
+      http::fail(response, 400, valid.error().text());
+      return;
+    }
+    if (auto applied = service.apply(std::move(*state), true); !applied) {
+      log::error("ingest failed", {{"error", applied.error().text()}});
+      http::fail(response, 500, "ingest persistence failed");
+      return;
+    }
+    ok(response);
+  };
+}
+
+constexpr std::string_view statePath = "/internal/pz/state";
+
+// Checked before the body is read: a caller without the key costs nothing.
+http::Gate keyGate(std::string key) {
+  return [key = std::move(key)](const http::Request& request, http::Response& response) {
+    if (request.method != "POST" || request.path != statePath) return true;
+    if (keyAccepted(key, request.headers.get("X-PZ-Server-Key"))) return true;
+    http::fail(response, 401, "invalid server key");
+    return false;
+  };
+}
+
+}  // namespace
+
+http::Site ingestSite(Service& service) {
+  http::Router router;
+  router.handle("POST", statePath, ingest(service), http::maxBodyBytes);
+  auto routes = std::make_shared<const http::Router>(std::move(router));
+  http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
+    routes->serve(request, response);
+  };
+  return http::Site{std::move(dispatch), routes, keyGate(service.Config.Ingest.Key)};
+}
+
+}  // namespace wardmere::api::site

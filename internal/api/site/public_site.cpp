@@ -1,0 +1,58 @@
+#include "internal/api/feed/websocket.hpp"
+#include "internal/api/site/sites.hpp"
+#include "internal/api/site/web_routes.hpp"
+#include "internal/api/site/web_client.hpp"
+#include "internal/api/markers/handlers.hpp"
+#include "internal/api/queries/queries.hpp"
+#include "internal/api/service/service.hpp"
+#include "internal/api/snapshot/handlers.hpp"
+#include "internal/api/team/handlers.hpp"
+#include "internal/http/decode.hpp"
+#include "internal/http/middleware.hpp"
+
+namespace wardmere::api::site {
+
+namespace {
+
+// Tiles are small and read over and over; this many bytes of them stay in memory.
+constexpr std::size_t tileCacheBytes = 64 << 20;
+
+}  // namespace
+
+// The public route table. Features add their routes here; a path that no
+// route takes falls through to the web client (GET) or 405.
+http::Site publicSite(Service& service) {
+  const config::Config& config = service.Config;
+  http::Router router;
+  router.handle("GET", "/healthz", health());
+  router.handle("GET", "/api/v1/bootstrap", snapshot::bootstrap(service));
+  for (const std::string_view kind : snapshot::collectionKinds) {
+    router.handle("GET", "/api/v1/" + std::string(kind), snapshot::collection(service, kind));
+  }
+  router.handle("GET", "/api/v1/players/{id}", queries::player(service));
+  router.handle("GET", "/api/v1/players/{id}/history", queries::history(service));
+  router.handle("GET", "/api/v1/pois/{id}", queries::poi(service, queries::PoiAnswer::whole));
+  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(service, queries::PoiAnswer::loot));
+  router.handle("GET", "/api/v1/loot/search", queries::search(service));
+  router.handle("POST", "/api/v1/auth/login", team::login(service), http::maxBodyBytes);
+  router.handle("POST", "/api/v1/auth/team", team::teamLogin(service), http::maxBodyBytes);
+  router.handle("GET", "/api/v1/auth/me", team::me(service));
+  router.handle("POST", "/api/v1/auth/logout", team::logout(service));
+  router.handle("POST", "/api/v1/markers", markers::createMarker(service), http::maxBodyBytes);
+  router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service), http::maxBodyBytes);
+  router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
+  router.upgrade("/ws", feed::websocket(service));
+  router.handle("GET", "/tiles/*", tiles(http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes)));
+  router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
+  return publicPipeline(config.HTTP.Origin, std::move(router));
+}
+
+http::Site publicPipeline(const std::string& origin, http::Router router) {
+  auto routes = std::make_shared<const http::Router>(std::move(router));
+  http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
+    routes->serve(request, response);
+  };
+  return http::Site{http::recoverer(http::secureHeaders(std::move(dispatch))), routes, http::originGate(origin)};
+}
+
+}  // namespace wardmere::api::site

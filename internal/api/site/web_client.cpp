@@ -1,0 +1,10 @@
+#include "internal/api/site/web_client.hpp"
+
+namespace wardmere::api::site {
+
+std::shared_ptr<const http::FileSystem> webClient(const std::string& staticDir) {
+  if (!staticDir.empty()) return http::diskFileSystem(staticDir);
+  return http::embeddedFileSystem(webClientFiles());
+}
+
+}  // namespace wardmere::api::site

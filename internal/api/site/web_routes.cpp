@@ -1,0 +1,86 @@
+#include "internal/api/site/web_routes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "internal/http/reply.hpp"
+#include "internal/http/static_files.hpp"
+#include "internal/http/url.hpp"
+
+namespace wardmere::api::site {
+
+namespace {
+
+// "/a/../b" → "b": the name below the root that a URL path stands for.
+std::string fileName(std::string_view urlPath) {
+  std::string name = http::cleanPath("/" + std::string(urlPath));
+  name.erase(0, 1);
+  return name;
+}
+
+std::string tileExtension(std::string_view rest) {
+  const auto dot = rest.rfind('.');
+  if (dot == std::string_view::npos || rest.find_first_of("/\\", dot) != std::string_view::npos) return {};
+  std::string extension(rest.substr(dot));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+}  // namespace
+
+http::HandlerFunc health() {
+  return [](http::Request&, http::Response& response) {
+    std::string json;
+    JsonWriter(json).beginObject().key("status").string("ok").endObject();
+    http::writeEncoded(response, 200, std::move(json));
+  };
+}
+
+http::HandlerFunc tiles(std::shared_ptr<const http::FileSystem> tileFiles) {
+  return [tileFiles = std::move(tileFiles)](http::Request& request, http::Response& response) {
+    static constexpr std::array<std::string_view, 4> images{".png", ".jpg", ".jpeg", ".webp"};
+    const std::string_view rest = request.param("*");
+    const std::string extension = tileExtension(rest);
+    if (std::find(images.begin(), images.end(), extension) == images.end()) {
+      http::notFound(response);
+      return;
+    }
+    response.headers.set("Cache-Control", "public, max-age=86400");
+    const std::string name = fileName(rest);
+    http::serveFile(request, response, name, tileFiles->open(name));
+  };
+}
+
+http::HandlerFunc frontend(std::shared_ptr<const http::FileSystem> assets) {
+  return [assets = std::move(assets)](http::Request& request, http::Response& response) {
+    if (request.path.starts_with("/api/") || request.path.starts_with("/internal/")) {
+      http::notFound(response);
+      return;
+    }
+    const std::string name = fileName(request.path);
+    if (auto file = assets->open(name); file) {
+      http::serveFile(request, response, name, std::move(file));
+      return;
+    }
+    const auto slash = name.rfind('/');
+    const std::string_view last = slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+    if (last.find('.') != std::string_view::npos) {
+      http::notFound(response);
+      return;
+    }
+    auto shell = assets->open("index.html");
+    if (!shell) {
+      http::fail(response, 503, "Frontend build missing");
+      return;
+    }
+    response.status = 200;
+    response.headers.set("Content-Type", "text/html; charset=utf-8");
+    response.headers.set("Cache-Control", "no-cache");
+    response.body.assign(shell->data());
+  };
+}
+
+}  // namespace wardmere::api::site

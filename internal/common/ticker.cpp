@@ -1,0 +1,17 @@
+#include "internal/common/ticker.hpp"
+
+namespace wardmere {
+
+bool Ticker::wait(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  // Nothing notifies: the wait ends at the deadline or at a stop request.
+  wake_.wait_until(lock, stop, next_, [] { return false; });
+  if (stop.stop_requested()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  do {
+    next_ += period_;
+  } while (next_ <= now);
+  return true;
+}
+
+}  // namespace wardmere

@@ -1,0 +1,215 @@
+#include "internal/http/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+#include "internal/common/open_flags.hpp"
+
+namespace wardmere::http {
+
+OpenedFile OpenedFile::owning(std::string contents, std::optional<Seconds> modified) {
+  return shared(std::make_shared<const std::string>(std::move(contents)), modified);
+}
+
+OpenedFile OpenedFile::shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified) {
+  OpenedFile file;
+  file.data_ = *contents;
+  file.owner_ = std::move(contents);
+  file.modified_ = modified;
+  return file;
+}
+
+OpenedFile OpenedFile::borrowing(std::string_view contents) {
+  OpenedFile file;
+  file.data_ = contents;
+  return file;
+}
+
+namespace {
+
+bool unsafeName(std::string_view name) { return name.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos; }
+
+std::string join(const std::string& root, std::string_view name) {
+  std::string path = root;
+  if (!name.empty()) {
+    path.push_back('/');
+    path.append(name);
+  }
+  return path;
+}
+
+OpenError openError(int error) { return error == ENOENT || error == ENOTDIR ? OpenError::missing : OpenError::failed; }
+
+Seconds modifiedTime(const struct stat& info) { return Seconds(std::chrono::seconds(info.st_mtime)); }
+
+// Reads a regular file whole; `info` receives its status.
+std::expected<std::string, OpenError> readWhole(const std::string& path, struct stat& info) {
+  const int fd = ::open(path.c_str(), O_RDONLY | fs::openFlags);
+  if (fd < 0) return std::unexpected(openError(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (fstat(fd, &info) != 0) return std::unexpected(OpenError::failed);
+  if (S_ISDIR(info.st_mode)) return std::unexpected(OpenError::directory);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(OpenError::failed);
+  std::string contents(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t got = ::read(fd, contents.data() + done, contents.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(OpenError::failed);
+    if (got == 0) break;  // shrank while reading
+    done += static_cast<std::size_t>(got);
+  }
+  contents.resize(done);
+  return contents;
+}
+
+class DiskFileSystem : public FileSystem {
+ public:
+  explicit DiskFileSystem(std::string root) : root_(std::move(root)) {}
+
+  std::expected<OpenedFile, OpenError> open(std::string_view name) const override {
+    if (unsafeName(name)) return std::unexpected(OpenError::unsafe);
+    struct stat info {};
+    auto contents = readWhole(join(root_, name), info);
+    if (!contents) return std::unexpected(contents.error());
+    return OpenedFile::owning(std::move(*contents), modifiedTime(info));
+  }
+
+ protected:
+  std::string root_;
+};
+
+class CachedDiskFileSystem final : public DiskFileSystem {
+ public:
+  CachedDiskFileSystem(std::string root, std::size_t cacheBytes)
+      : DiskFileSystem(std::move(root)), cacheBytes_(cacheBytes) {}
+
+  std::expected<OpenedFile, OpenError> open(std::string_view name) const override {
+    if (unsafeName(name)) return std::unexpected(OpenError::unsafe);
+    const std::string path = join(root_, name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::unexpected(openError(errno));
+    if (S_ISDIR(info.st_mode)) return std::unexpected(OpenError::directory);
+    const Version version = versionOf(info);
+    {
+      std::lock_guard lock(mutex_);
+      if (const auto found = entries_.find(path); found != entries_.end() && found->second.version == version) {
+        return OpenedFile::shared(found->second.contents, modifiedTime(info));
+      }
+    }
+    auto contents = readWhole(path, info);
+    if (!contents) return std::unexpected(contents.error());
+    auto shared = std::make_shared<const std::string>(std::move(*contents));
+    remember(path, versionOf(info), shared);
+    return OpenedFile::shared(std::move(shared), modifiedTime(info));
+  }
+
+ private:
+  static constexpr std::size_t largestCachedFile = 1 << 20;
+
+  struct Version {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    bool operator==(const Version& other) const {
+      return device == other.device && inode == other.inode && size == other.size &&
+             modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+             changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+  };
+  struct Entry {
+    Version version;
+    std::shared_ptr<const std::string> contents;
+  };
+
+  // Windows keeps whole seconds only.
+  static Version versionOf(const struct stat& info) {
+#ifdef _WIN32
+    return {info.st_dev, info.st_ino, info.st_size, {info.st_mtime, 0}, {info.st_ctime, 0}};
+#else
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+#endif
+  }
+
+  // Keeps the file, dropping the oldest entries beyond the budget.
+  void remember(const std::string& path, Version version, std::shared_ptr<const std::string> contents) const {
+    if (contents->size() > largestCachedFile || contents->size() > cacheBytes_) return;
+    std::lock_guard lock(mutex_);
+    if (const auto old = entries_.find(path); old != entries_.end()) {
+      held_ -= old->second.contents->size();
+      entries_.erase(old);
+    }
+    held_ += contents->size();
+    entries_.emplace(path, Entry{version, std::move(contents)});
+    order_.push_back(path);
+    while (held_ > cacheBytes_ && !order_.empty()) {
+      if (const auto oldest = entries_.find(order_.front()); oldest != entries_.end()) {
+        held_ -= oldest->second.contents->size();
+        entries_.erase(oldest);
+      }
+      order_.pop_front();
+    }
+    // Paths replaced in place leave stale names in the order; keep it bounded.
+    if (order_.size() > 2 * entries_.size() + 64) {
+      std::deque<std::string> live;
+      for (auto& queued : order_) {
+        if (entries_.contains(queued)) live.push_back(std::move(queued));
+      }
+      order_ = std::move(live);
+    }
+  }
+
+  const std::size_t cacheBytes_;
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<std::string, Entry> entries_;
+  mutable std::deque<std::string> order_;
+  mutable std::size_t held_ = 0;
+};
+
+class EmbeddedFileSystem final : public FileSystem {
+ public:
+  explicit EmbeddedFileSystem(std::span<const EmbeddedFile> files) : files_(files) {}
+
+  std::expected<OpenedFile, OpenError> open(std::string_view name) const override {
+    const auto found = std::lower_bound(files_.begin(), files_.end(), name,
+                                        [](const EmbeddedFile& file, std::string_view key) { return file.name < key; });
+    if (found != files_.end() && found->name == name) return OpenedFile::borrowing(found->data);
+    // A name is a folder when some file lies below it.
+    const std::string prefix = name.empty() ? std::string() : std::string(name) + "/";
+    const auto below = std::lower_bound(files_.begin(), files_.end(), std::string_view(prefix),
+                                        [](const EmbeddedFile& file, std::string_view key) { return file.name < key; });
+    if (below != files_.end() && below->name.starts_with(prefix)) return std::unexpected(OpenError::directory);
+    return std::unexpected(OpenError::missing);
+  }
+
+ private:
+  std::span<const EmbeddedFile> files_;
+};
+
+}  // namespace
+
+std::shared_ptr<const FileSystem> diskFileSystem(std::string root) {
+  return std::make_shared<DiskFileSystem>(std::move(root));
+}
+
+std::shared_ptr<const FileSystem> cachedDiskFileSystem(std::string root, std::size_t cacheBytes) {
+  return std::make_shared<CachedDiskFileSystem>(std::move(root), cacheBytes);
+}
+
+std::shared_ptr<const FileSystem> embeddedFileSystem(std::span<const EmbeddedFile> files) {
+  return std::make_shared<EmbeddedFileSystem>(files);
+}
+
+}  // namespace wardmere::http

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace wardmere::http {
+
+// The threads that run request handlers, off the I/O threads. A few core
+// threads take the work while they keep up, so a busy server wakes no sleeping
+// thread per request. When queued work has waited longer than `patience` (the
+// running handlers are blocked: hashing, database waits), another thread is
+// added, up to `maximum`; such extra threads leave after a second without work.
+class HandlerPool {
+ public:
+  HandlerPool(unsigned core, unsigned maximum, std::chrono::milliseconds patience);
+  // join()
+  ~HandlerPool();
+  HandlerPool(const HandlerPool&) = delete;
+  HandlerPool& operator=(const HandlerPool&) = delete;
+
+  void post(std::function<void()> work);
+  // Runs what is queued, then ends every thread. Later posts are dropped.
+  void join();
+
+  // Threads running now, for tests.
+  unsigned threads();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Item {
+    std::function<void()> work;
+    Clock::time_point queued;
+  };
+
+  void start(bool extra);  // with mutex_ held
+  void work(bool extra);
+  void watch();
+
+  const unsigned maximum_;
+  const std::chrono::milliseconds patience_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  unsigned running_ = 0;
+  unsigned idle_ = 0;
+  bool stopping_ = false;
+  std::map<std::thread::id, std::thread> threads_;
+  std::vector<std::thread::id> finished_;
+  std::thread watcher_;
+};
+
+}  // namespace wardmere::http

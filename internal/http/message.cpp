@@ -1,0 +1,67 @@
+#include "internal/http/message.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "internal/http/url.hpp"
+
+namespace wardmere::http {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool equalFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+std::string_view Headers::get(std::string_view name) const {
+  for (const Field& field : fields_) {
+    if (equalFold(field.name, name)) return field.value;
+  }
+  return {};
+}
+
+bool Headers::has(std::string_view name) const {
+  return std::any_of(fields_.begin(), fields_.end(), [&](const Field& field) { return equalFold(field.name, name); });
+}
+
+std::vector<std::string_view> Headers::values(std::string_view name) const {
+  std::vector<std::string_view> result;
+  for (const Field& field : fields_) {
+    if (equalFold(field.name, name)) result.emplace_back(field.value);
+  }
+  return result;
+}
+
+void Headers::set(std::string_view name, std::string_view value) {
+  remove(name);
+  add(name, value);
+}
+
+void Headers::add(std::string_view name, std::string_view value) {
+  fields_.push_back({std::string(name), std::string(value)});
+}
+
+void Headers::remove(std::string_view name) {
+  std::erase_if(fields_, [&](const Field& field) { return equalFold(field.name, name); });
+}
+
+std::string_view Request::param(std::string_view name) const {
+  const auto found = params.find(name);
+  return found == params.end() ? std::string_view{} : std::string_view(found->second);
+}
+
+std::string Request::query(std::string_view name) const { return queryValue(rawQuery, name).value_or(""); }
+
+Result<std::string> Request::readBody(std::size_t limit) {
+  auto taken = std::exchange(body, std::string());
+  if (taken && taken->size() > limit) return fail("http: request body too large");
+  return taken;
+}
+
+}  // namespace wardmere::http

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/common/error.hpp"
+
+namespace wardmere::http {
+
+// Header fields in the order set; names compare without regard to letter case.
+class Headers {
+ public:
+  struct Field {
+    std::string name;
+    std::string value;
+  };
+
+  // The first value, or empty when absent.
+  std::string_view get(std::string_view name) const;
+  bool has(std::string_view name) const;
+  std::vector<std::string_view> values(std::string_view name) const;
+  // Replaces every field of that name by one.
+  void set(std::string_view name, std::string_view value);
+  void add(std::string_view name, std::string_view value);
+  void remove(std::string_view name);
+
+  const std::vector<Field>& fields() const { return fields_; }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+bool equalFold(std::string_view a, std::string_view b);
+
+// One request as handlers see it. The server reads the body before the
+// handler runs, up to the route's limit.
+class Request {
+ public:
+  std::string method;
+  std::string target;    // as received
+  std::string path;      // the target's path, percent-decoded
+  std::string rawQuery;  // after "?", as received
+  Headers headers;
+  std::string remoteAddress;  // "ip:port" of the peer
+  // Path parameters of the matched route ("*" holds the rest of the path).
+  std::map<std::string, std::string, std::less<>> params;
+  // The body as read, or why it could not be ("http: request body too large"
+  // past the route's limit); empty for a route that takes no body.
+  Result<std::string> body = std::string();
+
+  std::string_view param(std::string_view name) const;
+  // The first value of a query parameter, decoded; empty when absent.
+  std::string query(std::string_view name) const;
+
+  // Takes the body once, refusing one of more than `limit` bytes with
+  // "http: request body too large"; later calls see it consumed.
+  Result<std::string> readBody(std::size_t limit);
+};
+
+struct Response {
+  unsigned status = 200;
+  Headers headers;
+  std::string body;
+  // Close the connection without sending anything.
+  bool drop = false;
+
+  // Sends `bytes` instead of `body`, without copying them; `owner` keeps them
+  // alive (null for bytes of the program image).
+  void share(std::string_view bytes, std::shared_ptr<const std::string> owner) {
+    shared_ = bytes;
+    owner_ = std::move(owner);
+  }
+  std::string_view content() const { return shared_ ? *shared_ : std::string_view(body); }
+
+ private:
+  std::optional<std::string_view> shared_;
+  std::shared_ptr<const std::string> owner_;
+};
+
+}  // namespace wardmere::http

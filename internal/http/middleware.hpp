@@ -1,0 +1,29 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "internal/http/router.hpp"
+#include "internal/http/server.hpp"
+
+namespace wardmere::http {
+
+// Catches what a handler throws: prints it with a stack trace to standard
+// error and answers 500 with an empty body, unless the request asked for a
+// connection upgrade. Nothing else is logged per request.
+HandlerFunc recoverer(HandlerFunc next);
+
+// Sets the security headers on every response ("Cache-Control: no-store"
+// under /api/).
+HandlerFunc secureHeaders(HandlerFunc next);
+
+// Answers 403, with the security headers, to a state-changing request whose
+// Origin is not exactly `origin`.
+Gate originGate(std::string origin);
+
+// Prints "panic: <what>" and the current stack to standard error.
+void reportCrash(std::string_view what);
+std::string describe(const std::exception_ptr& error);
+
+}  // namespace wardmere::http

@@ -1,0 +1,170 @@
+#include "internal/http/router.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "internal/http/reply.hpp"
+
+namespace wardmere::http {
+
+struct Router::Node {
+  struct Endpoint {
+    std::string method;
+    HandlerFunc handler;
+    std::shared_ptr<const UpgradeHandler> upgrade;
+    std::size_t maxBody = 0;
+  };
+
+  std::map<std::string, std::unique_ptr<Node>, std::less<>> statics;
+  std::string paramName;
+  std::unique_ptr<Node> param;
+  std::unique_ptr<Node> rest;  // the endpoints of a final "*"
+  std::vector<Endpoint> endpoints;
+
+  const Endpoint* find(std::string_view method) const {
+    for (const Endpoint& endpoint : endpoints) {
+      if (endpoint.method == method) return &endpoint;
+    }
+    return nullptr;
+  }
+};
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view path) {
+  std::vector<std::string_view> segments;
+  if (path.starts_with('/')) path.remove_prefix(1);
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = path.find('/', start);
+    segments.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return segments;
+}
+
+struct Search {
+  std::string_view method;
+  std::string_view path;
+  const std::vector<std::string_view>& segments;
+  Router::Match& match;
+  const void* found = nullptr;
+
+  void remember(const std::vector<Router::Node::Endpoint>& endpoints) {
+    for (const auto& endpoint : endpoints) {
+      if (std::find(match.allowed.begin(), match.allowed.end(), endpoint.method) == match.allowed.end()) {
+        match.allowed.push_back(endpoint.method);
+      }
+    }
+  }
+
+  bool take(const Router::Node& node) {
+    const auto* endpoint = node.find(method);
+    if (endpoint == nullptr) {
+      remember(node.endpoints);
+      return false;
+    }
+    match.handler = endpoint->handler ? &endpoint->handler : nullptr;
+    match.upgrade = endpoint->upgrade.get();
+    match.maxBody = endpoint->maxBody;
+    match.allowed.clear();
+    return true;
+  }
+
+  bool walk(const Router::Node& node, std::size_t index) {
+    if (index == segments.size()) return take(node);
+    const std::string_view segment = segments[index];
+    if (const auto child = node.statics.find(segment); child != node.statics.end()) {
+      if (walk(*child->second, index + 1)) return true;
+    }
+    if (node.param && !segment.empty()) {
+      match.params[node.paramName] = std::string(segment);
+      if (walk(*node.param, index + 1)) return true;
+      match.params.erase(node.paramName);
+    }
+    if (node.rest) {
+      // The rest of the path from this segment on, as received.
+      const std::size_t offset = static_cast<std::size_t>(segment.data() - path.data());
+      match.params["*"] = std::string(path.substr(offset));
+      if (take(*node.rest)) return true;
+      match.params.erase("*");
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+Router::Router() : root_(std::make_unique<Node>()) {}
+Router::~Router() = default;
+Router::Router(Router&&) noexcept = default;
+Router& Router::operator=(Router&&) noexcept = default;
+
+namespace {
+
+void add(Router::Node& root, std::string_view method, std::string_view pattern, Router::Node::Endpoint endpoint) {
+  if (!pattern.starts_with('/')) throw std::invalid_argument("route pattern must start with /");
+  Router::Node* node = &root;
+  const auto segments = split(pattern);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::string_view segment = segments[i];
+    if (segment == "*") {
+      if (i + 1 != segments.size()) throw std::invalid_argument("* must end a route pattern");
+      if (!node->rest) node->rest = std::make_unique<Router::Node>();
+      node = node->rest.get();
+    } else if (segment.starts_with('{') && segment.ends_with('}')) {
+      const std::string name(segment.substr(1, segment.size() - 2));
+      if (!node->param) {
+        node->param = std::make_unique<Router::Node>();
+        node->paramName = name;
+      } else if (node->paramName != name) {
+        throw std::invalid_argument("conflicting parameter names in route patterns");
+      }
+      node = node->param.get();
+    } else {
+      auto& child = node->statics[std::string(segment)];
+      if (!child) child = std::make_unique<Router::Node>();
+      node = child.get();
+    }
+  }
+  if (node->find(method) != nullptr) throw std::invalid_argument("route registered twice");
+  endpoint.method = std::string(method);
+  node->endpoints.push_back(std::move(endpoint));
+}
+
+}  // namespace
+
+void Router::handle(std::string_view method, std::string_view pattern, HandlerFunc handler, std::size_t maxBody) {
+  add(*root_, method, pattern, {{}, std::move(handler), nullptr, maxBody});
+}
+
+void Router::upgrade(std::string_view pattern, std::shared_ptr<const UpgradeHandler> handler) {
+  add(*root_, "GET", pattern, {{}, nullptr, std::move(handler)});
+}
+
+Router::Match Router::match(std::string_view method, std::string_view path) const {
+  Match match;
+  const auto segments = split(path);
+  Search search{method, path, segments, match};
+  if (!search.walk(*root_, 0)) match.params.clear();
+  return match;
+}
+
+void Router::serve(Request& request, Response& response) const {
+  Match found = match(request.method, request.path);
+  if (found.handler != nullptr) {
+    request.params = std::move(found.params);
+    (*found.handler)(request, response);
+    return;
+  }
+  if (!found.allowed.empty()) {
+    for (const auto& method : found.allowed) response.headers.add("Allow", method);
+    response.status = 405;
+    response.body.clear();
+    return;
+  }
+  notFound(response);
+}
+
+}  // namespace wardmere::http

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "internal/http/router.hpp"
+#include "internal/common/error.hpp"
+
+namespace wardmere::http {
+
+// Per-listener limits.
+struct Limits {
+  std::chrono::milliseconds readHeader{5000};  // from the request's first byte
+  std::chrono::milliseconds read{15000};       // header and body
+  std::chrono::milliseconds write{30000};      // from the end of the header to the end of the answer
+  std::chrono::milliseconds idle{90000};       // keep-alive wait for the next request
+  std::size_t maxHeaderBytes = 16384;
+  // Open connections; one more is answered 503 "too many connections" and closed.
+  std::size_t maxConnections = 1000;
+  std::size_t maxConnectionsPerAddress = 256;
+};
+
+// Looks at a request on the I/O thread before its body is read, so that a
+// refused caller costs neither a read nor a handler thread: answers into the
+// response and returns false to stop there. Must not block.
+using Gate = std::function<bool(const Request&, Response&)>;
+
+// What a listener serves: the request pipeline; the router whose routes say
+// how much body to read and which routes take connections over (none when
+// null); the gate in front of both (none when empty).
+struct Site {
+  HandlerFunc serve;
+  std::shared_ptr<const Router> router;
+  Gate gate;
+};
+
+// The threads that serve HTTP: a few run every connection's network I/O, and
+// each listener has a pool of its own that runs its handlers, so that blocking
+// work never stalls I/O. A pool keeps `coreHandlers` threads and grows to
+// `maximumHandlers` while handlers block.
+class Runtime {
+ public:
+  explicit Runtime(unsigned ioThreads = 2, unsigned coreHandlers = 2, unsigned maximumHandlers = 64);
+  // Waits for the running handlers, then stops the I/O threads. Shut the
+  // servers down first.
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// One HTTP/1.1 listener.
+class Server {
+ public:
+  Server(Runtime& runtime, Site site, Limits limits);
+  // Shuts down at once if that has not happened.
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds "host:port" (an empty host: every interface; port 0: any free one).
+  Status listen(const std::string& address);
+  // The bound address as "ip:port".
+  std::string address() const;
+  // Accepts connections until shut down, then returns the error
+  // "http: Server closed"; or the error that stopped accepting.
+  Status serve();
+
+  // Stops accepting, closes idle connections and those taken over, waits
+  // until every session has ended or `deadline`, then closes what remains.
+  void shutdown(std::chrono::steady_clock::time_point deadline);
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace wardmere::http

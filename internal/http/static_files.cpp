@@ -1,0 +1,231 @@
+#include "internal/http/static_files.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "internal/http/content_type.hpp"
+#include "internal/http/reply.hpp"
+#include "internal/common/timefmt.hpp"
+
+namespace wardmere::http {
+
+void serveError(Response& response, unsigned status, std::string_view text) {
+  for (const char* name : {"Cache-Control", "Content-Encoding", "Etag", "Last-Modified"}) response.headers.remove(name);
+  plainError(response, status, text);
+}
+
+void serveFile(const Request& request, Response& response, std::string_view name,
+               std::expected<OpenedFile, OpenError> file) {
+  if (request.path.ends_with("/index.html")) {
+    std::string location = "./";
+    if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
+    response.headers.set("Location", location);
+    response.status = 301;
+    return;
+  }
+  if (!file) {
+    switch (file.error()) {
+      case OpenError::missing:
+      case OpenError::directory: serveError(response, 404, "404 page not found"); return;
+      case OpenError::unsafe:
+      case OpenError::failed: serveError(response, 500, "500 Internal Server Error"); return;
+    }
+  }
+  serveContent(request, response, name, std::move(*file));
+}
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+enum class Condition { none, holds, fails };
+
+// Without entity tags only "*" can match an existing file.
+Condition ifMatch(const Request& request) {
+  const std::string_view value = trim(request.headers.get("If-Match"));
+  if (value.empty()) return Condition::none;
+  return value == "*" ? Condition::holds : Condition::fails;
+}
+
+Condition ifNoneMatch(const Request& request) {
+  const std::string_view value = trim(request.headers.get("If-None-Match"));
+  if (value.empty()) return Condition::none;
+  return value == "*" ? Condition::fails : Condition::holds;
+}
+
+Condition since(const Request& request, std::string_view header, std::optional<Seconds> modified, bool unmodified) {
+  const std::string_view value = request.headers.get(header);
+  if (value.empty() || !modified || modified->time_since_epoch().count() <= 0) return Condition::none;
+  const auto date = parseHttpDate(value);
+  if (!date) return Condition::none;
+  const bool notNewer = *modified <= *date;
+  if (unmodified) return notNewer ? Condition::holds : Condition::fails;
+  return notNewer ? Condition::fails : Condition::holds;
+}
+
+// A Range header applies unless If-Range names another version.
+bool rangeApplies(const Request& request, std::optional<Seconds> modified) {
+  const std::string_view value = trim(request.headers.get("If-Range"));
+  if (value.empty()) return true;
+  if (value.starts_with('"') || value.starts_with("W/")) return false;
+  const auto date = parseHttpDate(value);
+  return date && modified && *date == *modified;
+}
+
+struct ByteRange {
+  std::uint64_t start;
+  std::uint64_t length;
+};
+
+std::optional<std::uint64_t> number(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+enum class RangeOutcome { whole, ranges, invalid, noOverlap };
+
+RangeOutcome parseRanges(std::string_view header, std::uint64_t size, std::vector<ByteRange>& ranges) {
+  constexpr std::string_view prefix = "bytes=";
+  if (!header.starts_with(prefix)) return RangeOutcome::invalid;
+  header.remove_prefix(prefix.size());
+  bool overlap = false;
+  while (true) {
+    const auto comma = header.find(',');
+    const std::string_view spec = trim(header.substr(0, comma));
+    if (!spec.empty()) {
+      const auto dash = spec.find('-');
+      if (dash == std::string_view::npos) return RangeOutcome::invalid;
+      const std::string_view first = trim(spec.substr(0, dash));
+      const std::string_view last = trim(spec.substr(dash + 1));
+      ByteRange range{};
+      if (first.empty()) {
+        // "-n": the final n bytes.
+        const auto suffix = number(last);
+        if (!suffix) return RangeOutcome::invalid;
+        if (*suffix == 0) return RangeOutcome::invalid;
+        const std::uint64_t take = std::min(*suffix, size);
+        range = {size - take, take};
+        overlap = true;
+        ranges.push_back(range);
+      } else {
+        const auto start = number(first);
+        if (!start) return RangeOutcome::invalid;
+        std::uint64_t end = size == 0 ? 0 : size - 1;
+        if (!last.empty()) {
+          const auto parsed = number(last);
+          if (!parsed || *parsed < *start) return RangeOutcome::invalid;
+          end = std::min(*parsed, end);
+        }
+        if (*start < size) {
+          overlap = true;
+          ranges.push_back({*start, end - *start + 1});
+        }
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    header.remove_prefix(comma + 1);
+  }
+  if (ranges.empty()) return overlap ? RangeOutcome::whole : RangeOutcome::noOverlap;
+  std::uint64_t total = 0;
+  for (const ByteRange& range : ranges) total += range.length;
+  // Asking for more than the file holds is served as the whole file.
+  if (total > size) return RangeOutcome::whole;
+  return RangeOutcome::ranges;
+}
+
+std::string contentRange(const ByteRange& range, std::uint64_t size) {
+  return "bytes " + std::to_string(range.start) + "-" + std::to_string(range.start + range.length - 1) + "/" +
+         std::to_string(size);
+}
+
+std::string boundary() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 30; ++i) text.push_back(digits[random() % 16]);
+  return text;
+}
+
+}  // namespace
+
+void serveContent(const Request& request, Response& response, std::string_view name, OpenedFile file) {
+  const std::string_view data = file.data();
+  const std::optional<Seconds> modified = file.modified();
+  if (modified && modified->time_since_epoch().count() > 0) {
+    response.headers.set("Last-Modified", timefmt::formatHttpDate(*modified));
+  }
+
+  Condition match = ifMatch(request);
+  if (match == Condition::none) match = since(request, "If-Unmodified-Since", modified, true);
+  if (match == Condition::fails) {
+    response.status = 412;
+    response.body.clear();
+    return;
+  }
+  const Condition noneMatch = ifNoneMatch(request);
+  const bool notModified = noneMatch == Condition::fails ||
+                           (noneMatch == Condition::none &&
+                            since(request, "If-Modified-Since", modified, false) == Condition::fails);
+  if (notModified && (request.method == "GET" || request.method == "HEAD")) {
+    response.headers.remove("Content-Type");
+    response.headers.remove("Content-Length");
+    response.headers.remove("Content-Encoding");
+    response.status = 304;
+    response.body.clear();
+    return;
+  }
+
+  const std::string type =
+      response.headers.has("Content-Type") ? std::string(response.headers.get("Content-Type")) : contentType(name, data);
+  response.headers.set("Accept-Ranges", "bytes");
+
+  const std::uint64_t size = data.size();
+  const std::string_view rangeHeader = request.headers.get("Range");
+  std::vector<ByteRange> ranges;
+  RangeOutcome outcome = RangeOutcome::whole;
+  if (!rangeHeader.empty() && rangeApplies(request, modified)) outcome = parseRanges(rangeHeader, size, ranges);
+  switch (outcome) {
+    case RangeOutcome::invalid:
+    case RangeOutcome::noOverlap:
+      response.headers.set("Content-Range", "bytes */" + std::to_string(size));
+      serveError(response, 416,
+                 outcome == RangeOutcome::invalid ? "invalid range" : "invalid range: failed to overlap");
+      return;
+    case RangeOutcome::whole:
+      response.headers.set("Content-Type", type);
+      response.status = 200;
+      response.share(data, file.owner());
+      return;
+    case RangeOutcome::ranges: break;
+  }
+  response.status = 206;
+  if (ranges.size() == 1) {
+    response.headers.set("Content-Type", type);
+    response.headers.set("Content-Range", contentRange(ranges.front(), size));
+    response.body.assign(data.substr(ranges.front().start, ranges.front().length));
+    return;
+  }
+  const std::string separator = boundary();
+  response.headers.set("Content-Type", "multipart/byteranges; boundary=" + separator);
+  std::string body;
+  for (const ByteRange& range : ranges) {
+    body += "--" + separator + "\r\nContent-Range: " + contentRange(range, size) + "\r\nContent-Type: " + type +
+            "\r\n\r\n";
+    body.append(data.substr(range.start, range.length));
+    body += "\r\n";
+  }
+  body += "--" + separator + "--\r\n";
+  response.body = std::move(body);
+}
+
+}  // namespace wardmere::http
