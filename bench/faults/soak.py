@@ -18,11 +18,7 @@ import threading
 import time
 import urllib.request
 
-from harness import Server, finish, simulate
-
-HANDSHAKE = (b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-             b"Origin: http://localhost:3000\r\n\r\n")
+from harness import HANDSHAKE, Server, finish, open_descriptors, simulate
 
 
 # Descriptors and threads are compared by their floor over this many samples:
@@ -42,8 +38,15 @@ def sample(pid):
             name, _, rest = line.partition(":")
             if name in ("VmRSS", "Threads"):
                 values[name] = int(rest.split()[0])
-    values["fds"] = len(os.listdir("/proc/%d/fd" % pid))
+    values["fds"] = open_descriptors(pid)
     return values
+
+
+# The server counts a viewer as gone when no pong came for a while; these
+# viewers send an unsolicited pong (masked, empty) now and then instead of
+# parsing the stream for pings.
+PONG = b"\x8a\x80\x00\x00\x00\x00"
+HEARTBEAT_SECONDS = 20
 
 
 class Viewers:
@@ -72,7 +75,15 @@ class Viewers:
         return sum(self.bytes.values())
 
     def read(self):
+        heartbeat = time.monotonic()
         while self.running:
+            if time.monotonic() - heartbeat >= HEARTBEAT_SECONDS:
+                heartbeat = time.monotonic()
+                for key in list(self.selector.get_map().values()):
+                    try:
+                        key.fileobj.send(PONG)
+                    except OSError:
+                        pass  # a full send buffer skips one beat; a closed one shows as EOF below
             for key, _ in self.selector.select(timeout=0.5):
                 viewer = key.fileobj
                 try:
