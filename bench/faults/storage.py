@@ -20,14 +20,23 @@ import json
 import os
 import sqlite3
 from contextlib import closing
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
 
-from harness import KEY, Server, finish, read_json, simulate
+from harness import HANDSHAKE, KEY, Server, finish, read_json, simulate
+
+# Ids of players in snapshots that cannot be stored: no trace of them may
+# reach the API or the live feed.
+UNSTORED = (b"newcomer-", b"bridge-")
+BRIDGE_WARNING = '"msg":"game bridge waiting for a valid snapshot; retrying"'
+# The bridge polls twice a second and warns at most once in 30 s.
+BRIDGE_WAIT_SECONDS = 6
 
 
 def positions(players):
@@ -45,11 +54,82 @@ def fill(folder):
             pass
 
 
+class Feed:
+    """One live feed viewer that reads everything, counting the bytes that
+    arrive after `mark()` and keeping any mention of an unstored player."""
+
+    def __init__(self, address):
+        host, port = address.split(":")
+        self.connection = socket.create_connection((host, int(port)), timeout=30)
+        self.connection.sendall(HANDSHAKE)
+        self.total = self.since_mark = 0
+        self.mentions = []
+        self.closed = False
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        tail = b""
+        while True:
+            try:
+                data = self.connection.recv(262144)
+            except OSError:
+                data = b""
+            if not data:
+                self.closed = True
+                return
+            self.total += len(data)
+            self.since_mark += len(data)
+            window = tail + data  # a mention may straddle two reads
+            for marker in UNSTORED:
+                at = window.find(marker)
+                if at >= 0:
+                    self.mentions.append(window[max(0, at - 40):at + 40])
+            tail = data[-32:]
+
+    def mark(self):
+        self.since_mark = 0
+
+    def close(self):
+        self.connection.close()
+
+
+def write_state_file(path, generated_ms, players):
+    """The bridge's state file, replaced at once."""
+    with open(path + ".tmp", "w") as file:
+        json.dump({"generatedAtMs": generated_ms, "players": players}, file)
+    os.replace(path + ".tmp", path)
+
+
+def bridge_through_fault(server, state_file, attempt_seconds):
+    """Problems of the bridge while the fault lasts: a fresh state file of
+    players who cannot be stored, retried on every poll, is warned about once.
+    An attempt can take `attempt_seconds`; the file is stale before the last
+    one ends."""
+    warnings = server.log().count(BRIDGE_WARNING)
+    now = int(time.time() * 1000)
+    write_state_file(state_file, now, [
+        {"id": "bridge-%d" % n, "username": "B%d" % n, "x": 11000 + n, "y": 6000, "z": 0, "alive": True,
+         "sessionStartMs": now, "updatedAtMs": now} for n in range(100)])
+    time.sleep(BRIDGE_WAIT_SECONDS)
+    # Stale again, so it is skipped without a word once the fault is cleared.
+    write_state_file(state_file, 1, [])
+    time.sleep(attempt_seconds)
+    logged = [line for line in server.log().splitlines() if BRIDGE_WARNING in line][warnings:]
+    print("bridge, %d s of a fresh state file it cannot store: %d warnings %s" % (
+        BRIDGE_WAIT_SECONDS, len(logged), logged[0] if logged else ""))
+    if len(logged) != 1:
+        return ["the bridge logged %d warnings in %d s, not one" % (len(logged), BRIDGE_WAIT_SECONDS)]
+    return []
+
+
 class Fault:
     """Strikes and clears one kind of storage failure on the tmpfs `disk`."""
 
     def __init__(self, kind, disk):
         self.kind, self.disk, self.holder = kind, disk, None
+        # A write under a foreign lock waits out the 5 s busy time-out.
+        self.attempt_seconds = 6 if kind == "locked" else 1
 
     def strike(self):
         if self.kind == "disk-full":
@@ -97,13 +177,19 @@ def run_fault(build, folder, kind):
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", disk], check=True)
     server = None
     try:
+        # The bridge reads a state file beside the ingest road; it starts
+        # stale, so that it is skipped without a word until the fault.
+        state_file = os.path.join(folder, kind + "-state.json")
+        write_state_file(state_file, 1, [])
         config = os.path.join(folder, "config.yaml")
         with open(config, "w") as file:
-            file.write("privacy:\n  public_players: exact\ndatabase:\n  sample_seconds: 1\n")
+            file.write("privacy:\n  public_players: exact\ndatabase:\n  sample_seconds: 1\npz:\n  state_file: %s\n"
+                       % state_file)
         server = Server(build, folder, database=os.path.join(disk, "wardmere.db"), config=config)
         problem = server.start()
         if problem:
             return [problem]
+        feed = Feed(server.http)
         last = os.path.join(folder, kind + "-last.json")
         fault = Fault(kind, disk)
 
@@ -126,11 +212,13 @@ def run_fault(build, folder, kind):
         status, body = post(server, json.dumps(newcomers))
         if status != 500 or body.strip() != '{"error":"ingest persistence failed"}':
             problems.append("a snapshot that cannot be stored was answered %d %s" % (status, body.strip()))
-        if any(player["id"].startswith("newcomer-") for player in players_shown(server)):
+        problems += bridge_through_fault(server, state_file, fault.attempt_seconds)
+        if any(player["id"].encode().startswith(UNSTORED) for player in players_shown(server)):
             problems.append("the API shows players that were never stored")
 
-        # 3. The fault is cleared: stored again, by the same process.
+        # 3. The fault is cleared: stored again, by the same process, and announced again.
         fault.clear()
+        feed.mark()
         load = simulate(build, server, 3, 2, last, 1000, 10)
         summary = load.communicate(timeout=30)[0].strip()
         print("%s, once cleared: %s" % (kind, summary))
@@ -139,6 +227,16 @@ def run_fault(build, folder, kind):
         stored = read_json(last)
         if stored is None or positions(players_shown(server)) != positions(stored["players"]):
             problems.append("the API does not show the snapshot stored after the fault was cleared")
+        print("%s, live feed: %.1f MB in all, %.1f MB once cleared, %d mentions of unstored players%s" % (
+            kind, feed.total / 1e6, feed.since_mark / 1e6, len(feed.mentions),
+            ", closed by the server" if feed.closed else ""))
+        if feed.mentions:
+            problems.append("the live feed announced players that were never stored: %r" % feed.mentions[0])
+        if feed.closed:
+            problems.append("the live feed viewer was closed")
+        elif feed.since_mark == 0:
+            problems.append("the live feed sent nothing once the fault was cleared")
+        feed.close()
         server.stop()
         server = None
         with closing(sqlite3.connect("file:%s?mode=ro" % os.path.join(disk, "wardmere.db"), uri=True)) as db:
