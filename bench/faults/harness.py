@@ -10,6 +10,9 @@ import urllib.request
 
 KEY = "0123456789abcdef0123456789abcdef"
 ADMIN = ("admin", "a long enough password")
+HANDSHAKE = (b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+             b"Origin: http://localhost:3000\r\n\r\n")
 
 
 def free_address():
@@ -75,6 +78,10 @@ class Server:
         _, headers, _ = request("http://%s/api/v1/auth/login" % self.http, body,
                                 {"Origin": "http://localhost:3000", "Content-Type": "application/json"})
         return headers["Set-Cookie"].split(";")[0]
+
+
+def open_descriptors(pid):
+    return len(os.listdir("/proc/%d/fd" % pid))
 
 
 def read_json(path):

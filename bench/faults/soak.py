@@ -2,7 +2,8 @@
 """Soak: simulate posts 1000 players at 10 snapshots/s while live feed viewers
 stay connected and a trickle of REST requests goes on. The server's resident
 memory, open descriptors and threads are sampled; after the warm-up, memory
-may not grow by more than 10 % and descriptors and threads not at all.
+may not grow by more than 10 % and descriptors and threads not at all (their
+floor over a few samples, so that a request in flight is not a leak).
 Exits 1 otherwise.
 
     bench/faults/soak.py [--build build/release] [--seconds 600] [--warmup 60] [--sample 10] [--viewers 500]
@@ -17,11 +18,17 @@ import threading
 import time
 import urllib.request
 
-from harness import Server, finish, simulate
+from harness import HANDSHAKE, Server, finish, open_descriptors, simulate
 
-HANDSHAKE = (b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-             b"Origin: http://localhost:3000\r\n\r\n")
+
+# Descriptors and threads are compared by their floor over this many samples:
+# a request in flight holds a descriptor and a busy moment adds a handler
+# thread for a second, while a leak raises the floor.
+FLOOR = 3
+
+
+def floor(samples, name):
+    return min(values[name] for values in samples)
 
 
 def sample(pid):
@@ -31,47 +38,85 @@ def sample(pid):
             name, _, rest = line.partition(":")
             if name in ("VmRSS", "Threads"):
                 values[name] = int(rest.split()[0])
-    values["fds"] = len(os.listdir("/proc/%d/fd" % pid))
+    values["fds"] = open_descriptors(pid)
     return values
 
 
+# The server counts a viewer as gone when no pong came for a while; these
+# viewers send an unsolicited pong (masked, empty) now and then instead of
+# parsing the stream for pings.
+PONG = b"\x8a\x80\x00\x00\x00\x00"
+HEARTBEAT_SECONDS = 20
+
+
 class Viewers:
-    """Feed connections that read and drop every frame until stopped."""
+    """Feed connections that read and drop every frame until stopped; each
+    one's bytes, and when and after how much the server closed it."""
 
     def __init__(self, address, count):
         host, port = address.split(":")
         self.selector = selectors.DefaultSelector()
-        self.received = self.closed = 0
+        self.started = time.monotonic()
+        self.bytes = {}
+        self.upgraded = 0
+        self.closes = []  # (seconds in, bytes received) of each viewer the server closed
         for _ in range(count):
             viewer = socket.create_connection((host, int(port)))
             viewer.sendall(HANDSHAKE)
             viewer.setblocking(False)
+            self.bytes[viewer] = 0
             self.selector.register(viewer, selectors.EVENT_READ)
         self.running = True
         self.thread = threading.Thread(target=self.read)
         self.thread.start()
 
+    @property
+    def received(self):
+        return sum(self.bytes.values())
+
     def read(self):
+        heartbeat = time.monotonic()
         while self.running:
+            if time.monotonic() - heartbeat >= HEARTBEAT_SECONDS:
+                heartbeat = time.monotonic()
+                for key in list(self.selector.get_map().values()):
+                    try:
+                        key.fileobj.send(PONG)
+                    except OSError:
+                        pass  # a full send buffer skips one beat; a closed one shows as EOF below
             for key, _ in self.selector.select(timeout=0.5):
+                viewer = key.fileobj
                 try:
-                    data = key.fileobj.recv(65536)
+                    data = viewer.recv(262144)
                 except BlockingIOError:
                     continue
                 except OSError:
                     data = b""
                 if data:
-                    self.received += len(data)
+                    if self.bytes[viewer] == 0 and data.startswith(b"HTTP/1.1 101"):
+                        self.upgraded += 1
+                    self.bytes[viewer] += len(data)
                 else:
-                    self.closed += 1
-                    self.selector.unregister(key.fileobj)
-                    key.fileobj.close()
+                    self.closes.append((time.monotonic() - self.started, self.bytes[viewer]))
+                    self.selector.unregister(viewer)
+                    viewer.close()
 
     def stop(self):
         self.running = False
         self.thread.join()
         for key in list(self.selector.get_map().values()):
             key.fileobj.close()
+
+    def report(self):
+        amounts = sorted(self.bytes.values())
+        line = "viewers: %d upgraded of %d; %.1f MB received (per viewer min %.1f, median %.1f, max %.1f MB); " % (
+            self.upgraded, len(amounts), sum(amounts) / 1e6, amounts[0] / 1e6, amounts[len(amounts) // 2] / 1e6,
+            amounts[-1] / 1e6)
+        if not self.closes:
+            return line + "none closed by the server"
+        times = sorted(at for at, _ in self.closes)
+        return line + "%d closed by the server, the first at %.0f s, the last at %.0f s, after %.1f MB median" % (
+            len(self.closes), times[0], times[-1], sorted(amount for _, amount in self.closes)[len(self.closes) // 2] / 1e6)
 
 
 def trickle(server, stop, counts):
@@ -114,6 +159,7 @@ def main():
         rest.start()
         samples = []
         started = time.monotonic()
+        last_received, last_at = 0, 0.0
         try:
             while time.monotonic() - started < options.seconds:
                 time.sleep(options.sample)
@@ -122,8 +168,11 @@ def main():
                 at = time.monotonic() - started
                 values = sample(server.process.pid)
                 samples.append((at, values))
-                print("%5.0f s  rss %6d KiB  fds %4d  threads %3d" % (at, values["VmRSS"], values["fds"],
-                                                                   values["Threads"]), flush=True)
+                received = viewers.received
+                print("%5.0f s  rss %6d KiB  fds %4d  threads %3d  viewers open %4d  feed %6.1f MB/s" % (
+                    at, values["VmRSS"], values["fds"], values["Threads"], options.viewers - len(viewers.closes),
+                    (received - last_received) / 1e6 / (at - last_at)), flush=True)
+                last_received, last_at = received, at
         finally:
             stop.set()
             rest.join()
@@ -132,11 +181,11 @@ def main():
             alive = server.process.poll() is None
             server.stop()
         print(summary)
-        print("viewers: %d bytes received, %d closed by the server; REST: %d answered, %d failed" % (
-            viewers.received, viewers.closed, counts["ok"], counts["failed"]))
+        print(viewers.report())
+        print("REST: %d answered, %d failed" % (counts["ok"], counts["failed"]))
         problems = [] if alive else ["the server died"]
         settled = [values for at, values in samples if at >= options.warmup]
-        if len(settled) < 2:
+        if len(settled) < 2 * FLOOR:
             problems.append("too few samples after the warm-up")
         else:
             base, last = settled[0], settled[-1]
@@ -145,10 +194,15 @@ def main():
                 base["VmRSS"], last["VmRSS"], peak, base["fds"], last["fds"], base["Threads"], last["Threads"]))
             if peak > base["VmRSS"] * 1.10:
                 problems.append("memory grew by %.1f %%" % (100.0 * peak / base["VmRSS"] - 100))
-            if last["fds"] > base["fds"] or last["Threads"] > base["Threads"]:
-                problems.append("descriptors or threads grew")
-        if viewers.closed:
-            problems.append("%d viewers were closed by the server" % viewers.closed)
+            for name in ("fds", "Threads"):
+                before, after = floor(settled[:FLOOR], name), floor(settled[-FLOOR:], name)
+                if after > before:
+                    problems.append("%s grew: the floor of the first %d samples after the warm-up is %d, of the "
+                                    "last %d is %d" % (name, FLOOR, before, FLOOR, after))
+        if viewers.upgraded < options.viewers:
+            problems.append("%d viewers were refused" % (options.viewers - viewers.upgraded))
+        if viewers.closes:
+            problems.append("%d viewers were closed by the server" % len(viewers.closes))
         for problem in problems:
             print("FAULT: " + problem)
         print("soak: " + ("clean" if not problems else "%d problems" % len(problems)))
