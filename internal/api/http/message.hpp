@@ -53,6 +53,9 @@ class Request {
   std::string remoteAddress;  // "ip:port" of the peer
   // Path parameters of the matched route ("*" holds the rest of the path).
   std::map<std::string, std::string, std::less<>> params;
+  // The pattern of the route that took the request ("/api/v1/players/{id}"),
+  // empty when none did; it lives as long as the router.
+  std::string_view route;
 
   std::string_view param(std::string_view name) const;
   // The first value of a query parameter, decoded; empty when absent.

@@ -42,7 +42,7 @@ Site Handler(Service& service) {
   router.upgrade("/ws", feed::websocket(service));
   router.handle("GET", "/tiles/*", tiles(cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes)));
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
-  return publicSite(config.HTTP.Origin, std::move(router));
+  return publicSite(config.HTTP.Origin, std::move(router), service.Metrics);
 }
 
 }  // namespace wardmere::api::http

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "internal/api/service/service.hpp"
+#include "internal/database/database.hpp"
 
 namespace wardmere::api {
 
@@ -28,10 +29,11 @@ void Service::broadcastLocked(std::vector<EventPtr> events) {
   published_.fetch_add(1, std::memory_order_acq_rel);
   if (events.empty()) return;
   const Batch batch = std::make_shared<const std::vector<EventPtr>>(std::move(events));
-  std::erase_if(subscribers_, [&batch](const std::shared_ptr<Subscriber>& subscriber) {
+  std::erase_if(subscribers_, [this, &batch](const std::shared_ptr<Subscriber>& subscriber) {
     if (subscriber->tryPush(batch)) return false;
     // Too slow to keep up: its connection sends what is queued and ends.
     subscriber->close();
+    Metrics.viewerDropped();
     return true;
   });
 }
@@ -56,6 +58,17 @@ bool Service::subscribed(const std::shared_ptr<Subscriber>& subscriber) {
 std::size_t Service::subscriberCount() {
   std::lock_guard lock(subscribersMutex_);
   return subscribers_.size();
+}
+
+metrics::Live Service::figures() {
+  const auto held = world();
+  metrics::Live live;
+  if (held->lastIngest) live.lastSnapshotAge = timefmt::now() - *held->lastIngest;
+  live.playersOnline = held->players.size();
+  live.feedViewers = subscriberCount();
+  live.catalogPOIs = held->catalog->pois.size();
+  live.databaseErrors = DB->errorCount();
+  return live;
 }
 
 }  // namespace wardmere::api

@@ -77,7 +77,7 @@ class FeedTest : public ::testing::Test {
     served = std::make_unique<ServedService>(shared->db(), std::move(config));
     api::http::Router router;
     router.upgrade("/ws", api::feed::websocket(served->service(), timings));
-    fast = std::make_unique<testing::RunningServer>(api::http::publicSite(origin, std::move(router)));
+    fast = std::make_unique<testing::RunningServer>(api::http::publicSite(origin, std::move(router), served->service().Metrics));
   }
 
   std::unique_ptr<FeedClient> connect(const std::string& cookie = {}, bool reading = true) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "internal/bridge/bridge.hpp"
+#include "internal/metrics/metrics.hpp"
 #include "tests/support/process.hpp"
 #include "tests/unit/loop/worker_support.hpp"
 
@@ -40,7 +41,7 @@ class BridgeRun {
  public:
   explicit BridgeRun(std::string path) : path_(std::move(path)) {
     thread_ = std::jthread([this](std::stop_token stop) {
-      Run(stop, path_, [this](api::State state) { return accept(std::move(state)); }, ticks, clockSource);
+      Run(stop, path_, [this](api::State state) { return accept(std::move(state)); }, metrics, ticks, clockSource);
     });
   }
 
@@ -52,6 +53,7 @@ class BridgeRun {
   StepTicks ticks;
   ShiftedClock clock;
   std::atomic<bool> refuse{false};
+  metrics::Metrics metrics;
 
  private:
   Status accept(api::State state) {
@@ -182,8 +184,9 @@ TEST(BridgeRunTest, OnlyARegularFileIsReadAndAnythingElseIsTheTicksError) {
 TEST(BridgeRunTest, AnEmptyPathEndsTheBridgeAtOnceWithoutALine) {
   LogCapture log;
   StepTicks ticks;  // never granted: a bridge that waited for it would hang
-  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, ticks, api::Clock{});
-  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); });
+  metrics::Metrics metrics;
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, metrics, ticks, api::Clock{});
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, metrics);
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -224,6 +227,7 @@ TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
   std::vector<std::string> broken;
   int applied = 0;
   std::int64_t lastGeneration = -1;
+  metrics::Metrics metrics;
   StepTicks ticks;
   std::jthread bridge([&](std::stop_token stop) {
     bridge::Run(stop, path, [&](api::State state) -> Status {
@@ -239,7 +243,7 @@ TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
       lastGeneration = generation;
       ++applied;
       return {};
-    }, ticks, api::Clock{});
+    }, metrics, ticks, api::Clock{});
   });
   while (written < 2000) ticks.run();
   writing = false;
