@@ -14,6 +14,7 @@
 
 #include "internal/bridge/bridge.hpp"
 #include "internal/metrics/metrics.hpp"
+#include "tests/support/metrics_page.hpp"
 #include "tests/support/process.hpp"
 #include "tests/unit/loop/worker_support.hpp"
 
@@ -151,6 +152,41 @@ TEST(BridgeRunTest, ARefusedSnapshotIsWarnedAndTriedAgainWhileFresh) {
   bridge.refuse = false;
   bridge.ticks.run(2);
   EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"retried"});
+}
+
+// Each fresh copy counts once per tick as accepted or refused with its
+// reason; a copy already applied is not counted again.
+TEST(BridgeRunTest, EachFreshCopyCountsAsAcceptedOrRefusedWithItsReason) {
+  LogCapture log;
+  testing::TempDir folder;
+  const std::string path = folder.file("state.json");
+  const std::int64_t first = nowMillis();
+  BridgeRun bridge(path);
+  const auto count = [&bridge](std::string_view series) {
+    return testing::sampleOf(bridge.metrics.expose({}), series).value_or(-1);
+  };
+  const std::string validation = R"(wardmere_snapshots_refused_total{reason="validation",road="bridge"})";
+  const std::string invalidJson = R"(wardmere_snapshots_refused_total{reason="invalid_json",road="bridge"})";
+  const std::string persistence = R"(wardmere_snapshots_refused_total{reason="persistence",road="bridge"})";
+  const std::string accepted = R"(wardmere_snapshots_accepted_total{road="bridge"})";
+
+  testing::writeTextFile(path, stateFile(first, ""));  // a player without a name
+  bridge.ticks.run();
+  EXPECT_EQ(count(validation), 1);
+  testing::writeTextFile(path, R"({"generatedAtMs":)");
+  bridge.ticks.run();
+  EXPECT_EQ(count(invalidJson), 1);
+  testing::writeTextFile(path, stateFile(first + 1, "Ann"));
+  bridge.refuse = true;
+  bridge.ticks.run();
+  EXPECT_EQ(count(persistence), 1);
+  bridge.refuse = false;
+  bridge.ticks.run(3);
+  EXPECT_EQ(count(accepted), 1);
+  EXPECT_EQ(count(validation), 1);
+  EXPECT_EQ(count(invalidJson), 1);
+  EXPECT_EQ(count(persistence), 1);
+  EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"Ann"});
 }
 
 // Opening a FIFO for reading waits for a writer; a bridge that did so could
