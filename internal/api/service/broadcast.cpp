@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "internal/api/service/service.hpp"
-#include "internal/database/database.hpp"
 
 namespace wardmere::api {
 
@@ -58,17 +57,6 @@ bool Service::subscribed(const std::shared_ptr<Subscriber>& subscriber) {
 std::size_t Service::subscriberCount() {
   std::lock_guard lock(subscribersMutex_);
   return subscribers_.size();
-}
-
-metrics::Live Service::figures() {
-  const auto held = world();
-  metrics::Live live;
-  if (held->lastIngest) live.lastSnapshotAge = timefmt::now() - *held->lastIngest;
-  live.playersOnline = held->players.size();
-  live.feedViewers = subscriberCount();
-  live.catalogPOIs = held->catalog->pois.size();
-  live.databaseErrors = DB->errorCount();
-  return live;
 }
 
 }  // namespace wardmere::api
