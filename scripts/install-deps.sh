@@ -7,6 +7,8 @@ packages=(
   libboost1.81-dev libboost-json1.81-dev
   libsqlite3-dev sqlite3
   libyaml-cpp-dev libre2-dev libbotan-2-dev libfmt-dev
+  # the metrics page (prometheus-cpp's core), and Prometheus itself for its test
+  prometheus-cpp-dev prometheus
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev

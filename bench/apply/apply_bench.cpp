@@ -12,6 +12,7 @@
 
 #include "internal/api/service/service.hpp"
 #include "internal/database/database.hpp"
+#include "internal/metrics/metrics.hpp"
 
 namespace wardmere::api {
 namespace {
@@ -85,7 +86,8 @@ void applySnapshots(benchmark::State& bench, std::int64_t sampleSeconds) {
   auto db = openDatabase(folder.file("wardmere.db"));
   config::Config config;
   config.Database.SampleSeconds = sampleSeconds;
-  auto service = Service::New(*db, config);
+  metrics::Metrics metrics;
+  auto service = Service::New(*db, config, metrics);
   if (!service) throw std::runtime_error(service.error().text());
   // Everyone online and sampled once before timing starts.
   if (!(*service)->apply(frame(0), true)) throw std::runtime_error("first apply");

@@ -33,8 +33,10 @@
 #include "internal/common/read_file.hpp"
 #include "internal/api/snapshot/snapshot.hpp"
 #include "internal/api/service/service.hpp"
+#include "internal/api/snapshot/snapshot.hpp"
 #include "internal/common/fs.hpp"
 #include "internal/database/database.hpp"
+#include "internal/metrics/metrics.hpp"
 #include "internal/world/catalog.hpp"
 
 namespace {
@@ -175,7 +177,8 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   config::Config config;
   config.Catalog = catalog;
   if (previous) std::filesystem::create_hard_link(path, catalog);
-  auto service = api::Service::New(**db, config);  // loads the catalog when there is one
+  metrics::Metrics metrics;
+  auto service = api::Service::New(**db, config, metrics);  // loads the catalog when there is one
   if (previous) {
     std::filesystem::last_write_time(catalog, std::filesystem::last_write_time(catalog) + std::chrono::seconds(1));
   } else {

@@ -15,6 +15,7 @@
 #include "internal/http/server.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/database/database.hpp"
+#include "internal/metrics/metrics.hpp"
 
 namespace {
 
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", db.error().text().c_str());
     return 1;
   }
-  auto service = api::Service::New(**db, config::Config{});
+  metrics::Metrics metrics;
+  auto service = api::Service::New(**db, config::Config{}, metrics);
   if (!service) {
     std::fprintf(stderr, "%s\n", service.error().text().c_str());
     return 1;

@@ -9,6 +9,7 @@
 #include "internal/common/log.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
+#include "internal/metrics/metrics.hpp"
 
 namespace wardmere::server {
 
@@ -16,13 +17,17 @@ Status run(const Options& options, std::stop_token stop) {
   auto config = config::Load(options.config);
   if (!config) return fail(Error::wrap("configuration", config.error()));
 
+  // What the service, the bridge and the listeners count, for the metrics page;
+  // it outlives them all.
+  metrics::Metrics metrics;
+
   // Declared before everything the later stages start, so it is closed last.
   auto database = database::Database::Open(config->Database.Path);
   if (!database) return fail(Error::wrap("database", database.error()));
   log::info("database migrations applied");
 
   // Stage 4: the state service (administrator ensured, world restored).
-  auto service = api::Service::New(**database, *config);
+  auto service = api::Service::New(**database, *config, metrics);
   if (!service) return fail(Error::wrap("initialization", service.error()));
 
   // Stage 5: at most one account action, which ends the run. The password is
@@ -46,10 +51,11 @@ Status run(const Options& options, std::stop_token stop) {
   api::Service& stateService = **service;
   return serve(*config, stateService,
                {[&stateService](std::stop_token token) { stateService.Run(token); },
-                [&stateService, path = config->PZ.StateFile](std::stop_token token) {
-                  bridge::Run(token, path, [&stateService](api::State snapshot) {
-                    return stateService.AcceptState(std::move(snapshot));
-                  });
+                [&stateService, &metrics, path = config->PZ.StateFile](std::stop_token token) {
+                  bridge::Run(
+                      token, path,
+                      [&stateService](api::State snapshot) { return stateService.AcceptState(std::move(snapshot)); },
+                      metrics);
                 }},
                stop);
 }

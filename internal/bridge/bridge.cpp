@@ -13,15 +13,24 @@ constexpr auto warningInterval = std::chrono::seconds(30);
 
 // One poll: the error of this tick, or nothing when a copy was applied or
 // skipped as not fresh.
-Status poll(const std::string& path, const Accept& accept, timefmt::Time now, std::int64_t& last) {
+Status poll(const std::string& path, const Accept& accept, metrics::Metrics& metrics, timefmt::Time now,
+            std::int64_t& last) {
   auto data = read(path);
   if (!data) return std::unexpected(data.error());
-  auto decoded = Decode(*data, now, last);
+  const auto refused = [&](metrics::Refusal reason, Error error) {
+    metrics.snapshotRefused(metrics::Road::bridge, reason);
+    return fail(std::move(error));
+  };
+  auto decoded = Parse(*data, now, last);
   if (!decoded) {
     if (decoded.error().text() == errNotFresh) return {};
-    return std::unexpected(decoded.error());
+    return refused(metrics::Refusal::invalidJson, decoded.error());
   }
-  if (auto accepted = accept(std::move(decoded->state)); !accepted) return accepted;
+  if (auto valid = api::Validate(decoded->state); !valid) return refused(metrics::Refusal::validation, valid.error());
+  if (auto accepted = accept(std::move(decoded->state)); !accepted) {
+    return refused(metrics::Refusal::persistence, accepted.error());
+  }
+  metrics.snapshotAccepted(metrics::Road::bridge);
   last = decoded->generatedAtMs;
   return {};
 }
@@ -34,19 +43,19 @@ Result<std::string> read(const std::string& path) {
   return data;
 }
 
-void Run(std::stop_token stop, const std::string& path, const Accept& accept) {
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, metrics::Metrics& metrics) {
   if (path.empty()) return;
   Ticker ticker(tickPeriod);
-  Run(stop, path, accept, ticker, Clock{});
+  Run(stop, path, accept, metrics, ticker, Clock{});
 }
 
-void Run(std::stop_token stop, const std::string& path, const Accept& accept, Ticks& ticks,
-         const Clock& clock) {
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, metrics::Metrics& metrics,
+         Ticks& ticks, const Clock& clock) {
   if (path.empty()) return;
   std::int64_t last = 0;
   std::optional<std::chrono::steady_clock::time_point> lastWarning;
   while (ticks.wait(stop)) {
-    const Status outcome = poll(path, accept, clock.wall(), last);
+    const Status outcome = poll(path, accept, metrics, clock.wall(), last);
     if (outcome) continue;
     const auto now = clock.steady();
     if (lastWarning && now - *lastWarning < warningInterval) continue;

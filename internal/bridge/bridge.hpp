@@ -11,6 +11,7 @@
 #include "internal/common/ticker.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/timefmt.hpp"
+#include "internal/metrics/metrics.hpp"
 
 // The game bridge: polls the state file that the game side keeps rewriting and
 // hands each new, fresh, valid copy to the state service.
@@ -37,15 +38,18 @@ struct Decoded {
 // generatedAtMs is not above `last` or lies more than 15 seconds before or
 // after `now`. Millisecond times become the records' text times.
 Result<Decoded> Decode(std::string_view data, timefmt::Time now, std::int64_t last);
+// The same without the snapshot rules, so that a caller can tell a file it
+// cannot read from a snapshot the rules refuse.
+Result<Decoded> Parse(std::string_view data, timefmt::Time now, std::int64_t last);
 
 // Unix milliseconds as UTC RFC 3339 text, with a fraction only as needed.
 std::string millisText(std::int64_t milliseconds);
 
 // Polls `path` every 500 milliseconds until `stop`; returns at once when
 // `path` is empty. A tick that fails is reported by one warning at most every
-// 30 seconds.
-void Run(std::stop_token stop, const std::string& path, const Accept& accept);
-void Run(std::stop_token stop, const std::string& path, const Accept& accept, Ticks& ticks,
-         const Clock& clock);
+// 30 seconds. Each fresh copy counts in `metrics` as accepted or refused.
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, metrics::Metrics& metrics);
+void Run(std::stop_token stop, const std::string& path, const Accept& accept, metrics::Metrics& metrics,
+         Ticks& ticks, const Clock& clock);
 
 }  // namespace wardmere::bridge

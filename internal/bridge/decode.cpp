@@ -47,7 +47,7 @@ std::string millisText(std::int64_t milliseconds) {
   return timefmt::formatNano(timefmt::fromUnixMillis(milliseconds));
 }
 
-Result<Decoded> Decode(std::string_view data, timefmt::Time now, std::int64_t last) {
+Result<Decoded> Parse(std::string_view data, timefmt::Time now, std::int64_t last) {
   // 1. The JSON, with every member's type checked, the file's own included.
   const auto parsed = json::parseOne(data);
   if (!parsed) return std::unexpected(parsed.error());
@@ -91,9 +91,16 @@ Result<Decoded> Decode(std::string_view data, timefmt::Time now, std::int64_t la
     }
   }
 
-  // 6. The snapshot rules; "server" keeps the bytes the file holds.
+  // "server" keeps the bytes the file holds.
   if (!state.Server.empty()) state.Server = std::string(api::rawMember(data, "server"));
-  if (auto valid = api::Validate(state); !valid) return std::unexpected(valid.error());
+  return decoded;
+}
+
+Result<Decoded> Decode(std::string_view data, timefmt::Time now, std::int64_t last) {
+  auto decoded = Parse(data, now, last);
+  if (!decoded) return decoded;
+  // 6. The snapshot rules.
+  if (auto valid = api::Validate(decoded->state); !valid) return std::unexpected(valid.error());
   return decoded;
 }
 

@@ -15,6 +15,10 @@ namespace {
 
 constexpr const char* kClosed = "sql: database is closed";
 
+void countFailure(std::atomic<std::uint64_t>* errors) {
+  if (errors != nullptr) errors->fetch_add(1, std::memory_order_relaxed);
+}
+
 // Windows takes the wide names, which hold every character of a path.
 #ifdef _WIN32
 using FileStatus = struct _stat64;
@@ -48,7 +52,7 @@ Status createFolder(const std::filesystem::path& folder) {
 // Statement
 
 Statement::Statement(Statement&& other) noexcept
-    : connection_(other.connection_), statement_(std::exchange(other.statement_, nullptr)) {}
+    : connection_(other.connection_), statement_(std::exchange(other.statement_, nullptr)), errors_(other.errors_) {}
 
 Statement::~Statement() {
   if (statement_ != nullptr) {
@@ -81,6 +85,7 @@ Result<bool> Statement::step() {
   const int code = sqlite3_step(statement_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
+  countFailure(errors_);
   return fail(sqlite3_errmsg(connection_));
 }
 
@@ -122,24 +127,29 @@ Lease::Lease(Handle& handle) : handle_(&handle), lock_(handle.mutex) {}
 
 Result<Statement> Lease::prepare(std::string_view sql) {
   sqlite3* sqlite = handle_->sqlite;
-  if (sqlite == nullptr) return fail(kClosed);
+  if (sqlite == nullptr) return failed(Error(kClosed));
   auto& cache = handle_->cache;
-  if (auto found = cache.find(sql); found != cache.end()) return Statement(sqlite, found->second);
+  if (auto found = cache.find(sql); found != cache.end()) return Statement(sqlite, found->second, handle_->errors);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v3(sqlite, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                          nullptr) != SQLITE_OK) {
-    return fail(lastError());
+    return failed(lastError());
   }
   cache.emplace(std::string(sql), statement);
-  return Statement(sqlite, statement);
+  return Statement(sqlite, statement, handle_->errors);
 }
 
 Status Lease::exec(std::string_view sql) {
   sqlite3* sqlite = handle_->sqlite;
-  if (sqlite == nullptr) return fail(kClosed);
+  if (sqlite == nullptr) return failed(Error(kClosed));
   const std::string text(sql);
-  if (sqlite3_exec(sqlite, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail(lastError());
+  if (sqlite3_exec(sqlite, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(lastError());
   return {};
+}
+
+std::unexpected<Error> Lease::failed(Error error) const {
+  countFailure(handle_->errors);
+  return fail(std::move(error));
 }
 
 std::int64_t Lease::changes() const {
@@ -204,6 +214,7 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
     return std::unexpected(created.error());
   }
   std::unique_ptr<Database> database(new Database());
+  database->writer_.errors = &database->errors_;
   if (auto opened = openHandle(database->writer_, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !opened) {
     return std::unexpected(opened.error());
   }
@@ -220,6 +231,7 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
   }
   for (std::size_t i = 0; i < readerCount; ++i) {
     auto reader = std::make_unique<Handle>();
+    reader->errors = &database->errors_;
     auto opened = openHandle(*reader, path, SQLITE_OPEN_READONLY);
     if (opened) opened = Lease(*reader).exec(kReaderSettings);
     if (!opened) {

@@ -55,10 +55,12 @@ class Statement {
 
  private:
   friend class Lease;
-  Statement(sqlite3* connection, sqlite3_stmt* statement) : connection_(connection), statement_(statement) {}
+  Statement(sqlite3* connection, sqlite3_stmt* statement, std::atomic<std::uint64_t>* errors)
+      : connection_(connection), statement_(statement), errors_(errors) {}
 
   sqlite3* connection_;
   sqlite3_stmt* statement_;
+  std::atomic<std::uint64_t>* errors_;
 };
 
 class Database;
@@ -68,6 +70,8 @@ struct Handle {
   std::mutex mutex;
   sqlite3* sqlite = nullptr;
   std::map<std::string, sqlite3_stmt*, std::less<>> cache;
+  // Where failed calls are counted; none when null.
+  std::atomic<std::uint64_t>* errors = nullptr;
 
   void close();
 };
@@ -96,6 +100,9 @@ class Lease {
   std::unique_lock<std::mutex> lock_;
 
  private:
+  // Counts the failure on the handle, then returns it.
+  std::unexpected<Error> failed(Error error) const;
+
   friend class Database;
 };
 
@@ -138,12 +145,16 @@ class Database {
   // Closes every connection; later use fails with "sql: database is closed".
   void close();
 
+  // Calls that failed on any connection since the database was opened.
+  std::uint64_t errorCount() const { return errors_.load(std::memory_order_relaxed); }
+
  private:
   Database() = default;
 
   Handle writer_;
   std::vector<std::unique_ptr<Handle>> readers_;
   std::atomic<std::size_t> nextReader_{0};
+  std::atomic<std::uint64_t> errors_{0};
 };
 
 }  // namespace wardmere::database

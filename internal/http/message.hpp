@@ -53,6 +53,9 @@ class Request {
   // The body as read, or why it could not be ("http: request body too large"
   // past the route's limit); empty for a route that takes no body.
   Result<std::string> body = std::string();
+  // The pattern of the route that took the request ("/api/v1/players/{id}"),
+  // empty when none did; it lives as long as the router.
+  std::string_view route;
 
   std::string_view param(std::string_view name) const;
   // The first value of a query parameter, decoded; empty when absent.

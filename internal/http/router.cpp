@@ -10,6 +10,7 @@ namespace wardmere::http {
 struct Router::Node {
   struct Endpoint {
     std::string method;
+    std::string pattern;
     HandlerFunc handler;
     std::shared_ptr<const UpgradeHandler> upgrade;
     std::size_t maxBody = 0;
@@ -68,6 +69,7 @@ struct Search {
     match.handler = endpoint->handler ? &endpoint->handler : nullptr;
     match.upgrade = endpoint->upgrade.get();
     match.maxBody = endpoint->maxBody;
+    match.pattern = endpoint->pattern;
     match.allowed.clear();
     return true;
   }
@@ -130,17 +132,18 @@ void add(Router::Node& root, std::string_view method, std::string_view pattern, 
   }
   if (node->find(method) != nullptr) throw std::invalid_argument("route registered twice");
   endpoint.method = std::string(method);
+  endpoint.pattern = std::string(pattern);
   node->endpoints.push_back(std::move(endpoint));
 }
 
 }  // namespace
 
 void Router::handle(std::string_view method, std::string_view pattern, HandlerFunc handler, std::size_t maxBody) {
-  add(*root_, method, pattern, {{}, std::move(handler), nullptr, maxBody});
+  add(*root_, method, pattern, {{}, {}, std::move(handler), nullptr, maxBody});
 }
 
 void Router::upgrade(std::string_view pattern, std::shared_ptr<const UpgradeHandler> handler) {
-  add(*root_, "GET", pattern, {{}, nullptr, std::move(handler)});
+  add(*root_, "GET", pattern, {{}, {}, nullptr, std::move(handler)});
 }
 
 Router::Match Router::match(std::string_view method, std::string_view path) const {
@@ -155,6 +158,7 @@ void Router::serve(Request& request, Response& response) const {
   Match found = match(request.method, request.path);
   if (found.handler != nullptr) {
     request.params = std::move(found.params);
+    request.route = found.pattern;
     (*found.handler)(request, response);
     return;
   }
@@ -165,6 +169,27 @@ void Router::serve(Request& request, Response& response) const {
     return;
   }
   notFound(response);
+}
+
+namespace {
+
+void collect(const Router::Node& node, std::vector<std::string>& patterns) {
+  for (const auto& endpoint : node.endpoints) {
+    if (std::find(patterns.begin(), patterns.end(), endpoint.pattern) == patterns.end()) {
+      patterns.push_back(endpoint.pattern);
+    }
+  }
+  for (const auto& [segment, child] : node.statics) collect(*child, patterns);
+  if (node.param) collect(*node.param, patterns);
+  if (node.rest) collect(*node.rest, patterns);
+}
+
+}  // namespace
+
+std::vector<std::string> Router::patterns() const {
+  std::vector<std::string> patterns;
+  collect(*root_, patterns);
+  return patterns;
 }
 
 }  // namespace wardmere::http

@@ -39,14 +39,20 @@ class Router {
     const HandlerFunc* handler = nullptr;
     const UpgradeHandler* upgrade = nullptr;
     std::size_t maxBody = 0;
+    // The pattern of the matched route, as registered; empty with no match.
+    std::string_view pattern;
     std::map<std::string, std::string, std::less<>> params;
     // With no route for the method: the methods the matching paths accept.
     std::vector<std::string> allowed;
   };
   Match match(std::string_view method, std::string_view path) const;
 
-  // Dispatches to the matched handler: 405 with the Allow list, or 404.
+  // Dispatches to the matched handler, with the route's pattern in
+  // `request.route`: 405 with the Allow list, or 404.
   void serve(Request& request, Response& response) const;
+
+  // Every registered pattern once, for labels that must stay few.
+  std::vector<std::string> patterns() const;
 
   // The matching tree; internal.
   struct Node;

@@ -376,6 +376,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
           co_return;
         }
         maxBody = match.maxBody;
+        request.route = match.pattern;
       }
 
       Response response;

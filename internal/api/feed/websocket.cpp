@@ -374,7 +374,10 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
           // such viewer gets.
           if (taken.whole && std::ranges::equal(frames, *taken.whole)) shared = feed.batches.get(taken.whole);
         });
-        if (!frames.empty() && !co_await sendAll(frames, std::move(shared))) co_return;
+        if (!frames.empty()) {
+          if (!co_await sendAll(frames, std::move(shared))) co_return;
+          feed.service.Metrics.framesSent(frames.size());
+        }
         if (signedOut) {
           co_await send(authChangedFrame);
           co_return;

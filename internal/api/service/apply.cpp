@@ -73,6 +73,21 @@ struct Moment {
   std::int64_t unix;
 };
 
+// Records a live snapshot's apply time on every way out: the wait for the
+// writer, the transaction and the publication.
+class ApplyTimer {
+ public:
+  ApplyTimer(metrics::Metrics& metrics, bool live) : metrics_(metrics), live_(live) {}
+  ~ApplyTimer() {
+    if (live_) metrics_.snapshotApplied(std::chrono::steady_clock::now() - started_);
+  }
+
+ private:
+  metrics::Metrics& metrics_;
+  const bool live_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
 struct Mode {
   bool live;
   bool sample;
@@ -156,6 +171,7 @@ Status Service::AcceptState(State state) {
 }
 
 Status Service::apply(State state, bool live) {
+  const ApplyTimer timer(Metrics, live);
   std::lock_guard lock(writer_);
   const auto held = world();
   if (!live && !held->demo) return {};  // a demo frame that lost the race against live data

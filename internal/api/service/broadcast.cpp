@@ -28,10 +28,11 @@ void Service::broadcastLocked(std::vector<EventPtr> events) {
   published_.fetch_add(1, std::memory_order_acq_rel);
   if (events.empty()) return;
   const Batch batch = std::make_shared<const std::vector<EventPtr>>(std::move(events));
-  std::erase_if(subscribers_, [&batch](const std::shared_ptr<Subscriber>& subscriber) {
+  std::erase_if(subscribers_, [this, &batch](const std::shared_ptr<Subscriber>& subscriber) {
     if (subscriber->tryPush(batch)) return false;
     // Too slow to keep up: its connection sends what is queued and ends.
     subscriber->close();
+    Metrics.viewerDropped();
     return true;
   });
 }

@@ -63,10 +63,20 @@ bool Service::loadCatalog() {
     auto next = std::make_shared<World>(*world());
     next->catalog = std::move(catalog);
     publish(std::move(next), {});
+    Metrics.catalogLoaded();
     return true;
   }
   if (modified == world()->catalog->loadedAt) return false;
+  const bool loaded = loadCatalogFile(*modified);
+  if (loaded) {
+    Metrics.catalogLoaded();
+  } else {
+    Metrics.catalogLoadFailed();
+  }
+  return loaded;
+}
 
+bool Service::loadCatalogFile(timefmt::Time modified) {
   // Everything is read, checked and prepared before the world changes, so a
   // broken or half-written file leaves the catalog in force; the next check retries.
   const auto oversized = [&] {

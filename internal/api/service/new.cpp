@@ -49,11 +49,12 @@ Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
 
 }  // namespace
 
-Service::Service(database::Database& db, const config::Config& config)
-    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), demoEpoch(timefmt::now()) {}
+Service::Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics)
+    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), Metrics(metrics), demoEpoch(timefmt::now()) {}
 
-Result<std::unique_ptr<Service>> Service::New(database::Database& db, const config::Config& config) {
-  std::unique_ptr<Service> service(new Service(db, config));
+Result<std::unique_ptr<Service>> Service::New(database::Database& db, const config::Config& config,
+                                              metrics::Metrics& metrics) {
+  std::unique_ptr<Service> service(new Service(db, config, metrics));
   if (auto admin = service->Auth.EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
     return std::unexpected(admin.error());
   }

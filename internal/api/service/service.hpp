@@ -21,6 +21,7 @@
 #include "internal/common/json_writer.hpp"
 #include "internal/common/timefmt.hpp"
 #include "internal/config/config.hpp"
+#include "internal/metrics/metrics.hpp"
 
 namespace wardmere::database {
 class Database;
@@ -51,8 +52,10 @@ void writeJson(JsonWriter& writer, const ServerStatus& status);
 class Service {
  public:
   // Ensures the configured administrator and restores deaths, safehouses and
-  // factions; closes play sessions an earlier run left open.
-  static Result<std::unique_ptr<Service>> New(database::Database& db, const config::Config& config);
+  // factions; closes play sessions an earlier run left open. What the service
+  // and its handlers count goes into `metrics`, which must outlive it.
+  static Result<std::unique_ptr<Service>> New(database::Database& db, const config::Config& config,
+                                              metrics::Metrics& metrics);
 
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -63,7 +66,8 @@ class Service {
   // Validates a snapshot from the game side and applies it as live data.
   Status AcceptState(State state);
   // Writes one validated snapshot in one transaction, then publishes the next
-  // world and its events. On any database failure nothing is published.
+  // world and its events. On any database failure nothing is published. A
+  // live snapshot's time is recorded, whatever the outcome.
   Status apply(State state, bool live);
 
   // The background loop, until `stop`: once a second the demo frame (while
@@ -75,7 +79,8 @@ class Service {
   // Loads the catalog file when its modification time differs from the one
   // loaded; while demo mode is on and no file exists, the demo catalog's POIs.
   // Everything is prepared before the writer mutex is taken; failures keep
-  // the catalog in force. Reports whether a new catalog was published.
+  // the catalog in force. Reports whether a new catalog was published. Each
+  // changed file counts as a load or a load error.
   bool loadCatalog();
 
   // Publishes a copy of the world changed by `change`, without events and
@@ -96,6 +101,9 @@ class Service {
   bool subscribed(const std::shared_ptr<Subscriber>& subscriber);
   std::size_t subscriberCount();
 
+  // What the metrics page reads from the live world, now.
+  metrics::Live figures();
+
   // Moves on with every publication (a new world, or an event alone such as
   // a marker change), so that answers built from what viewers see know when
   // they are stale. Read it before what it versions.
@@ -104,12 +112,15 @@ class Service {
   const config::Config Config;
   database::Database* const DB;
   auth::Service Auth;
+  metrics::Metrics& Metrics;
   const timefmt::Time demoEpoch;
 
   team::LoginThrottle loginAttempts;  // has its own lock
 
  private:
-  Service(database::Database& db, const config::Config& config);
+  Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
+  // Loads the changed catalog file modified at `modified`; see loadCatalog.
+  bool loadCatalogFile(timefmt::Time modified);
 
   // The caller holds `writer_`: `next` becomes the world, then the events go out.
   void publish(std::shared_ptr<const World> next, std::vector<EventPtr> events);

@@ -1,11 +1,13 @@
 #include <botan/mem_ops.h>
 
 #include "internal/http/decode.hpp"
+#include "internal/api/site/count_requests.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/reply.hpp"
 #include "internal/api/models/decode.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/log.hpp"
+#include "internal/metrics/metrics.hpp"
 
 namespace wardmere::api::site {
 
@@ -27,40 +29,56 @@ void ok(http::Response& response) {
   http::writeEncoded(response, 200, std::move(json));
 }
 
+void refuse(Service& service, http::Response& response, metrics::Refusal reason, unsigned status,
+            std::string_view message) {
+  service.Metrics.snapshotRefused(metrics::Road::ingest, reason);
+  http::fail(response, status, message);
+}
+
 http::HandlerFunc ingest(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
     auto body = request.readBody(http::maxBodyBytes);
     if (!body) {
-      http::fail(response, 400, "invalid JSON payload");
+      refuse(service, response, metrics::Refusal::invalidJson, 400, "invalid JSON payload");
       return;
     }
     auto state = parseState(*body);
     if (!state) {
-      http::fail(response, 400, "invalid JSON payload");
+      refuse(service, response, metrics::Refusal::invalidJson, 400, "invalid JSON payload");
       return;
     }
     if (auto valid = Validate(*state); !valid) {
       log::warn("invalid ingest payload", {{"error", valid.error().text()}});
-      http::fail(response, 400, valid.error().text());
+      refuse(service, response, metrics::Refusal::validation, 400, valid.error().text());
       return;
     }
     if (auto applied = service.apply(std::move(*state), true); !applied) {
       log::error("ingest failed", {{"error", applied.error().text()}});
-      http::fail(response, 500, "ingest persistence failed");
+      refuse(service, response, metrics::Refusal::persistence, 500, "ingest persistence failed");
       return;
     }
+    service.Metrics.snapshotAccepted(metrics::Road::ingest);
     ok(response);
+  };
+}
+
+// Read-only and on the loopback listener, so it asks for no key.
+http::HandlerFunc metricsPage(Service& service) {
+  return [&service](http::Request&, http::Response& response) {
+    response.status = 200;
+    response.headers.set("Content-Type", metrics::contentType);
+    response.body = service.Metrics.expose(service.figures());
   };
 }
 
 constexpr std::string_view statePath = "/internal/pz/state";
 
 // Checked before the body is read: a caller without the key costs nothing.
-http::Gate keyGate(std::string key) {
-  return [key = std::move(key)](const http::Request& request, http::Response& response) {
+http::Gate keyGate(Service& service) {
+  return [&service](const http::Request& request, http::Response& response) {
     if (request.method != "POST" || request.path != statePath) return true;
-    if (keyAccepted(key, request.headers.get("X-PZ-Server-Key"))) return true;
-    http::fail(response, 401, "invalid server key");
+    if (keyAccepted(service.Config.Ingest.Key, request.headers.get("X-PZ-Server-Key"))) return true;
+    refuse(service, response, metrics::Refusal::unauthorised, 401, "invalid server key");
     return false;
   };
 }
@@ -70,11 +88,12 @@ http::Gate keyGate(std::string key) {
 http::Site ingestSite(Service& service) {
   http::Router router;
   router.handle("POST", statePath, ingest(service), http::maxBodyBytes);
+  router.handle("GET", "/metrics", metricsPage(service));
   auto routes = std::make_shared<const http::Router>(std::move(router));
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
   };
-  return http::Site{std::move(dispatch), routes, keyGate(service.Config.Ingest.Key)};
+  return countRequests(service.Metrics, http::Site{std::move(dispatch), routes, keyGate(service)});
 }
 
 }  // namespace wardmere::api::site

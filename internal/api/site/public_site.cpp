@@ -1,4 +1,5 @@
 #include "internal/api/feed/websocket.hpp"
+#include "internal/api/site/count_requests.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/api/site/web_routes.hpp"
 #include "internal/api/site/web_client.hpp"
@@ -44,15 +45,16 @@ http::Site publicSite(Service& service) {
   router.upgrade("/ws", feed::websocket(service));
   router.handle("GET", "/tiles/*", tiles(http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes)));
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
-  return publicPipeline(config.HTTP.Origin, std::move(router));
+  return publicPipeline(config.HTTP.Origin, std::move(router), service.Metrics);
 }
 
-http::Site publicPipeline(const std::string& origin, http::Router router) {
+http::Site publicPipeline(const std::string& origin, http::Router router, metrics::Metrics& metrics) {
   auto routes = std::make_shared<const http::Router>(std::move(router));
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
   };
-  return http::Site{http::recoverer(http::secureHeaders(std::move(dispatch))), routes, http::originGate(origin)};
+  return countRequests(metrics, http::Site{http::recoverer(http::secureHeaders(std::move(dispatch))), routes,
+                                           http::originGate(origin)});
 }
 
 }  // namespace wardmere::api::site

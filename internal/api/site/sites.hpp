@@ -9,17 +9,23 @@ namespace wardmere::api {
 class Service;
 }
 
+namespace wardmere::metrics {
+class Metrics;
+}
+
 namespace wardmere::api::site {
 
 // What the public listener serves: every route of the public surface.
 http::Site publicSite(Service& service);
 
-// What the ingest listener serves: POST /internal/pz/state.
+// What the ingest listener serves: POST /internal/pz/state, and GET /metrics
+// (the Prometheus page).
 http::Site ingestSite(Service& service);
 
-// The public pipeline around a route table, outermost first: crash recovery,
-// the security headers, the router; state-changing requests whose Origin is
-// not exactly `origin` are refused before their body is read.
-http::Site publicPipeline(const std::string& origin, http::Router router);
+// The public pipeline around a route table, outermost first: the request
+// counters, crash recovery, the security headers, the router; state-changing
+// requests whose Origin is not exactly `origin` are refused before their body
+// is read.
+http::Site publicPipeline(const std::string& origin, http::Router router, metrics::Metrics& metrics);
 
 }  // namespace wardmere::api::site

@@ -27,7 +27,7 @@ void writeUser(http::Response& response, const auth::ResponseCookies& cookies, c
 
 http::HandlerFunc login(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
-    const auto attempt = allowLogin(service, request, response);
+    const auto attempt = allowLogin(service, request, response, metrics::SignIn::user);
     if (!attempt.allowed) return;
     Credentials body;
     if (!http::decode(request, body) || body.Password.size() > maxSecretBytes) {
@@ -38,6 +38,7 @@ http::HandlerFunc login(Service& service) {
     auto user = service.Auth.Login(cookies, body.Username, body.Password, std::nullopt);
     if (!user) {
       log::warn("authentication failed", {{"remote", attempt.key}});
+      service.Metrics.signInRefused(metrics::SignIn::user);
       http::fail(response, 401, "invalid credentials");
       return;
     }
@@ -47,7 +48,7 @@ http::HandlerFunc login(Service& service) {
 
 http::HandlerFunc teamLogin(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
-    const auto attempt = allowLogin(service, request, response);
+    const auto attempt = allowLogin(service, request, response, metrics::SignIn::team);
     if (!attempt.allowed) return;
     TeamAccess body;
     if (!http::decode(request, body) || body.Code.size() > maxSecretBytes) {
@@ -58,6 +59,7 @@ http::HandlerFunc teamLogin(Service& service) {
     auto user = service.Auth.Login(cookies, auth::teamUsername, body.Code, body.Remember);
     if (!user) {
       log::warn("team authentication failed", {{"remote", attempt.key}});
+      service.Metrics.signInRefused(metrics::SignIn::team);
       http::fail(response, 401, "invalid team code");
       return;
     }

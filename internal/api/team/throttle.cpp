@@ -15,10 +15,15 @@ bool recordAttempt(Service& service, const std::string& key, std::chrono::steady
   return service.loginAttempts.record(key, now);
 }
 
-LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response) {
+LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response,
+                        metrics::SignIn form) {
+  service.Metrics.signInAttempted(form);
   LoginAttempt attempt{addressKey(request.remoteAddress)};
   attempt.allowed = recordAttempt(service, attempt.key, std::chrono::steady_clock::now());
-  if (!attempt.allowed) http::fail(response, 429, "too many attempts; retry in one minute");
+  if (!attempt.allowed) {
+    service.Metrics.signInThrottled(form);
+    http::fail(response, 429, "too many attempts; retry in one minute");
+  }
   return attempt;
 }
 

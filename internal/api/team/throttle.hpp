@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "internal/http/message.hpp"
+#include "internal/metrics/metrics.hpp"
 
 namespace wardmere::api {
 class Service;
@@ -29,7 +30,8 @@ struct LoginAttempt {
 
 // The throttle in front of both sign-in routes; when it refuses, the 429
 // answer is already written. It runs before the body is read, so a refused
-// attempt costs no password hashing.
-LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response);
+// attempt costs no password hashing. Counts the attempt under `form`.
+LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response,
+                        metrics::SignIn form);
 
 }  // namespace wardmere::api::team

@@ -18,6 +18,7 @@
 #include "internal/http/upgrade.hpp"
 #include "tests/integration/feed/feed_client.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
+#include "tests/support/metrics_page.hpp"
 
 namespace wardmere::feed_testing {
 namespace {
@@ -77,7 +78,8 @@ class FeedTest : public ::testing::Test {
     served = std::make_unique<ServedService>(shared->db(), std::move(config));
     http::Router router;
     router.upgrade("/ws", api::feed::websocket(served->service(), timings));
-    fast = std::make_unique<testing::RunningServer>(api::site::publicPipeline(origin, std::move(router)));
+    fast = std::make_unique<testing::RunningServer>(
+        api::site::publicPipeline(origin, std::move(router), served->service().Metrics));
   }
 
   std::unique_ptr<FeedClient> connect(const std::string& cookie = {}, bool reading = true) {
@@ -190,6 +192,23 @@ TEST_F(FeedTest, AnonymousViewerInHiddenModeGetsOnlyTheUnfilteredEvents) {
   next.Safehouses = std::vector<api::Safehouse>{{.ID = "s1", .Name = "Barn", .Owner = "p-carl"}};
   ASSERT_TRUE(served->service().apply(std::move(next), true));
   EXPECT_EQ(untilServerState(*client), std::vector<std::string>{R"({"type":"world.updated","data":{"safehouses":true}})"});
+}
+
+// Only frames a viewer was sent count: the hidden players' events are not.
+TEST_F(FeedTest, FramesSentAreCountedOncePerViewer) {
+  serve({});
+  auto first = connect();
+  auto second = connect();
+  publish(served->service(), {player("p-carl", 10)});
+  EXPECT_EQ(untilServerState(*first), std::vector<std::string>{});
+  EXPECT_EQ(untilServerState(*second), std::vector<std::string>{});
+  // Counted once the write has finished, which may be just after the client read it.
+  std::optional<double> sent;
+  for (int i = 0; i < 400 && sent != 2; ++i) {
+    if (i > 0) std::this_thread::sleep_for(5ms);
+    sent = wardmere::testing::sampleOf(served->service().Metrics.expose({}), "wardmere_feed_frames_sent_total");
+  }
+  EXPECT_EQ(sent, 2);
 }
 
 TEST_F(FeedTest, PlayerLeavingTheViewersFactionIsToldGoneOnceAndHiddenUntilVisibleAgain) {

@@ -59,7 +59,7 @@ std::vector<std::string> SharedDatabase::rows(const std::string& sql) {
 }
 
 ServedService::ServedService(database::Database& db, config::Config config) {
-  auto made = api::Service::New(db, config);
+  auto made = api::Service::New(db, config, metrics_);
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
   subscriber_ = service_->subscribe({});

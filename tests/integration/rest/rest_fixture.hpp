@@ -68,6 +68,7 @@ class ServedService {
   std::vector<std::string> events();
 
  private:
+  metrics::Metrics metrics_;
   std::unique_ptr<api::Service> service_;
   std::shared_ptr<api::Subscriber> subscriber_;
   std::unique_ptr<wardmere::testing::RunningServer> running_;

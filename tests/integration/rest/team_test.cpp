@@ -12,6 +12,7 @@
 #include "internal/common/log.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/metrics_page.hpp"
 
 namespace wardmere::rest_testing {
 namespace {
@@ -191,6 +192,29 @@ TEST_F(TeamTest, TheEleventhAttemptWithinAMinuteIsRefusedOnEitherRouteWithoutChe
   // Other routes are not throttled.
   EXPECT_EQ(served.send("POST", "/api/v1/auth/logout", "").status, 200u);
   EXPECT_EQ(served.get("/api/v1/auth/me").status, 200u);
+}
+
+// Attempts count per form, throttled ones included; refusals are wrong
+// credentials only, not malformed bodies.
+TEST_F(TeamTest, SignInAttemptsRefusalsAndThrottlingAreCountedByForm) {
+  ServedService served(shared->db(), {});
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", "wrong password")).status, 401u);
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", password)).status, 200u);
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/team", R"({"code":"wrong code"})").status, 401u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(served.send("POST", "/api/v1/auth/team", "").status, 400u);
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/team", "").status, 429u);
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", password)).status, 429u);
+
+  const std::string page = served.service().Metrics.expose({});
+  const auto count = [&page](std::string_view family, std::string_view form) {
+    return wardmere::testing::sampleOf(page, std::string(family) + R"({form=")" + std::string(form) + R"("})");
+  };
+  EXPECT_EQ(count("wardmere_sign_in_attempts_total", "user"), 3);
+  EXPECT_EQ(count("wardmere_sign_in_attempts_total", "team"), 9);
+  EXPECT_EQ(count("wardmere_sign_in_refusals_total", "user"), 1);
+  EXPECT_EQ(count("wardmere_sign_in_refusals_total", "team"), 1);
+  EXPECT_EQ(count("wardmere_sign_in_throttled_total", "user"), 1);
+  EXPECT_EQ(count("wardmere_sign_in_throttled_total", "team"), 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "internal/common/log.hpp"
 #include "tests/integration/serving/client.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/metrics_page.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
 namespace wardmere::http {
@@ -161,6 +162,52 @@ TEST_F(IngestTest, APersistenceFailureIs500AndTheSnapshotCanBeSentAgain) {
 
   EXPECT_EQ(post(onePlayer).body, ok);
   EXPECT_EQ(fixture.rows("SELECT id FROM players"), std::vector<std::string>{"p1"});
+}
+
+// The metrics page sits beside the ingest route, read-only and without a key;
+// each snapshot counts once as accepted or under the reason it was refused.
+TEST_F(IngestTest, TheMetricsPageNeedsNoKeyAndCountsEveryOutcome) {
+  const auto page = [this] {
+    const Reply reply = fetch(running.address(), "GET", "/metrics");
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.header("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+    return reply.body;
+  };
+  const auto refused = [](std::string_view reason) {
+    return R"(wardmere_snapshots_refused_total{reason=")" + std::string(reason) + R"(",road="ingest"})";
+  };
+  const std::string before = page();
+  EXPECT_EQ(wardmere::testing::sampleOf(before, "wardmere_last_snapshot_age_seconds"), std::nullopt) << "no live snapshot yet";
+  EXPECT_EQ(wardmere::testing::sampleOf(before, "wardmere_database_errors_total"), 0);
+
+  EXPECT_EQ(post(onePlayer, "wrong").status, 401u);
+  EXPECT_EQ(post("{").status, 400u);
+  EXPECT_EQ(post("{}").status, 400u);
+  sqlite3* blocker = nullptr;
+  ASSERT_EQ(sqlite3_open(fixture.path.c_str(), &blocker), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(post(onePlayer).status, 500u);
+  sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(blocker);
+  EXPECT_EQ(post(onePlayer).body, ok);
+
+  const std::string after = page();
+  EXPECT_EQ(wardmere::testing::sampleOf(after, refused("unauthorised")), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, refused("invalid_json")), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, refused("validation")), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, refused("persistence")), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, R"(wardmere_snapshots_accepted_total{road="ingest"})"), 1);
+  // The failed apply and the one that went through were both timed.
+  EXPECT_EQ(wardmere::testing::sampleOf(after, "wardmere_snapshot_apply_duration_seconds_count"), 2);
+  EXPECT_GE(wardmere::testing::sampleOf(after, "wardmere_database_errors_total").value_or(0), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, "wardmere_players_online"), 1);
+  const auto age = wardmere::testing::sampleOf(after, "wardmere_last_snapshot_age_seconds");
+  ASSERT_TRUE(age) << after;
+  EXPECT_GE(*age, 0);
+  EXPECT_LT(*age, 60);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, R"(wardmere_http_requests_total{code="4xx",route="/internal/pz/state"})"), 3);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, R"(wardmere_http_requests_total{code="5xx",route="/internal/pz/state"})"), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(after, R"(wardmere_http_requests_total{code="2xx",route="/metrics"})"), 1);
 }
 
 class ShortKeyTest : public IngestTest {

@@ -12,6 +12,7 @@
 #include "internal/http/reply.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/upgrade.hpp"
+#include "internal/metrics/metrics.hpp"
 #include "tests/integration/serving/client.hpp"
 
 namespace wardmere::http {
@@ -27,6 +28,9 @@ std::string headerBlockOf(std::size_t bytes) {
   const std::string tail = "\r\n\r\n";
   return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
 }
+
+// What the sites below count; no test here reads it.
+metrics::Metrics unread;
 
 // Routes used below: /echo answers the method, /body takes a body of up to
 // 10 bytes and reads it (limit from the query), /slow sleeps, /crash throws.
@@ -58,7 +62,7 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     co_await boost::asio::async_write(taken.stream, boost::asio::buffer(reply), boost::asio::use_awaitable);
   };
   router.upgrade("/ws", upgrade);
-  return api::site::publicPipeline("http://localhost:3000", std::move(router));
+  return api::site::publicPipeline("http://localhost:3000", std::move(router), unread);
 }
 
 TEST(ServerTest, KeepsConnectionsAliveAndPassesTheRequestThrough) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/support/metrics_page.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
 namespace wardmere::api {
@@ -26,6 +27,7 @@ TEST(BroadcastTest, FullQueueIsClosedAndDroppedWhileOthersReceive) {
   EXPECT_EQ(service.subscriberCount(), 2u);  // the fixture's own subscriber and `other`
   EXPECT_FALSE(service.subscribed(slow));
   EXPECT_EQ(wakes, 1);  // woken by the close, so its writer can finish
+  EXPECT_EQ(wardmere::testing::sampleOf(f.metrics.expose({}), "wardmere_feed_viewers_dropped_total"), 1);
 
   EXPECT_EQ(other->take().event, event);  // the very same shared event
   EXPECT_EQ(f.subscriber->take().event, event);

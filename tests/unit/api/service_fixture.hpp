@@ -6,6 +6,7 @@
 #include "internal/api/service/service.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
+#include "internal/metrics/metrics.hpp"
 #include "tests/support/process.hpp"
 
 namespace wardmere::api::testing {
@@ -27,6 +28,7 @@ class ServiceFixture {
 
   wardmere::testing::TempDir folder;
   std::string path;
+  metrics::Metrics metrics;
   std::unique_ptr<database::Database> db;
   std::unique_ptr<Service> service;
   std::shared_ptr<Subscriber> subscriber;

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "internal/bridge/bridge.hpp"
+#include "internal/metrics/metrics.hpp"
+#include "tests/support/metrics_page.hpp"
 #include "tests/support/process.hpp"
 #include "tests/unit/loop/worker_support.hpp"
 
@@ -40,7 +42,7 @@ class BridgeRun {
  public:
   explicit BridgeRun(std::string path) : path_(std::move(path)) {
     thread_ = std::jthread([this](std::stop_token stop) {
-      Run(stop, path_, [this](api::State state) { return accept(std::move(state)); }, ticks, clockSource);
+      Run(stop, path_, [this](api::State state) { return accept(std::move(state)); }, metrics, ticks, clockSource);
     });
   }
 
@@ -52,6 +54,7 @@ class BridgeRun {
   StepTicks ticks;
   ShiftedClock clock;
   std::atomic<bool> refuse{false};
+  metrics::Metrics metrics;
 
  private:
   Status accept(api::State state) {
@@ -151,6 +154,41 @@ TEST(BridgeRunTest, ARefusedSnapshotIsWarnedAndTriedAgainWhileFresh) {
   EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"retried"});
 }
 
+// Each fresh copy counts once per tick as accepted or refused with its
+// reason; a copy already applied is not counted again.
+TEST(BridgeRunTest, EachFreshCopyCountsAsAcceptedOrRefusedWithItsReason) {
+  LogCapture log;
+  testing::TempDir folder;
+  const std::string path = folder.file("state.json");
+  const std::int64_t first = nowMillis();
+  BridgeRun bridge(path);
+  const auto count = [&bridge](std::string_view series) {
+    return testing::sampleOf(bridge.metrics.expose({}), series).value_or(-1);
+  };
+  const std::string validation = R"(wardmere_snapshots_refused_total{reason="validation",road="bridge"})";
+  const std::string invalidJson = R"(wardmere_snapshots_refused_total{reason="invalid_json",road="bridge"})";
+  const std::string persistence = R"(wardmere_snapshots_refused_total{reason="persistence",road="bridge"})";
+  const std::string accepted = R"(wardmere_snapshots_accepted_total{road="bridge"})";
+
+  testing::writeTextFile(path, stateFile(first, ""));  // a player without a name
+  bridge.ticks.run();
+  EXPECT_EQ(count(validation), 1);
+  testing::writeTextFile(path, R"({"generatedAtMs":)");
+  bridge.ticks.run();
+  EXPECT_EQ(count(invalidJson), 1);
+  testing::writeTextFile(path, stateFile(first + 1, "Ann"));
+  bridge.refuse = true;
+  bridge.ticks.run();
+  EXPECT_EQ(count(persistence), 1);
+  bridge.refuse = false;
+  bridge.ticks.run(3);
+  EXPECT_EQ(count(accepted), 1);
+  EXPECT_EQ(count(validation), 1);
+  EXPECT_EQ(count(invalidJson), 1);
+  EXPECT_EQ(count(persistence), 1);
+  EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"Ann"});
+}
+
 // Opening a FIFO for reading waits for a writer; a bridge that did so could
 // neither poll on nor stop. Each of these is refused at once instead.
 TEST(BridgeRunTest, OnlyARegularFileIsReadAndAnythingElseIsTheTicksError) {
@@ -182,8 +220,9 @@ TEST(BridgeRunTest, OnlyARegularFileIsReadAndAnythingElseIsTheTicksError) {
 TEST(BridgeRunTest, AnEmptyPathEndsTheBridgeAtOnceWithoutALine) {
   LogCapture log;
   StepTicks ticks;  // never granted: a bridge that waited for it would hang
-  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, ticks, Clock{});
-  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); });
+  metrics::Metrics metrics;
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, metrics, ticks, Clock{});
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, metrics);
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -224,6 +263,7 @@ TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
   std::vector<std::string> broken;
   int applied = 0;
   std::int64_t lastGeneration = -1;
+  metrics::Metrics metrics;
   StepTicks ticks;
   std::jthread bridge([&](std::stop_token stop) {
     bridge::Run(stop, path, [&](api::State state) -> Status {
@@ -239,7 +279,7 @@ TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
       lastGeneration = generation;
       ++applied;
       return {};
-    }, ticks, Clock{});
+    }, metrics, ticks, Clock{});
   });
   while (written < 2000) ticks.run();
   writing = false;

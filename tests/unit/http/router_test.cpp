@@ -2,7 +2,9 @@
 // 405 answer with its Allow list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/http/router.hpp"
@@ -103,6 +105,41 @@ TEST(RouterTest, WithoutCatchAllAnUnknownPathIsPlainTextNotFound) {
   EXPECT_EQ(wrongMethod.status, 405u);
   EXPECT_EQ(wrongMethod.headers.get("Allow"), "POST");
   EXPECT_EQ(wrongMethod.body, "");
+}
+
+// Metrics label requests by route; a raw path in the label would make the
+// label set as large as the set of paths clients send.
+TEST(RouterTest, TheRequestCarriesThePatternOfTheRouteThatTookIt) {
+  const Router router = shapedRouter();
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"GET /api/v1/players/p1", "/api/v1/players/{id}"},
+      {"GET /api/v1/players/p2/history", "/api/v1/players/{id}/history"},
+      {"DELETE /api/v1/markers/abc", "/api/v1/markers/{id}"},
+      {"GET /tiles/12/3/4.png", "/tiles/*"},
+      {"GET /some/client/route", "/*"},
+      {"GET /healthz", "/healthz"},
+      // Answered by the router itself: no route took them.
+      {"POST /api/v1/markers/abc", ""},
+      {"HEAD /", ""},
+  };
+  for (const auto& [line, route] : cases) {
+    Request request;
+    request.method = line.substr(0, line.find(' '));
+    request.path = line.substr(line.find(' ') + 1);
+    Response response;
+    router.serve(request, response);
+    EXPECT_EQ(request.route, route) << line;
+    EXPECT_EQ(router.match(request.method, request.path).pattern, route) << line;
+  }
+}
+
+TEST(RouterTest, ListsEachPatternOnceWhateverItsMethods) {
+  auto patterns = shapedRouter().patterns();
+  std::sort(patterns.begin(), patterns.end());
+  EXPECT_EQ(patterns, (std::vector<std::string>{"/*", "/api/v1/loot/search", "/api/v1/markers", "/api/v1/markers/{id}",
+                                                "/api/v1/players", "/api/v1/players/{id}",
+                                                "/api/v1/players/{id}/history", "/api/v1/pois/{id}/loot", "/healthz",
+                                                "/tiles/*"}));
 }
 
 TEST(RouterTest, RefusesAmbiguousTables) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/metrics_page.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 #include "tests/unit/loop/worker_support.hpp"
 
@@ -206,6 +207,39 @@ TEST(CatalogLoadTest, ABrokenCatalogKeepsThePreviousOneInForce) {
   load(*f.service);
   EXPECT_EQ(f.events(), Rows{R"(world.updated {"catalog":true})"});
   EXPECT_NE(f.service->world()->catalog->loadedAt, before.time);
+}
+
+// Every check of a changed file counts as a load or a load error; an
+// unchanged file counts as neither.
+TEST(CatalogLoadTest, LoadsAndLoadErrorsAreCounted) {
+  wardmere::testing::TempDir folder;
+  const std::string path = folder.file("catalog.json");
+  writeCatalog(path, goodCatalog);
+  ServiceFixture f(catalogAt(path));  // New loads it
+  const auto count = [&f](std::string_view series) {
+    return wardmere::testing::sampleOf(f.metrics.expose(f.service->figures()), series).value_or(-1);
+  };
+  EXPECT_EQ(count("wardmere_catalog_loads_total"), 1);
+  EXPECT_EQ(count("wardmere_catalog_pois"), 3);
+  load(*f.service);
+  EXPECT_EQ(count("wardmere_catalog_loads_total"), 1);
+
+  LogCapture log;  // the refused file's line
+  writeCatalog(path, "catalog", 1);
+  load(*f.service);
+  load(*f.service);
+  EXPECT_EQ(count("wardmere_catalog_load_errors_total"), 2);
+  EXPECT_EQ(count("wardmere_database_errors_total"), 0);
+  // Refused by the database: the failed statement counts there too.
+  writeCatalog(path, replaced(std::string(goodCatalog), R"("id":"v:1:1:1:0")", R"("id":"v:1:1:0:0")"), 2);
+  load(*f.service);
+  EXPECT_EQ(count("wardmere_catalog_load_errors_total"), 3);
+  EXPECT_GE(count("wardmere_database_errors_total"), 1);
+
+  writeCatalog(path, goodCatalog, 3);
+  load(*f.service);
+  EXPECT_EQ(count("wardmere_catalog_loads_total"), 2);
+  EXPECT_EQ(count("wardmere_catalog_load_errors_total"), 3);
 }
 
 // Runs the body with the working directory moved to `folder`.

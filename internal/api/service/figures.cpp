@@ -1,0 +1,17 @@
+#include "internal/api/service/service.hpp"
+#include "internal/database/database.hpp"
+
+namespace wardmere::api {
+
+metrics::Live Service::figures() {
+  const auto held = world();
+  metrics::Live live;
+  if (held->lastIngest) live.lastSnapshotAge = timefmt::now() - *held->lastIngest;
+  live.playersOnline = held->players.size();
+  live.feedViewers = subscriberCount();
+  live.catalogPOIs = held->catalog->pois.size();
+  live.databaseErrors = DB->errorCount();
+  return live;
+}
+
+}  // namespace wardmere::api

@@ -1,0 +1,28 @@
+#include "internal/api/site/count_requests.hpp"
+
+#include "internal/metrics/http_requests.hpp"
+
+namespace wardmere::api::site {
+
+http::Site countRequests(metrics::Metrics& metrics, http::Site site) {
+  auto requests = std::make_shared<const metrics::HttpRequests>(
+      metrics, site.router ? site.router->patterns() : std::vector<std::string>{});
+  const auto record = [requests](const http::Request& request, const http::Response& response) {
+    if (!response.drop) requests->record(request.route, response.status, response.content().size());
+  };
+  http::HandlerFunc serve = [record, next = std::move(site.serve)](http::Request& request, http::Response& response) {
+    next(request, response);
+    record(request, response);
+  };
+  http::Gate gate;
+  if (site.gate) {
+    gate = [record, next = std::move(site.gate)](const http::Request& request, http::Response& response) {
+      if (next(request, response)) return true;
+      record(request, response);
+      return false;
+    };
+  }
+  return http::Site{std::move(serve), std::move(site.router), std::move(gate)};
+}
+
+}  // namespace wardmere::api::site
