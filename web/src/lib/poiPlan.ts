@@ -33,7 +33,7 @@ export function projectPois(pois: readonly POI[], map: MapConfig): ProjectedPois
  * this scale, with the clustering margin: the same POIs, in the same order, that grouping the
  * filtered list would keep, without looking at those far from the view.
  */
-export function shownNear(projected: ProjectedPois, bounds: PixelBounds, scale: number, shows: (poi: POI) => boolean): number[] {
+export function shownNear(projected: ProjectedPois, bounds: PixelBounds, scale: number, shows: (poi: POI, index: number) => boolean): number[] {
   const { pois, lat, lng } = projected;
   const { minX, minY, maxX, maxY } = clusterArea(bounds);
   const nearby = queryGrid(projected.grid, -maxY / scale, -minY / scale, minX / scale, maxX / scale);
@@ -46,7 +46,7 @@ export function shownNear(projected: ProjectedPois, bounds: PixelBounds, scale: 
     if (!(x >= minX && x <= maxX)) continue;
     const y = -lat[i] * scale;
     if (!(y >= minY && y <= maxY)) continue;
-    if (shows(pois[i])) picked.push(i);
+    if (shows(pois[i], i)) picked.push(i);
   }
   return picked;
 }

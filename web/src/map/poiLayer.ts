@@ -28,8 +28,8 @@ function measureLabel(text: string): number {
 export interface PoiLayerInput {
   map: MapConfig;
   projected: ProjectedPois;
-  /** Which POIs of the list are drawn: floor, categories and search matches. */
-  shows: (poi: POI) => boolean;
+  /** Which POIs of the list are drawn (given with their position): floor, categories and search matches. */
+  shows: (poi: POI, index: number) => boolean;
   floor: number;
   townsLayer: boolean;
   buildingNamesLayer: boolean;
