@@ -91,13 +91,15 @@ async function startTrace(page) {
  */
 function longTasksOf(events) {
   const main = events.find((e) => e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain");
-  if (main === undefined) return [];
+  if (main === undefined) return { tasks: [], longestCpu: 0 };
   const markAt = (name) => events.find((e) => e.name === name && e.pid === main.pid)?.ts;
   const from = markAt("bench-from") ?? -Infinity;
   const to = markAt("bench-to") ?? Infinity;
   const onMain = events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === "X" && typeof e.dur === "number");
-  const tasks = onMain.filter((e) => e.name === "RunTask" && e.dur >= 50_000 && e.ts + e.dur >= from && e.ts <= to);
-  return tasks.map((task) => {
+  const inWindow = onMain.filter((e) => e.name === "RunTask" && e.ts + e.dur >= from && e.ts <= to);
+  const longestCpu = Math.max(0, ...inWindow.map((e) => (e.tdur ?? e.dur) / 1000));
+  const tasks = inWindow.filter((e) => e.dur >= 50_000);
+  const described = tasks.map((task) => {
     const byName = new Map();
     for (const e of onMain) {
       if (e === task || e.ts < task.ts || e.ts + e.dur > task.ts + task.dur) continue;
@@ -107,6 +109,7 @@ function longTasksOf(events) {
     const cpu = typeof task.tdur === "number" ? ` (${(task.tdur / 1000).toFixed(0)} ms on the CPU)` : "";
     return `${(task.dur / 1000).toFixed(0)} ms${cpu} at +${((task.ts - from) / 1000).toFixed(0)} ms: ${parts.map(([name, dur]) => `${name} ${(dur / 1000).toFixed(0)}`).join(", ")}`;
   });
+  return { tasks: described, longestCpu };
 }
 
 const traces = [];
@@ -134,8 +137,9 @@ const measure = async (page, label) => {
     };
   }, SETTLE_MS);
   const results = await page.locator(".search-list .search-caption .muted").first().innerText();
-  if (stopTrace !== null) traces.push({ label, tasks: longTasksOf(await stopTrace()) });
-  return { ...state, results };
+  const trace = stopTrace === null ? null : longTasksOf(await stopTrace());
+  if (trace !== null) traces.push({ label, tasks: trace.tasks });
+  return { ...state, results, longestCpu: trace?.longestCpu ?? 0 };
 };
 
 const rows = { cold: [], warm: [] };
@@ -165,6 +169,7 @@ for (const [name, list] of Object.entries(rows)) {
   console.log(`  last keystroke to completed list, ms (120 ms of it the typing pause): ${fmt(list.map((r) => r.wait))}`);
   console.log(`  longest long task from the first keystroke to ${SETTLE_MS} ms after the completed list, ms: ${fmt(list.map((r) => r.longest))}`);
   console.log(`  slowest POI-layer redraw meanwhile, ms: ${fmt(list.map((r) => r.redraw))}`);
+  if (TRACE) console.log(`  most CPU time of one main-thread task in that window (trace), ms: ${fmt(list.map((r) => r.longestCpu))}`);
 }
 if (TRACE) {
   console.log("main-thread tasks of 50 ms or more in the traces (event kinds by total time, ms; nested events count in their parents too):");
