@@ -98,7 +98,8 @@ function longTasksOf(events) {
   const onMain = events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === "X" && typeof e.dur === "number");
   const inWindow = onMain.filter((e) => e.name === "RunTask" && e.ts + e.dur >= from && e.ts <= to);
   const longestCpu = Math.max(0, ...inWindow.map((e) => (e.tdur ?? e.dur) / 1000));
-  const tasks = inWindow.filter((e) => e.dur >= 50_000);
+  const busiest = inWindow.reduce((best, e) => ((e.tdur ?? e.dur) > (best?.tdur ?? best?.dur ?? -1) ? e : best), null);
+  const tasks = inWindow.filter((e) => e.dur >= 50_000 || e === busiest);
   const described = tasks.map((task) => {
     const byName = new Map();
     for (const e of onMain) {
@@ -107,7 +108,7 @@ function longTasksOf(events) {
     }
     const parts = [...byName].sort((a, b) => b[1] - a[1]).slice(0, 6);
     const cpu = typeof task.tdur === "number" ? ` (${(task.tdur / 1000).toFixed(0)} ms on the CPU)` : "";
-    return `${(task.dur / 1000).toFixed(0)} ms${cpu} at +${((task.ts - from) / 1000).toFixed(0)} ms: ${parts.map(([name, dur]) => `${name} ${(dur / 1000).toFixed(0)}`).join(", ")}`;
+    return `${task === busiest ? "(most CPU) " : ""}${(task.dur / 1000).toFixed(0)} ms${cpu} at +${((task.ts - from) / 1000).toFixed(0)} ms: ${parts.map(([name, dur]) => `${name} ${(dur / 1000).toFixed(0)}`).join(", ")}`;
   });
   return { tasks: described, longestCpu };
 }
@@ -172,7 +173,7 @@ for (const [name, list] of Object.entries(rows)) {
   if (TRACE) console.log(`  most CPU time of one main-thread task in that window (trace), ms: ${fmt(list.map((r) => r.longestCpu))}`);
 }
 if (TRACE) {
-  console.log("main-thread tasks of 50 ms or more in the traces (event kinds by total time, ms; nested events count in their parents too):");
+  console.log("main-thread tasks of 50 ms or more, and the one with the most CPU time, in the traces (event kinds by total time, ms; nested events count in their parents too):");
   for (const { label, tasks } of traces) {
     console.log(`  ${label}: ${tasks.length === 0 ? "none" : ""}`);
     for (const task of tasks) console.log(`    ${task}`);
