@@ -11,8 +11,14 @@
 // slowest POI-layer redraw meanwhile comes from the client's "poi-layer" user-timing measures
 // (script time; a redraw runs in slices, so it is not one task).
 //
+// With TRACE=1 it also records a Chrome trace of each search (CDP) and lists, for each task of
+// 50 ms or more on the page's main thread, what took its time (script, garbage collection,
+// layout, paint), the longest kinds of event first, and how much of the task the thread spent on
+// the CPU (on a busy machine, the rest is time the thread waited to be run).
+//
 //   node bench/web/search.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path RUNS=5 node bench/web/search.mjs
+//   TRACE=1 RUNS=3 node bench/web/search.mjs
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -26,6 +32,8 @@ const POIS = Number(process.env.POIS || 60_000);
 const RUNS = Number(process.env.RUNS || 5);
 const WORD = "axe";
 const SETTLE_MS = 300;
+const TRACE = process.env.TRACE === "1";
+const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8", "disabled-by-default-v8.gc", "toplevel", "blink.user_timing"];
 
 if (!fs.existsSync(server)) {
   console.log(`search: server binary not found at ${server}`);
@@ -55,9 +63,64 @@ function instrument() {
 
 const testServer = await TestServer.create({ demo: false, catalog: syntheticCatalog(POIS) });
 const browser = await openBrowser({ width: 1400, height: 900 });
-const measure = async (page) => {
+/** Starts a CDP trace of the page; the function it gives stops it and gives the trace events. */
+async function startTrace(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Tracing.start", { transferMode: "ReturnAsStream", traceConfig: { includedCategories: TRACE_CATEGORIES } });
+  return async () => {
+    const complete = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+    await cdp.send("Tracing.end");
+    const { stream } = await complete;
+    let text = "";
+    for (;;) {
+      const chunk = await cdp.send("IO.read", { handle: stream });
+      text += chunk.base64Encoded ? Buffer.from(chunk.data, "base64").toString() : chunk.data;
+      if (chunk.eof) break;
+    }
+    await cdp.send("IO.close", { handle: stream });
+    await cdp.detach();
+    const parsed = JSON.parse(text);
+    return Array.isArray(parsed) ? parsed : parsed.traceEvents;
+  };
+}
+
+/**
+ * The page's main-thread tasks of 50 ms or more between the marks the measure sets (from
+ * before the first keystroke to the end of the settling time), each with its longest kinds of
+ * event.
+ */
+function longTasksOf(events) {
+  const main = events.find((e) => e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain");
+  if (main === undefined) return { tasks: [], longestCpu: 0 };
+  const markAt = (name) => events.find((e) => e.name === name && e.pid === main.pid)?.ts;
+  const from = markAt("bench-from") ?? -Infinity;
+  const to = markAt("bench-to") ?? Infinity;
+  const onMain = events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === "X" && typeof e.dur === "number");
+  const inWindow = onMain.filter((e) => e.name === "RunTask" && e.ts + e.dur >= from && e.ts <= to);
+  const longestCpu = Math.max(0, ...inWindow.map((e) => (e.tdur ?? e.dur) / 1000));
+  const busiest = inWindow.reduce((best, e) => ((e.tdur ?? e.dur) > (best?.tdur ?? best?.dur ?? -1) ? e : best), null);
+  const tasks = inWindow.filter((e) => e.dur >= 50_000 || e === busiest);
+  const described = tasks.map((task) => {
+    const byName = new Map();
+    for (const e of onMain) {
+      if (e === task || e.ts < task.ts || e.ts + e.dur > task.ts + task.dur) continue;
+      byName.set(e.name, (byName.get(e.name) ?? 0) + e.dur);
+    }
+    const parts = [...byName].sort((a, b) => b[1] - a[1]).slice(0, 6);
+    const cpu = typeof task.tdur === "number" ? ` (${(task.tdur / 1000).toFixed(0)} ms on the CPU)` : "";
+    return `${task === busiest ? "(most CPU) " : ""}${(task.dur / 1000).toFixed(0)} ms${cpu} at +${((task.ts - from) / 1000).toFixed(0)} ms: ${parts.map(([name, dur]) => `${name} ${(dur / 1000).toFixed(0)}`).join(", ")}`;
+  });
+  return { tasks: described, longestCpu };
+}
+
+const traces = [];
+const measure = async (page, label) => {
+  const stopTrace = TRACE ? await startTrace(page) : null;
   const box = page.getByRole("searchbox", { name: "Search map" });
-  await page.evaluate(() => Object.assign(window.__bench, { lastKey: 0, done: 0, from: performance.now() }));
+  await page.evaluate(() => {
+    Object.assign(window.__bench, { lastKey: 0, done: 0, from: performance.now() });
+    performance.mark("bench-from");
+  });
   await box.click();
   await box.pressSequentially(WORD, { delay: 60 });
   await page.waitForFunction(() => window.__bench.done > 0, undefined, { timeout: 60_000 });
@@ -65,6 +128,7 @@ const measure = async (page) => {
   await page.waitForTimeout(SETTLE_MS);
   const state = await page.evaluate((settle) => {
     const s = window.__bench;
+    performance.mark("bench-to");
     const during = s.longTasks.filter((t) => t.start + t.duration >= s.from && t.start <= s.done + settle);
     const redraws = s.redraws.filter((t) => t.start >= s.from && t.start <= s.done + settle);
     return {
@@ -74,7 +138,9 @@ const measure = async (page) => {
     };
   }, SETTLE_MS);
   const results = await page.locator(".search-list .search-caption .muted").first().innerText();
-  return { ...state, results };
+  const trace = stopTrace === null ? null : longTasksOf(await stopTrace());
+  if (trace !== null) traces.push({ label, tasks: trace.tasks });
+  return { ...state, results, longestCpu: trace?.longestCpu ?? 0 };
 };
 
 const rows = { cold: [], warm: [] };
@@ -85,10 +151,10 @@ try {
     await page.goto(`${testServer.url}/`);
     // The first (blank) search lists every place once the world is loaded.
     await page.getByText(`${POIS} locations`).waitFor({ timeout: 60_000 });
-    const cold = await measure(page);
+    const cold = await measure(page, `load ${run + 1}, cold`);
     await page.getByRole("button", { name: "Clear search" }).click();
     await page.getByText(`${POIS} locations`).waitFor({ timeout: 60_000 });
-    const warm = await measure(page);
+    const warm = await measure(page, `load ${run + 1}, warm`);
     rows.cold.push(cold);
     rows.warm.push(warm);
   }
@@ -104,4 +170,12 @@ for (const [name, list] of Object.entries(rows)) {
   console.log(`  last keystroke to completed list, ms (120 ms of it the typing pause): ${fmt(list.map((r) => r.wait))}`);
   console.log(`  longest long task from the first keystroke to ${SETTLE_MS} ms after the completed list, ms: ${fmt(list.map((r) => r.longest))}`);
   console.log(`  slowest POI-layer redraw meanwhile, ms: ${fmt(list.map((r) => r.redraw))}`);
+  if (TRACE) console.log(`  most CPU time of one main-thread task in that window (trace), ms: ${fmt(list.map((r) => r.longestCpu))}`);
+}
+if (TRACE) {
+  console.log("main-thread tasks of 50 ms or more, and the one with the most CPU time, in the traces (event kinds by total time, ms; nested events count in their parents too):");
+  for (const { label, tasks } of traces) {
+    console.log(`  ${label}: ${tasks.length === 0 ? "none" : ""}`);
+    for (const task of tasks) console.log(`    ${task}`);
+  }
 }

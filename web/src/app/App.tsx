@@ -312,7 +312,7 @@ export function App() {
           categories={categorySet}
           layers={layers}
           searchText={search.completed?.text ?? ""}
-          matchedIds={search.matchedIds}
+          matched={search.matched}
           focus={focus}
           followed={followed}
           waypoint={waypoint}

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiRequest } from "../lib/api";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
-import { keepUnchangedMap, loadWorld } from "../lib/world";
+import { keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
 
 export function errorMessage(error: unknown): string {
@@ -23,7 +23,7 @@ export function useWorld(onAuthChanged: () => void) {
   const reload = useCallback(async () => {
     try {
       const next = await loadWorld(apiRequest);
-      setWorld((previous) => keepUnchangedMap(next, previous));
+      setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous));
       setError("");
     } catch (failure) {
       setError(errorMessage(failure));

@@ -67,10 +67,14 @@ export function* timed<T>(work: Work<T>, now: () => number = () => performance.n
   }
 }
 
-/** Sorts a list in place by merging runs, pausing every PAUSE_EVERY comparisons. */
-export function* sortPaced<T>(list: T[], compare: (a: T, b: T) => number): Work<T[]> {
+/**
+ * Sorts a list of integers (positions, indices) in place by merging runs, pausing every
+ * PAUSE_EVERY comparisons; a stable sort. Its only allocations are two typed arrays, so that a
+ * large sort leaves no objects behind for the garbage collector.
+ */
+export function* sortIntsPaced(list: Int32Array, compare: (a: number, b: number) => number): Work<Int32Array> {
   let source = list.slice();
-  let target = new Array<T>(list.length);
+  let target = new Int32Array(list.length);
   let steps = 0;
   for (let width = 1; width < source.length; width *= 2) {
     for (let start = 0; start < source.length; start += 2 * width) {
@@ -92,6 +96,6 @@ export function* sortPaced<T>(list: T[], compare: (a: T, b: T) => number): Work<
     }
     [source, target] = [target, source];
   }
-  for (let i = 0; i < source.length; i++) list[i] = source[i];
+  list.set(source);
   return list;
 }

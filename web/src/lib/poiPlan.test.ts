@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { worldToMap } from "./coords";
 import { CLUSTER_MARGIN, type PixelBounds } from "./mapLogic";
-import { planPoiMarkers, projectPois, shownNear, type PoiPlanInput } from "./poiPlan";
+import { planPoiMarkers, projectPois, shownNear, shownNearWork, type PoiPlanInput } from "./poiPlan";
 import { queryGrid } from "./spatialGrid";
 import type { MapConfig, POI } from "./types";
 
@@ -123,6 +123,18 @@ describe("shownNear", () => {
     );
     expect(near.length).toBeGreaterThan(0);
     expect(near).toEqual(whole);
+  });
+
+  it("gives the filter the POI's position in the list, and pauses every 256 POIs looked at", () => {
+    const bounds = { minX: -100, minY: -100, maxX: 2100, maxY: 2100 };
+    const positions: number[] = [];
+    const work = shownNearWork(projected, bounds, 1, (p, i) => (positions.push(i), lattice[i] === p && i % 7 !== 0));
+    let pauses = 0;
+    let step = work.next();
+    for (; !step.done; step = work.next()) pauses++;
+    expect(positions).toEqual(lattice.map((_, i) => i));
+    expect(pauses).toBe(Math.floor(lattice.length / 256));
+    expect(step.value).toEqual(shownNear(projected, bounds, 1, (p) => matched.has(p.id)));
   });
 
   it("keeps POIs on the margin's edge and drops those just past it", () => {

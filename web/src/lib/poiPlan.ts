@@ -1,3 +1,4 @@
+import { PAUSE_EVERY, type Work } from "./cooperative";
 import { worldToMap } from "./coords";
 import { clusterArea, clusterByPixel, dropOverlaps, nameBox, type PixelBounds, type ZoomBands } from "./mapLogic";
 import { mapLabel, poiLabel } from "./places";
@@ -33,20 +34,30 @@ export function projectPois(pois: readonly POI[], map: MapConfig): ProjectedPois
  * this scale, with the clustering margin: the same POIs, in the same order, that grouping the
  * filtered list would keep, without looking at those far from the view.
  */
-export function shownNear(projected: ProjectedPois, bounds: PixelBounds, scale: number, shows: (poi: POI) => boolean): number[] {
+export function shownNear(projected: ProjectedPois, bounds: PixelBounds, scale: number, shows: (poi: POI, index: number) => boolean): number[] {
+  const work = shownNearWork(projected, bounds, scale, shows);
+  for (;;) {
+    const step = work.next();
+    if (step.done) return step.value;
+  }
+}
+
+/** shownNear as work that pauses every PAUSE_EVERY POIs looked at. */
+export function* shownNearWork(projected: ProjectedPois, bounds: PixelBounds, scale: number, shows: (poi: POI, index: number) => boolean): Work<number[]> {
   const { pois, lat, lng } = projected;
   const { minX, minY, maxX, maxY } = clusterArea(bounds);
   const nearby = queryGrid(projected.grid, -maxY / scale, -minY / scale, minX / scale, maxX / scale);
   const count = nearby === null ? pois.length : nearby.length;
   const picked: number[] = [];
   for (let k = 0; k < count; k++) {
+    if (k % PAUSE_EVERY === PAUSE_EVERY - 1) yield;
     const i = nearby === null ? k : nearby[k];
     // The same arithmetic as the pixel positions handed to the planner, so the edges agree.
     const x = lng[i] * scale;
     if (!(x >= minX && x <= maxX)) continue;
     const y = -lat[i] * scale;
     if (!(y >= minY && y <= maxY)) continue;
-    if (shows(pois[i])) picked.push(i);
+    if (shows(pois[i], i)) picked.push(i);
   }
   return picked;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { INCOMPLETE_LOOT, expandCompactLoot, keepUnchangedMap, loadWorld, worldFromDocument } from "./world";
+import { INCOMPLETE_LOOT, expandCompactLoot, keepUnchangedMap, keepUnchangedPois, loadWorld, worldFromDocument } from "./world";
 import type { World } from "./types";
 
 const entries = [
@@ -88,5 +88,52 @@ describe("keepUnchangedMap", () => {
     const changed = make({ ...baseMap, tileUrl: "/tiles/{z}/{x}/{y}.png" });
     expect(keepUnchangedMap(changed, first).map).toBe(changed.map);
     expect(keepUnchangedMap(changed, null).map).toBe(changed.map);
+  });
+});
+
+describe("keepUnchangedPois", () => {
+  // Each call parses anew, as a reload does: new objects, new loot lists.
+  const document = (change: (pois: Record<string, unknown>[]) => void = () => {}) => {
+    const pois: Record<string, unknown>[] = [
+      poi("a", { lootKey: "k1", bounds: [0, 0, 2, 2] }),
+      poi("b", { lootKey: "k1", rooms: ["kitchen"] }),
+      poi("c", { lootKey: "k2" }),
+      poi("d", { loot: [{ ...entries[2] }] }),
+    ];
+    change(pois);
+    return JSON.parse(JSON.stringify({ server, user: null, map: baseMap, pois, lootTables: { k1: [0, 1], k2: [2] }, lootEntries: entries }));
+  };
+  const first = worldFromDocument(document());
+
+  it("keeps the previous list when a reload brings the same POIs and loot", () => {
+    const reloaded = worldFromDocument(document());
+    expect(reloaded.pois).not.toBe(first.pois);
+    const kept = keepUnchangedPois(reloaded, first);
+    expect(kept.pois).toBe(first.pois);
+    expect(kept.server).toBe(reloaded.server);
+    expect(keepUnchangedPois(reloaded, null)).toBe(reloaded);
+  });
+
+  it.each<[string, (pois: Record<string, unknown>[]) => void]>([
+    ["a moved POI", (pois) => (pois[2].x = 3)],
+    ["a renamed POI", (pois) => (pois[0].name = "A")],
+    ["another room", (pois) => (pois[1].rooms = ["bedroom"])],
+    ["other bounds", (pois) => (pois[0].bounds = [0, 0, 2, 3])],
+    ["a new field", (pois) => (pois[3].note = "")],
+    ["a field fewer", (pois) => delete pois[0].source],
+    ["another loot table", (pois) => (pois[1].lootKey = "k2")],
+    ["another own loot entry", (pois) => (pois[3].loot = [{ ...entries[2], score: 11 }])],
+    ["a POI fewer", (pois) => pois.pop()],
+    ["another order", (pois) => pois.reverse()],
+  ])("takes the new list for %s", (_, change) => {
+    const reloaded = worldFromDocument(document(change));
+    expect(keepUnchangedPois(reloaded, first).pois).toBe(reloaded.pois);
+  });
+
+  it("takes the new list when a table's entries changed", () => {
+    const changed = document();
+    changed.lootEntries[1].level = "High";
+    const reloaded = worldFromDocument(changed);
+    expect(keepUnchangedPois(reloaded, first).pois).toBe(reloaded.pois);
   });
 });

@@ -11,24 +11,28 @@ interface CompactDocument {
 
 /**
  * Gives every POI its loot list. POIs that name a lootKey share one list per key, built once,
- * so that the search can treat buildings with the same room set as one group.
+ * so that the search can treat buildings with the same room set as one group. The document's
+ * own POI objects are given their lists (the document is the parsed response, used only here):
+ * copying 60,000 POIs would leave as many objects behind for the garbage collector.
  */
 export function expandCompactLoot(document: CompactDocument): POI[] {
   const pois = Array.isArray(document.pois) ? (document.pois as POI[]) : [];
   const tables = isRecord(document.lootTables) ? document.lootTables : {};
   const entries = Array.isArray(document.lootEntries) ? (document.lootEntries as Loot[]) : [];
   const shared = new Map<string, Loot[]>();
-  return pois.map((poi) => {
+  for (const poi of pois) {
     if (poi.lootKey === undefined || poi.lootKey === "") {
-      return { ...poi, loot: Array.isArray(poi.loot) ? poi.loot : [] };
+      if (!Array.isArray(poi.loot)) poi.loot = [];
+      continue;
     }
     let list = shared.get(poi.lootKey);
     if (list === undefined) {
       list = resolveTable(tables, poi.lootKey, entries);
       shared.set(poi.lootKey, list);
     }
-    return { ...poi, loot: list };
-  });
+    poi.loot = list;
+  }
+  return pois;
 }
 
 function resolveTable(tables: Record<string, unknown>, key: string, entries: Loot[]): Loot[] {
@@ -80,4 +84,73 @@ export async function loadWorld(request: ApiRequest): Promise<World> {
 export function keepUnchangedMap(next: World, previous: World | null): World {
   if (previous === null || previous.map === next.map) return next;
   return JSON.stringify(previous.map) === JSON.stringify(next.map) ? { ...next, map: previous.map } : next;
+}
+
+/**
+ * Keeps the previous POI list when the new one holds the same POIs, in the same order, with the
+ * same loot: the page loads the world twice as it opens (at start and when the live feed opens),
+ * and a reload should not make the map, the search index and the search start over for an
+ * unchanged catalog. Compares every field of every POI and loot entry; anything different, or
+ * of a kind it does not know how to compare, takes the new list.
+ */
+export function keepUnchangedPois(next: World, previous: World | null): World {
+  if (previous === null || previous.pois === next.pois || !samePois(previous.pois, next.pois)) return next;
+  return { ...next, pois: previous.pois };
+}
+
+function samePois(before: readonly POI[], after: readonly POI[]): boolean {
+  if (before.length !== after.length) return false;
+  // Loot lists are shared by many POIs: each pair of lists is compared once.
+  const sameLists = new Map<Loot[], Loot[]>();
+  for (let i = 0; i < after.length; i++) {
+    const a = before[i];
+    const b = after[i];
+    let fields = 0;
+    for (const key in b) {
+      if (!Object.hasOwn(b, key)) return false;
+      fields++;
+      const valueA = (a as unknown as Record<string, unknown>)[key];
+      const valueB = (b as unknown as Record<string, unknown>)[key];
+      if (key === "loot") {
+        if (!Array.isArray(valueA) || !Array.isArray(valueB)) return false;
+        if (sameLists.get(valueB) === valueA) continue;
+        if (!sameLoot(valueA, valueB)) return false;
+        sameLists.set(valueB, valueA);
+      } else if (!sameValue(valueA, valueB)) return false;
+    }
+    if (fields !== ownFields(a)) return false;
+  }
+  return true;
+}
+
+function ownFields(value: object): number {
+  let count = 0;
+  for (const key in value) if (Object.hasOwn(value, key)) count++;
+  return count;
+}
+
+function sameLoot(before: readonly Loot[], after: readonly Loot[]): boolean {
+  if (before.length !== after.length) return false;
+  for (let i = 0; i < after.length; i++) {
+    const a = before[i];
+    const b = after[i];
+    if (a === b) continue;
+    if (typeof a !== "object" || a === null || typeof b !== "object" || b === null) return false;
+    let fields = 0;
+    for (const key in b) {
+      if (!Object.hasOwn(b, key)) return false;
+      fields++;
+      if (!sameValue((a as unknown as Record<string, unknown>)[key], (b as unknown as Record<string, unknown>)[key])) return false;
+    }
+    if (fields !== ownFields(a)) return false;
+  }
+  return true;
+}
+
+/** Primitives by identity (NaN equal to NaN), lists of primitives element by element. */
+function sameValue(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (!Object.is(a[i], b[i])) return false;
+  return true;
 }

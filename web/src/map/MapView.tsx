@@ -5,6 +5,7 @@ import { runSliced, timed } from "../lib/cooperative";
 import { mapToWorld, worldToMap } from "../lib/coords";
 import { displayedFloors, floorTemplate, isZoomedOut, zoomLimits } from "../lib/mapLogic";
 import { projectPois } from "../lib/poiPlan";
+import { matchTest, type MatchedPois } from "../lib/search/results";
 import { demoTerrain } from "../lib/terrain";
 import type { HistoryPoint, MapConfig, POI, Position, SelectionKind, Selectable, World } from "../lib/types";
 import { drawOverlays } from "./overlayLayer";
@@ -40,7 +41,8 @@ export interface MapViewProps {
   categories: ReadonlySet<string>;
   layers: Layers;
   searchText: string;
-  matchedIds: ReadonlySet<string> | null;
+  /** The POIs a search or the visible-area restriction keeps; none: every POI. */
+  matched: MatchedPois | null;
   focus: Focus | null;
   followed: string | null;
   waypoint: Position | null;
@@ -78,11 +80,12 @@ export function MapView(props: MapViewProps) {
 
   // Positions once per POI list; the filter alone changes with the floor, categories and search.
   const projected = useMemo(() => projectPois(props.world.pois, map), [props.world.pois, map]);
+  const matches = useMemo(() => matchTest(props.matched, props.world.pois), [props.matched, props.world.pois]);
   const shows = useMemo(() => {
     const floors = new Set(displayedFloors(map, props.floor));
-    const { categories, matchedIds } = props;
-    return (poi: POI) => floors.has(poi.z) && categories.has(poi.category) && (matchedIds === null || matchedIds.has(poi.id));
-  }, [map, props.floor, props.categories, props.matchedIds]);
+    const { categories } = props;
+    return (poi: POI, index: number) => floors.has(poi.z) && categories.has(poi.category) && (matches === null || matches(poi, index));
+  }, [map, props.floor, props.categories, matches]);
   const projectedRef = useRef(projected);
   projectedRef.current = projected;
   const showsRef = useRef(shows);

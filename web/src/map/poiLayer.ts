@@ -3,7 +3,7 @@ import { worldToMap } from "../lib/coords";
 import { escapeHtml } from "../lib/format";
 import { zoomBands } from "../lib/mapLogic";
 import { categoryStyle } from "../lib/places";
-import { planPoiMarkers, shownNear, type PoiMarkerPlan, type ProjectedPois } from "../lib/poiPlan";
+import { planPoiMarkers, shownNearWork, type PoiMarkerPlan, type ProjectedPois } from "../lib/poiPlan";
 import type { Work } from "../lib/cooperative";
 import type { MapConfig, POI } from "../lib/types";
 import { badgeIcon, buildingIcon, type ContentIcon } from "./icons";
@@ -28,8 +28,8 @@ function measureLabel(text: string): number {
 export interface PoiLayerInput {
   map: MapConfig;
   projected: ProjectedPois;
-  /** Which POIs of the list are drawn: floor, categories and search matches. */
-  shows: (poi: POI) => boolean;
+  /** Which POIs of the list are drawn (given with their position): floor, categories and search matches. */
+  shows: (poi: POI, index: number) => boolean;
   floor: number;
   townsLayer: boolean;
   buildingNamesLayer: boolean;
@@ -84,7 +84,10 @@ export function* drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerIn
   const pixels = leaflet.getPixelBounds();
   const bounds = { minX: pixels.min!.x, minY: pixels.min!.y, maxX: pixels.max!.x, maxY: pixels.max!.y };
   const { pois, lat, lng } = input.projected;
-  const picked = shownNear(input.projected, bounds, scale, input.shows);
+  // Filtering the POIs near the view and grouping them are slices of their own: a new match set
+  // changes the filter for thousands of POIs near the view.
+  const picked = yield* shownNearWork(input.projected, bounds, scale, input.shows);
+  yield;
   const plans = planPoiMarkers({
     pois: picked.map((i) => pois[i]),
     pixelX: (_poi, k) => lng[picked[k]] * scale,

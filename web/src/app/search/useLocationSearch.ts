@@ -12,7 +12,7 @@ import {
 } from "../../lib/search/ordering";
 import { isPending, SearchRunner, type CompletedSearch } from "../../lib/search/runner";
 import { prepareSearchIndex } from "../../lib/search/searchIndex";
-import type { SearchResult } from "../../lib/search/searchLocations";
+import { SearchResults, type MatchedPois } from "../../lib/search/results";
 import { splitTownSuffix } from "../../lib/search/towns";
 import type { Town } from "../../lib/places";
 import type { Player, POI, World } from "../../lib/types";
@@ -25,7 +25,7 @@ export interface LocationSearch {
   completed: CompletedSearch | null;
   pending: boolean;
   /** The completed results in the chosen order, restricted to the view when asked. */
-  results: readonly SearchResult[];
+  results: SearchResults;
   /** The town the current text names, if any. */
   town: Town | null;
   mode: SortMode;
@@ -38,7 +38,7 @@ export interface LocationSearch {
   reference: Reference;
   note: string;
   /** The POIs the map draws while a search or the visible-area restriction is on. */
-  matchedIds: ReadonlySet<string> | null;
+  matched: MatchedPois | null;
   /** Rows the Explore list shows for the current text. */
   rowLimit: number;
   showMoreRows: () => void;
@@ -54,6 +54,7 @@ interface Inputs {
 }
 
 const nothing: readonly never[] = [];
+const noResults = SearchResults.of([]);
 
 /** The location search of the shell: its runner, ordering mode, reference player and row limit. */
 export function useLocationSearch({ world, text, view, selectedPlayer, followed }: Inputs): LocationSearch {
@@ -82,15 +83,15 @@ export function useLocationSearch({ world, text, view, selectedPlayer, followed 
   const map = world?.map;
   const restricted = mode === "map" && visibleOnly && view !== null && map !== undefined;
   const results = useMemo(() => {
-    const all = completed?.results ?? nothing;
+    const all = completed?.results ?? noResults;
     return orderResults(restricted ? visibleResults(all, view, map) : all, reference);
   }, [completed, restricted, view, map, reference]);
 
   const searching = completed !== null && completed.text.trim() !== "";
-  // Outside the visible-area restriction these are the search's own ids, gathered in slices.
-  const matchedIds = useMemo(() => {
-    if (restricted) return new Set(results.map((r) => r.poi.id));
-    return searching ? (completed?.ids ?? null) : null;
+  // Outside the visible-area restriction this is the search's own mask of its matches.
+  const matched = useMemo((): MatchedPois | null => {
+    if (restricted) return { list: results.pois, mask: results.members };
+    return searching && completed !== null ? { list: completed.results.pois, mask: completed.results.members } : null;
   }, [searching, restricted, results, completed]);
 
   const chooseMode = useCallback(
@@ -123,7 +124,7 @@ export function useLocationSearch({ world, text, view, selectedPlayer, followed 
     available,
     reference,
     note: sortNote(mode, chosen, reference),
-    matchedIds,
+    matched,
     rowLimit: limit.text === text ? limit.rows : FIRST_ROWS,
     showMoreRows,
   };

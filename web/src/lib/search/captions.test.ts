@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Loot, Player, POI } from "../types";
 import { exploreHeading, listCaption, showingLine, townLine } from "./captions";
 import type { Reference, SortMode } from "./ordering";
-import type { SearchResult } from "./searchLocations";
+import { SearchResults, type SearchResult } from "./results";
 
 const place = { poi: { id: "p" } as POI, item: null, quality: 4 };
 const withItem = { poi: { id: "q" } as POI, item: { item: "Base.Axe" } as Loot, quality: 3 };
@@ -19,7 +19,7 @@ describe("search list caption", () => {
     { text: "pharmacy", results: [place], mode: "map", player: null, want: "LOCATION MATCHES" },
     { text: " ", results: [withItem], mode: "best", player: null, want: "LOCATION MATCHES" },
   ])("'$text' in $mode mode: $want", ({ text, results, mode, player, want }) => {
-    expect(listCaption(text, results, mode, reference(player))).toBe(want);
+    expect(listCaption(text, SearchResults.of(results), mode, reference(player))).toBe(want);
   });
 
   it.each([
@@ -42,6 +42,6 @@ describe("Explore heading", () => {
     { text: "zzz", results: [], want: "SEARCH RESULTS" },
     { text: "", results: [place], want: "PLACES TO EXPLORE" },
   ])("'$text': $want", ({ text, results, want }) => {
-    expect(exploreHeading(text, results)).toBe(want);
+    expect(exploreHeading(text, SearchResults.of(results))).toBe(want);
   });
 });

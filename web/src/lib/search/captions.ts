@@ -1,13 +1,16 @@
 import type { Reference, SortMode } from "./ordering";
-import type { SearchResult } from "./searchLocations";
+import type { SearchResults } from "./results";
 
 /** Rows the search list under the search box shows. */
 export const LIST_ROWS = 8;
 
-const itemSearch = (text: string, results: readonly SearchResult[]) => text.trim() !== "" && results.some((r) => r.item !== null);
+/** What the captions need to know of the results: whether any has a matched item. */
+type Shown = Pick<SearchResults, "hasItem">;
+
+const itemSearch = (text: string, results: Shown) => text.trim() !== "" && results.hasItem;
 
 /** The caption over the search list's locations. */
-export function listCaption(text: string, results: readonly SearchResult[], mode: SortMode, reference: Reference): string {
+export function listCaption(text: string, results: Shown, mode: SortMode, reference: Reference): string {
   if (!itemSearch(text, results)) return "LOCATION MATCHES";
   if (mode === "player" && reference.player !== null) return `LIKELY LOCATIONS · NEAREST TO ${reference.player.username}`;
   if (mode === "map") return "LIKELY LOCATIONS · NEAREST TO MAP CENTRE";
@@ -19,7 +22,7 @@ export function showingLine(count: number): string {
 }
 
 /** The heading of the Explore tab's results. */
-export function exploreHeading(text: string, results: readonly SearchResult[]): string {
+export function exploreHeading(text: string, results: Shown): string {
   if (itemSearch(text, results)) return "LIKELY ITEM LOCATIONS";
   return text === "" ? "PLACES TO EXPLORE" : "SEARCH RESULTS";
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Loot, MapConfig, Player, POI } from "../types";
 import { availablePlayers, defaultPlayer, distanceText, orderResults, referenceOf, rowText, sortByDistance, sortNote, visibleResults, type SortMode } from "./ordering";
-import type { SearchResult } from "./searchLocations";
+import { SearchResults, type SearchResult } from "./results";
 
 const player = (id: string, username: string, x: number, y: number, alive = true): Player => ({
   id,
@@ -19,7 +19,7 @@ const result = (id: string, x: number, y: number, quality: number, score?: numbe
   item: score === undefined ? null : ({ item: "Base.Axe", category: "Tools", score, level: "High" } as Loot),
   quality,
 });
-const ids = (list: readonly SearchResult[]) => list.map((r) => r.poi.id);
+const ids = (list: SearchResults) => list.slice().map((r) => r.poi.id);
 
 const ann = player("p1", "ann", 100, 100);
 const bob = player("p2", "bob", 500, 500);
@@ -27,7 +27,7 @@ const dead = player("p3", "cid", 0, 0, false);
 const lost = player("p4", "dee", NaN, 0);
 
 describe("sortByDistance", () => {
-  const list = [result("far", 900, 900, 4), result("b", 10, 0, 1, 50), result("a", 0, 10, 1, 50), result("c", -10, 0, 1, 80), result("d", 0, -10, 3)];
+  const list = SearchResults.of([result("far", 900, 900, 4), result("b", 10, 0, 1, 50), result("a", 0, 10, 1, 50), result("c", -10, 0, 1, 80), result("d", 0, -10, 3)]);
 
   it("keeps the list without a point", () => {
     expect(sortByDistance(list, null)).toBe(list);
@@ -35,6 +35,11 @@ describe("sortByDistance", () => {
 
   it("orders by distance, then quality, score and id", () => {
     expect(ids(sortByDistance(list, { x: 0, y: 0 }))).toEqual(["d", "c", "a", "b", "far"]);
+  });
+
+  it("orders the places of a blank search at one distance by id, not by their place in the list", () => {
+    const blank = SearchResults.of([result("b2", 5, 5, 0), result("B1", 5, 5, 0), result("a", 5, 5, 0), result("near", 1, 1, 0)]);
+    expect(ids(sortByDistance(blank, { x: 0, y: 0 }))).toEqual(["near", "a", "B1", "b2"]);
   });
 });
 
@@ -61,7 +66,7 @@ describe("reference point", () => {
   });
 
   it("sorts by distance only in the map and player modes", () => {
-    const list = [result("far", 900, 900, 4), result("near", 0, 0, 1)];
+    const list = SearchResults.of([result("far", 900, 900, 4), result("near", 0, 0, 1)]);
     expect(ids(orderResults(list, referenceOf("best", null, available, { x: 0, y: 0 })))).toEqual(["far", "near"]);
     expect(ids(orderResults(list, referenceOf("map", null, available, { x: 0, y: 0 })))).toEqual(["near", "far"]);
     expect(ids(orderResults(list, referenceOf("player", "p2", available, centre)))).toEqual(["far", "near"]);
@@ -113,7 +118,10 @@ describe("visibleResults", () => {
   const at = (id: string, x: number, y: number, z: number) => ({ ...result(id, x, y, 1), poi: { ...result(id, x, y, 1).poi, z } });
 
   it("keeps the results on the viewed floor inside the bounds, edges included", () => {
-    const list = [at("inside", 5, 5, 1), at("edge", 20, 0, 1), at("other floor", 5, 5, 0), at("outside", 40, 0, 1), at("lifted out", 0, -20, 1)];
-    expect(ids(visibleResults(list, view, map))).toEqual(["inside", "edge"]);
+    const list = SearchResults.of([at("inside", 5, 5, 1), at("edge", 20, 0, 1), at("other floor", 5, 5, 0), at("outside", 40, 0, 1), at("lifted out", 0, -20, 1)]);
+    const visible = visibleResults(list, view, map);
+    expect(ids(visible)).toEqual(["inside", "edge"]);
+    // The map draws just those.
+    expect(Array.from(visible.members)).toEqual([1, 1, 0, 0, 0]);
   });
 });

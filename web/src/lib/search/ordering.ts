@@ -1,7 +1,6 @@
 import { worldToMap } from "../coords";
 import type { MapConfig, Player, Position } from "../types";
-import type { SearchResult } from "./searchLocations";
-import { compareResults } from "./searchLocations";
+import type { SearchResult, SearchResults } from "./results";
 import { describePlace } from "./towns";
 
 export type SortMode = "best" | "map" | "player";
@@ -17,14 +16,32 @@ export interface Point {
   y: number;
 }
 
-/** Nearest to the point first; ties keep the search order. Without a point, the list unchanged. */
-export function sortByDistance(results: readonly SearchResult[], point: Point | null): readonly SearchResult[] {
+const collator = new Intl.Collator();
+
+/**
+ * Nearest to the point first; ties in the order of compareResults (quality, score, id), then
+ * in the search order. Without a point, the results unchanged.
+ */
+export function sortByDistance(results: SearchResults, point: Point | null): SearchResults {
   if (point === null) return results;
-  const distance = (r: SearchResult) => (r.poi.x - point.x) ** 2 + (r.poi.y - point.y) ** 2;
-  return results
-    .map((result) => ({ result, distance: distance(result) }))
-    .sort((a, b) => a.distance - b.distance || compareResults(a.result, b.result))
-    .map((entry) => entry.result);
+  const distance = new Float64Array(results.length);
+  const positions = new Int32Array(results.length);
+  for (let r = 0; r < results.length; r++) {
+    const poi = results.poiAt(r);
+    distance[r] = (poi.x - point.x) ** 2 + (poi.y - point.y) ** 2;
+    positions[r] = r;
+  }
+  positions.sort(
+    (a, b) =>
+      distance[a] - distance[b] ||
+      results.qualityAt(b) - results.qualityAt(a) ||
+      results.scoreAt(b) - results.scoreAt(a) ||
+      collator.compare(results.poiAt(a).id, results.poiAt(b).id) ||
+      a - b,
+  );
+  const order = new Int32Array(results.length);
+  for (let r = 0; r < order.length; r++) order[r] = results.positionAt(positions[r]);
+  return results.reordered(order);
 }
 
 /** Players a distance can be measured from: alive, with a known position. */
@@ -52,7 +69,7 @@ export function referenceOf(mode: SortMode, chosen: string | null, available: re
 }
 
 /** The results in the order the sort mode asks for. */
-export function orderResults(results: readonly SearchResult[], reference: Reference): readonly SearchResult[] {
+export function orderResults(results: SearchResults, reference: Reference): SearchResults {
   return reference.byDistance ? sortByDistance(results, reference.point) : results;
 }
 
@@ -100,12 +117,16 @@ export interface ViewArea {
   bounds: { south: number; north: number; west: number; east: number };
 }
 
-/** The results on the viewed floor whose map position lies within the view. */
-export function visibleResults(results: readonly SearchResult[], view: ViewArea, map: MapConfig): SearchResult[] {
+/** The results on the viewed floor whose map position lies within the view, in their order. */
+export function visibleResults(results: SearchResults, view: ViewArea, map: MapConfig): SearchResults {
   const { south, north, west, east } = view.bounds;
-  return results.filter((result) => {
-    if (result.poi.z !== view.centre.z) return false;
-    const point = worldToMap(result.poi, map);
-    return point.lat >= south && point.lat <= north && point.lng >= west && point.lng <= east;
-  });
+  const kept = new Int32Array(results.length);
+  let count = 0;
+  for (let r = 0; r < results.length; r++) {
+    const poi = results.poiAt(r);
+    if (poi.z !== view.centre.z) continue;
+    const point = worldToMap(poi, map);
+    if (point.lat >= south && point.lat <= north && point.lng >= west && point.lng <= east) kept[count++] = results.positionAt(r);
+  }
+  return results.subset(kept.slice(0, count));
 }

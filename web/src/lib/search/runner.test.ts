@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { POI } from "../types";
 import { SearchRunner } from "./runner";
-import type { SearchResult } from "./searchLocations";
+import { SearchResults } from "./results";
 
 interface Call {
   list: readonly POI[];
   text: string;
   signal: AbortSignal;
-  finish: (results: SearchResult[] | null) => void;
+  finish: (results: SearchResults | null) => void;
 }
 
 /** A runner over a search that finishes only when the test says so. */
@@ -23,7 +23,7 @@ function runnerWithCalls() {
 
 const listA: POI[] = [];
 const listB: POI[] = [];
-const resultFor = (id: string) => [{ poi: { id } as POI, item: null, quality: 4 }];
+const resultFor = (id: string) => SearchResults.of([{ poi: { id } as POI, item: null, quality: 4 }]);
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
 describe("SearchRunner", () => {
@@ -80,9 +80,11 @@ describe("SearchRunner", () => {
     runner.request(listA, "axe");
     expect(runner.pending).toBe(true);
     await vi.advanceTimersByTimeAsync(120);
-    calls[0].finish(resultFor("first"));
+    const first = resultFor("first");
+    calls[0].finish(first);
     await settle();
-    expect(runner.completed).toMatchObject({ list: listA, text: "axe", results: resultFor("first"), ids: new Set(["first"]) });
+    expect(runner.completed).toEqual({ list: listA, text: "axe", results: first });
+    expect(runner.completed?.results).toBe(first);
     expect(runner.pending).toBe(false);
     expect(changes()).toBe(1);
 
@@ -90,9 +92,11 @@ describe("SearchRunner", () => {
     expect(runner.pending).toBe(true);
     expect(runner.completed?.text).toBe("axe");
     await vi.advanceTimersByTimeAsync(120);
-    calls[1].finish(resultFor("second"));
+    const second = resultFor("second");
+    calls[1].finish(second);
     await settle();
-    expect(runner.completed).toMatchObject({ text: "axes", results: resultFor("second") });
+    expect(runner.completed).toMatchObject({ text: "axes" });
+    expect(runner.completed?.results).toBe(second);
     expect(runner.pending).toBe(false);
   });
 

@@ -1,28 +1,17 @@
 import type { POI } from "../types";
-import { PAUSE_EVERY, runSliced, type Work } from "../cooperative";
-import { searchLocations, type SearchResult } from "./searchLocations";
+import type { SearchResults } from "./results";
+import { searchLocations } from "./searchLocations";
 
 export const SEARCH_DELAY_MS = 120;
 
 export interface CompletedSearch {
   list: readonly POI[];
   text: string;
-  results: readonly SearchResult[];
-  /** The ids of the results' POIs, for the map to draw only those. */
-  ids: ReadonlySet<string>;
+  /** The results; their member mask tells the map which POIs to draw. */
+  results: SearchResults;
 }
 
-/** The POI ids of a result list, gathered with pauses like the search itself. */
-function* idsOf(results: readonly SearchResult[]): Work<Set<string>> {
-  const ids = new Set<string>();
-  for (let i = 0; i < results.length; i++) {
-    ids.add(results[i].poi.id);
-    if ((i + 1) % PAUSE_EVERY === 0) yield;
-  }
-  return ids;
-}
-
-export type Search = (list: readonly POI[], text: string, signal: AbortSignal) => Promise<readonly SearchResult[] | null>;
+export type Search = (list: readonly POI[], text: string, signal: AbortSignal) => Promise<SearchResults | null>;
 
 /** Whether the shown results belong to another list or text than the one asked for now. */
 export function isPending(completed: CompletedSearch | null, list: readonly POI[], text: string): boolean {
@@ -79,10 +68,9 @@ export class SearchRunner {
     this.running = controller;
     void (async () => {
       const results = await this.search(list, text, controller.signal);
-      const ids = results === null ? null : await runSliced(idsOf(results), controller.signal);
-      if (controller.signal.aborted || results === null || ids === null) return;
+      if (controller.signal.aborted || results === null) return;
       this.running = null;
-      this.completedSearch = { list, text, results, ids };
+      this.completedSearch = { list, text, results };
       for (const listener of this.listeners) listener();
     })();
   }

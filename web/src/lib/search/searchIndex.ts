@@ -1,5 +1,5 @@
 import type { Loot, POI } from "../types";
-import { backgroundTurn, PAUSE_EVERY, runSliced, sortPaced, type Work } from "../cooperative";
+import { backgroundTurn, PAUSE_EVERY, runSliced, sortIntsPaced, type Work } from "../cooperative";
 import { normalizeSearch } from "./normalize";
 
 /** One (item, category) of the catalog and where it occurs. */
@@ -125,12 +125,11 @@ function* buildSearchIndex(pois: readonly POI[]): Work<SearchIndex> {
       yield;
     }
   }
-  const byId = yield* sortPaced(
-    Array.from(pois, (_, p) => p),
-    (a, b) => collator.compare(pois[a].id, pois[b].id),
-  );
+  const byId = new Int32Array(pois.length);
+  for (let p = 0; p < byId.length; p++) byId[p] = p;
+  yield* sortIntsPaced(byId, (a, b) => collator.compare(pois[a].id, pois[b].id));
   const idRank = new Int32Array(pois.length);
-  byId.forEach((p, rank) => (idRank[p] = rank));
+  for (let rank = 0; rank < byId.length; rank++) idRank[byId[rank]] = rank;
   return { groupOfPoi, groupCount: groupOfList.size, items, textChunks, textStart, idRank };
 }
 

@@ -1,8 +1,12 @@
 import { describe, expect, it } from "vitest";
 import type { Loot, POI } from "../types";
-import { runSliced, sortPaced, timed } from "../cooperative";
+import { runSliced, sortIntsPaced, timed } from "../cooperative";
 import { existingIndex, prepareSearchIndex } from "./searchIndex";
-import { searchLocations, searchWork, type SearchResult } from "./searchLocations";
+import { SearchResults } from "./results";
+import { compareResults, searchLocations, searchWork, type SearchResult } from "./searchLocations";
+import { matchQuality } from "./matchQuality";
+import { normalizeSearch } from "./normalize";
+import { nearestTown, splitTownSuffix } from "./towns";
 
 const loot = (item: string, category: string, score: number): Loot => ({ item, category, score, level: "Medium" });
 
@@ -33,7 +37,7 @@ const pois: POI[] = [
 ];
 
 const never = new AbortController().signal;
-const search = async (text: string, list: POI[] = pois) => (await searchLocations(list, text, never))!;
+const search = async (text: string, list: POI[] = pois) => (await searchLocations(list, text, never))!.slice();
 const rows = (results: SearchResult[]) => results.map((r) => [r.poi.id, r.quality, r.item?.item ?? null]);
 
 describe("searchLocations", () => {
@@ -141,7 +145,7 @@ describe("searchLocations", () => {
     const list = shedList();
     const dropped = searchWork(list, "item");
     for (let i = 0; i < 5; i++) dropped.next();
-    dropped.return([]);
+    dropped.return(SearchResults.of([]));
     expect(existingIndex(list)).toBeUndefined();
     expect(pausesOf(searchWork(list, "item"))).toBe(fresh - 5);
 
@@ -157,13 +161,100 @@ describe("searchLocations", () => {
   });
 });
 
+/**
+ * The rules of the search written out plainly, one result object per match, sorted with
+ * compareResults: what the typed arrays of searchWork must reproduce. Matched entries are
+ * compared by quality and score (the entry kept on a full tie may differ, its order cannot).
+ */
+function plainSearch(list: readonly POI[], text: string): SearchResult[] {
+  if (text.trim() === "") return list.map((p) => ({ poi: p, item: null, quality: 0 }));
+  const { itemText, town } = splitTownSuffix(text);
+  const key = normalizeSearch(itemText);
+  if (key === "" && town === null) return [];
+  const quality = matchQuality(itemText);
+  const found: SearchResult[] = [];
+  for (const p of list) {
+    let best: Loot | null = null;
+    let bestQuality = 0;
+    for (const entry of p.loot) {
+      const q = quality(entry);
+      if (q > 0 && (best === null || q > bestQuality || (q === bestQuality && entry.score > best.score))) {
+        best = entry;
+        bestQuality = q;
+      }
+    }
+    const textMatch = key === "" ? town !== null : normalizeSearch(`${p.name} ${p.category} ${p.subtype}`).includes(key);
+    if ((textMatch || best !== null) && (town === null || nearestTown(p) === town)) {
+      found.push({ poi: p, item: best, quality: textMatch ? 4 : bestQuality });
+    }
+  }
+  return found.sort(compareResults);
+}
+
+describe("results as typed arrays", () => {
+  // A crowded list: ids whose locale order differs from their code order, shared and own loot
+  // lists with tied scores, names that match and names that do not, around Rosewood and far.
+  let seed = 11;
+  const random = (n: number) => (seed = (seed * 16807) % 2147483647) % n;
+  const itemNames = ["Axe", "HandAxe", "WoodAxe", "Hammer", "Saw", "Axe1", "Pickaxe"];
+  const entry = () => loot(`Base.${itemNames[random(itemNames.length)]}`, random(3) === 0 ? "Melee weapons" : "Tools", random(4) * 25);
+  const shared = Array.from({ length: 12 }, () => Array.from({ length: 1 + random(4) }, entry));
+  const names = ["Shed", "Axe Depot", "Hardware Store", "Battleaxe Club", "Garden Centre", ""];
+  const crowd = Array.from({ length: 1500 }, (_, i) => {
+    const id = `${["b", "B", "a", "ä", "A"][random(5)]}${random(40)}:${i}`;
+    const list = random(4) === 0 ? Array.from({ length: random(3) }, entry) : shared[random(shared.length)];
+    const near = random(2) === 0;
+    return poi(id, names[random(names.length)], near ? 8000 + random(400) : 20000 + random(400), near ? 11500 + random(400) : 2000, list);
+  });
+  const plainRows = (results: SearchResult[]) => results.map((r) => [r.poi.id, r.quality, r.item?.score ?? null]);
+
+  it.each(["axe", "hand axe", "hammer", "axe near rosewood", "rosewood", "club", "zzz", " "])("'%s': the order and matches of the plain rules", async (text) => {
+    const results = (await searchLocations(crowd, text, never))!;
+    const plain = plainSearch(crowd, text);
+    expect(plainRows(results.slice())).toEqual(plainRows(plain));
+    if (text.trim() !== "") {
+      // The mask the map draws from holds exactly the matches.
+      const matched = new Set(plain.map((r) => r.poi));
+      expect(Array.from(results.members, (m, p) => [crowd[p].id, m !== 0])).toEqual(crowd.map((p) => [p.id, matched.has(p)]));
+    }
+  });
+
+  it("gives the row objects of any stretch, and whether any has an item", async () => {
+    const results = (await searchLocations(pois, "axe", never))!;
+    expect(results.length).toBe(7);
+    expect(results.slice(1, 3)).toEqual([results.at(1), results.at(2)]);
+    expect(results.slice(5, 99).map((r) => r.poi.id)).toEqual(["wp:1", "rw:4"]);
+    expect(results.slice(9)).toEqual([]);
+    expect(results.at(0)).toEqual({ poi: pois[4], item: null, quality: 4 });
+    expect(results.hasItem).toBe(true);
+    expect((await searchLocations(pois, "range", never))!.hasItem).toBe(false);
+    expect((await searchLocations(pois, "", never))!.hasItem).toBe(false);
+  });
+
+  it("keeps its data in a new order or a subset, with the mask of the subset", () => {
+    const results = SearchResults.of([
+      { poi: pois[0], item: hardware[0], quality: 3 },
+      { poi: pois[1], item: null, quality: 4 },
+      { poi: pois[2], item: shed[0], quality: 2 },
+    ]);
+    const reversed = results.reordered(Int32Array.of(2, 1, 0));
+    expect(reversed.slice()).toEqual(results.slice().reverse());
+    const some = results.subset(Int32Array.of(2, 0));
+    expect(some.slice()).toEqual([results.at(2), results.at(0)]);
+    expect(Array.from(some.members)).toEqual([1, 0, 1]);
+    expect(Array.from(results.members)).toEqual([1, 1, 1]);
+  });
+});
+
 describe("cooperative work", () => {
-  it("pauses the work every 256 steps", () => {
-    const list = Array.from({ length: 1000 }, (_, i) => poi(`p:${i}`, "Shed", 0, 0, []));
-    const work = searchWork(list, " ");
+  it("pauses a sort every 256 comparisons", () => {
+    const list = Int32Array.from({ length: 1000 }, (_, i) => 1000 - i);
+    let comparisons = 0;
+    const work = sortIntsPaced(list, (a, b) => (comparisons++, a - b));
     let pauses = 0;
     while (!work.next().done) pauses++;
-    expect(pauses).toBe(3);
+    expect(pauses).toBe(Math.floor(comparisons / 256));
+    expect(list[0]).toBe(1);
   });
 
   it("hands the browser a turn once a slice has taken 5 ms, and stops at a pause when aborted", async () => {
@@ -205,12 +296,13 @@ describe("cooperative work", () => {
   it.each([0, 1, 2, 255, 256, 257, 1000])("sorts %i items like a stable sort", (size) => {
     let seed = size + 1;
     const random = () => (seed = (seed * 16807) % 2147483647) % 10;
-    const items = Array.from({ length: size }, (_, i) => ({ key: random(), order: i }));
-    const expected = [...items].sort((a, b) => a.key - b.key);
-    const work = sortPaced(items, (a, b) => a.key - b.key);
+    const keys = Array.from({ length: size }, () => random());
+    const items = Int32Array.from(keys, (_, i) => i);
+    const expected = Array.from(items).sort((a, b) => keys[a] - keys[b]);
+    const work = sortIntsPaced(items, (a, b) => keys[a] - keys[b]);
     let step = work.next();
     while (!step.done) step = work.next();
-    expect(step.value).toEqual(expected);
-    expect(items).toEqual(expected);
+    expect(step.value).toBe(items);
+    expect(Array.from(items)).toEqual(expected);
   });
 });
