@@ -47,6 +47,9 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 
+// What a connection over a cap gets to read its 503.
+constexpr std::chrono::milliseconds refusalTime{1000};
+
 // One event loop per I/O thread: a connection stays on one loop, so its
 // handlers are serialised without a strand and no loop wakes another.
 struct Runtime::Impl {
@@ -127,6 +130,7 @@ struct Connection {
   std::string address;  // the peer's IP, what the per-address cap counts
   ConnectionState state = ConnectionState::idle;  // guarded by the server's mutex
   bool closing = false;                           // guarded by the server's mutex
+  bool admitted = false;  // counted by the caps; a refused one is only told so
 };
 
 using RequestParser = bhttp::request_parser<bhttp::string_body>;
@@ -150,8 +154,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::set<std::shared_ptr<Connection>> connections;
-  std::map<std::string, std::size_t, std::less<>> perAddress;
+  std::set<std::shared_ptr<Connection>> connections;  // admitted and refused
+  std::size_t admittedCount = 0;
+  std::map<std::string, std::size_t, std::less<>> perAddress;  // admitted ones
   bool shuttingDown = false;
   bool serving = false;
 
@@ -202,27 +207,33 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       const auto peer = connection->stream.socket().remote_endpoint(error);
       connection->remote = endpointText(peer);
       connection->address = peer.address().to_string();
-      bool admitted = false;
       {
         std::lock_guard lock(mutex);
         if (shuttingDown) continue;
-        auto& fromAddress = perAddress[connection->address];
-        admitted = connections.size() < limits.maxConnections && fromAddress < limits.maxConnectionsPerAddress;
-        ++fromAddress;
+        // Refused connections count for nothing, so that one address refused
+        // over its own cap never takes the others' places.
+        const auto fromAddress = perAddress.find(connection->address);
+        const std::size_t held = fromAddress == perAddress.end() ? 0 : fromAddress->second;
+        connection->admitted = admittedCount < limits.maxConnections && held < limits.maxConnectionsPerAddress;
+        if (connection->admitted) {
+          ++admittedCount;
+          ++perAddress[connection->address];
+        }
         connections.insert(connection);
       }
-      asio::co_spawn(connection->stream.get_executor(), admitted ? session(connection) : refuse(connection),
-                     asio::detached);
+      asio::co_spawn(connection->stream.get_executor(),
+                     connection->admitted ? session(connection) : refuse(connection), asio::detached);
     }
   }
 
-  asio::awaitable<void> writeSimple(beast::tcp_stream& stream, bhttp::status status, std::string body) {
+  asio::awaitable<void> writeSimple(beast::tcp_stream& stream, bhttp::status status, std::string body,
+                                    std::chrono::milliseconds within) {
     bhttp::response<bhttp::string_body> response{status, 11};
     response.set(bhttp::field::content_type, "text/plain; charset=utf-8");
     response.set(bhttp::field::connection, "close");
     response.body() = std::move(body);
     response.prepare_payload();
-    stream.expires_after(limits.write);
+    stream.expires_after(within);
     co_await bhttp::async_write(stream, response, asTuple);
   }
 
@@ -296,8 +307,11 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       {
         std::lock_guard lock(server.mutex);
         server.connections.erase(connection);
-        const auto counted = server.perAddress.find(connection->address);
-        if (counted != server.perAddress.end() && --counted->second == 0) server.perAddress.erase(counted);
+        if (connection->admitted) {
+          --server.admittedCount;
+          const auto counted = server.perAddress.find(connection->address);
+          if (--counted->second == 0) server.perAddress.erase(counted);
+        }
       }
       server.changed.notify_all();
     }
@@ -307,7 +321,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   asio::awaitable<void> refuse(std::shared_ptr<Connection> connection) {
     auto self = shared_from_this();
     const Forget forget{*this, connection};
-    co_await writeSimple(connection->stream, bhttp::status::service_unavailable, "too many connections\n");
+    // Briefly: refused connections are not counted, so each must end soon.
+    co_await writeSimple(connection->stream, bhttp::status::service_unavailable, "too many connections\n",
+                         refusalTime);
     co_await lingeringClose(connection->stream);
   }
 
@@ -337,7 +353,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       auto [error, read] = co_await bhttp::async_read_header(stream, buffer, *parser, asTuple);
       if (error == bhttp::error::header_limit) {
         co_await writeSimple(stream, bhttp::status::request_header_fields_too_large,
-                             "431 Request Header Fields Too Large");
+                             "431 Request Header Fields Too Large", limits.write);
         co_await lingeringClose(stream);
         co_return;
       }
@@ -347,7 +363,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         co_return;
       }
       if (error) {
-        co_await writeSimple(stream, bhttp::status::bad_request, "400 Bad Request");
+        co_await writeSimple(stream, bhttp::status::bad_request, "400 Bad Request", limits.write);
         co_await lingeringClose(stream);
         co_return;
       }
@@ -355,7 +371,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       const auto& header = parser->get();
       const auto target = parseTarget(std::string_view(header.target()));
       if (!target) {
-        co_await writeSimple(stream, bhttp::status::bad_request, "400 Bad Request");
+        co_await writeSimple(stream, bhttp::status::bad_request, "400 Bad Request", limits.write);
         co_await lingeringClose(stream);
         co_return;
       }

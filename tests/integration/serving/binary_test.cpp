@@ -148,7 +148,24 @@ TEST(ServingBinaryTest, ConnectionsAndViewersOverTheirCapsAreRefused) {
   EXPECT_EQ(reply->body, "too many connections\n");
   EXPECT_TRUE(over->closedWithin(2s));
 
+  // Connections refused over one address's cap take no one else's place:
+  // with that address at its cap and more of its connections being refused,
+  // another address is still served.
+  std::vector<std::unique_ptr<Client>> refusedOnes;
+  for (int i = 0; i < 4; ++i) refusedOnes.push_back(std::make_unique<Client>(http));
+  auto fromElsewhere = std::make_unique<Client>(http, "127.0.0.2");
+  auto served = fromElsewhere->request("GET", "/healthz");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200u);
+  for (auto& one : refusedOnes) {
+    auto told = one->read(5s);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->status, 503u);
+  }
+
   // Once they go, a new connection is served again.
+  refusedOnes.clear();
+  fromElsewhere.reset();
   over.reset();
   idle.reset();
   std::this_thread::sleep_for(200ms);

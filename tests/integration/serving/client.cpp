@@ -56,10 +56,16 @@ struct Client::Impl {
   }
 };
 
-Client::Client(const std::string& address) : impl_(std::make_unique<Impl>()) {
+Client::Client(const std::string& address, const std::string& from) : impl_(std::make_unique<Impl>()) {
   const auto parts = config::splitHostPort(address);
   if (!parts) throw std::invalid_argument("bad address " + address);
-  impl_->socket.connect({asio::ip::make_address(parts->host), static_cast<unsigned short>(std::stoi(parts->port))});
+  const asio::ip::tcp::endpoint server{asio::ip::make_address(parts->host),
+                                       static_cast<unsigned short>(std::stoi(parts->port))};
+  if (!from.empty()) {
+    impl_->socket.open(server.protocol());
+    impl_->socket.bind({asio::ip::make_address(from), 0});
+  }
+  impl_->socket.connect(server);
 }
 
 Client::~Client() = default;

@@ -28,7 +28,8 @@ struct Reply {
 // with Beast. Raw bytes can be sent, to build requests no library would.
 class Client {
  public:
-  explicit Client(const std::string& address);
+  // Connects to "ip:port", from the local IP `from` when one is given.
+  explicit Client(const std::string& address, const std::string& from = {});
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
