@@ -1,11 +1,9 @@
 #pragma once
 
-#include <array>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "internal/api/service/subscriber.hpp"
+#include "internal/api/feed/batch_memo.hpp"
 
 namespace wardmere::api::feed {
 
@@ -18,14 +16,7 @@ class BatchFrames {
   std::shared_ptr<const std::string> get(const Batch& batch);
 
  private:
-  struct Entry {
-    std::weak_ptr<const std::vector<EventPtr>> batch;
-    std::shared_ptr<const std::string> frames;
-  };
-  std::mutex mutex_;
-  // The last few batches: viewers take a batch within moments of each other.
-  std::array<Entry, 4> recent_;
-  std::size_t next_ = 0;
+  BatchMemo<std::shared_ptr<const std::string>> memo_;
 };
 
 }  // namespace wardmere::api::feed

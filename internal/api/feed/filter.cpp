@@ -29,37 +29,51 @@ std::vector<EventPtr> Filter::pass(const Service& service, const std::vector<Eve
   std::vector<EventPtr> out;
   out.reserve(events.size());
   for (const EventPtr& event : events) {
-    if (auto shown = passOne(sight, event, viewer)) out.push_back(std::move(shown));
+    if (auto shown = passSeen(see(sight, event, viewer))) out.push_back(std::move(shown));
   }
   return out;
 }
 
-EventPtr Filter::passOne(const snapshot::Sight& sight, EventPtr event, const Viewer& viewer) {
-  if (const auto* player = std::get_if<Player>(&event->Data)) {
-    // Viewers with full sight mostly get the record as stored: its frame is
-    // already encoded and shared, and no copy is made.
-    const bool asStored = snapshot::seenAsStored(sight, *player, viewer);
-    std::optional<Player> copy;
-    if (!asStored) copy = snapshot::visiblePlayer(sight, *player, viewer);
-    if (asStored || copy) {
-      Shown now(copy ? *copy : *player);
-      const auto [entry, fresh] = known_.try_emplace(player->ID, now);
-      if (!fresh) {
-        if (entry->second == now && event->Type != "player.joined") return nullptr;
-        entry->second = std::move(now);
-      }
-      if (copy && *copy != *player) event = makeEvent(event->Type, std::move(*copy));
-      return event;
-    }
-    event = makeEvent("player.left", PlayerRef{player->ID});
+std::vector<EventPtr> Filter::pass(const std::vector<Seen>& seen) {
+  std::vector<EventPtr> out;
+  out.reserve(seen.size());
+  for (const Seen& one : seen) {
+    if (auto shown = passSeen(one)) out.push_back(std::move(shown));
   }
-  if (event->Type == "player.left") {
-    const auto* gone = std::get_if<PlayerRef>(&event->Data);
+  return out;
+}
+
+Filter::Seen Filter::see(const snapshot::Sight& sight, const EventPtr& event, const Viewer& viewer) {
+  const auto* player = std::get_if<Player>(&event->Data);
+  if (player == nullptr) return {event, std::nullopt};
+  // Viewers with full sight mostly get the record as stored: its frame is
+  // already encoded and shared, and no copy is made.
+  if (snapshot::seenAsStored(sight, *player, viewer)) return {event, Shown(*player)};
+  if (auto copy = snapshot::visiblePlayer(sight, *player, viewer)) {
+    Shown shown(*copy);
+    if (*copy == *player) return {event, std::move(shown)};
+    return {makeEvent(event->Type, std::move(*copy)), std::move(shown)};
+  }
+  return {makeEvent("player.left", PlayerRef{player->ID}), std::nullopt};
+}
+
+EventPtr Filter::passSeen(Seen seen) {
+  if (seen.shown) {
+    const auto& id = std::get<Player>(seen.event->Data).ID;
+    const auto [entry, fresh] = known_.try_emplace(id, *seen.shown);
+    if (!fresh) {
+      if (entry->second == *seen.shown && seen.event->Type != "player.joined") return nullptr;
+      entry->second = std::move(*seen.shown);
+    }
+    return std::move(seen.event);
+  }
+  if (seen.event->Type == "player.left") {
+    const auto* gone = std::get_if<PlayerRef>(&seen.event->Data);
     const auto entry = gone ? known_.find(gone->ID) : known_.end();
     if (entry == known_.end()) return nullptr;
     known_.erase(entry);
   }
-  return event;
+  return std::move(seen.event);
 }
 
 }  // namespace wardmere::api::feed

@@ -23,17 +23,7 @@ namespace wardmere::api::feed {
 // frames' timing tells nothing the data does not.
 class Filter {
  public:
-  // Records which players of `world` (the one the viewer's queue starts
-  // from) the viewer sees.
-  void prime(const Service& service, const World& world, const Viewer& viewer);
-
-  // The events as this viewer gets them, in order: the shared one where
-  // nothing changes, a copy where the data is rewritten, nothing where nothing
-  // is to be sent.
-  std::vector<EventPtr> pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer);
-
- private:
-  // The members of a player as last shown that its "player.position" and
+  // The members of a player as shown that its "player.position" and
   // "player.state" events report.
   struct Shown {
     double X = 0;
@@ -48,7 +38,28 @@ class Filter {
     bool operator==(const Shown&) const = default;
   };
 
-  EventPtr passOne(const snapshot::Sight& sight, EventPtr event, const Viewer& viewer);
+  // An event as one kind of viewer sees it, whatever that viewer was shown
+  // before: the shared event, a copy with the data rewritten, or "player.left"
+  // for a player it may not see; `shown` is set for player data it may see.
+  struct Seen {
+    EventPtr event;
+    std::optional<Shown> shown;
+  };
+  static Seen see(const snapshot::Sight& sight, const EventPtr& event, const Viewer& viewer);
+
+  // Records which players of `world` (the one the viewer's queue starts
+  // from) the viewer sees.
+  void prime(const Service& service, const World& world, const Viewer& viewer);
+
+  // The events as this viewer gets them, in order: the shared one where
+  // nothing changes, a copy where the data is rewritten, nothing where nothing
+  // is to be sent.
+  std::vector<EventPtr> pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer);
+  // The same from events already seen by the viewer's kind.
+  std::vector<EventPtr> pass(const std::vector<Seen>& seen);
+
+ private:
+  EventPtr passSeen(Seen seen);
 
   // Player id → as last shown, for the players shown and not yet told gone.
   std::unordered_map<std::string, Shown> known_;

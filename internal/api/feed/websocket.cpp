@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/api/feed/anonymous_view.hpp"
 #include "internal/api/feed/batch_frames.hpp"
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
@@ -54,6 +55,7 @@ struct Feed {
   SessionWatch watch;
   ViewerCount viewers;
   BatchFrames batches;
+  AnonymousView anonymous;
 };
 
 // "ip:port" or "[ip]:port" without the port.
@@ -369,7 +371,12 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
             signedOut = true;
             return;
           }
-          frames = filter.pass(feed.service, taken.events, viewer);
+          if (!viewer && taken.whole) {
+            const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
+            frames = filter.pass(*feed.anonymous.get(taken.whole, sight));
+          } else {
+            frames = filter.pass(feed.service, taken.events, viewer);
+          }
           // A whole batch that this viewer gets as published: the bytes every
           // such viewer gets.
           if (taken.whole && std::ranges::equal(frames, *taken.whole)) shared = feed.batches.get(taken.whole);
