@@ -7,6 +7,7 @@ packages=(
   libboost1.81-dev libboost-json1.81-dev
   libsqlite3-dev sqlite3
   libyaml-cpp-dev libre2-dev libbotan-2-dev libfmt-dev
+  zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
