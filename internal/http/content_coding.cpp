@@ -72,21 +72,13 @@ Weights weigh(std::string_view header) {
 
 }  // namespace
 
-Coding negotiate(std::string_view acceptEncoding) {
-  const Weights weights = weigh(acceptEncoding);
+Coding negotiate(std::string_view acceptEncoding, bool brotliOffered, bool gzipOffered) {
+  Weights weights = weigh(acceptEncoding);
+  if (!brotliOffered) weights.brotli = -1;
+  if (!gzipOffered) weights.gzip = -1;
   if (weights.brotli > 0 && weights.brotli >= weights.gzip) return Coding::brotli;
   if (weights.gzip > 0) return Coding::gzip;
   return Coding::identity;
-}
-
-bool accepts(std::string_view acceptEncoding, Coding coding) {
-  const Weights weights = weigh(acceptEncoding);
-  switch (coding) {
-    case Coding::identity: return true;
-    case Coding::gzip: return weights.gzip > 0;
-    case Coding::brotli: return weights.brotli > 0;
-  }
-  return false;
 }
 
 std::string_view token(Coding coding) {
@@ -96,6 +88,14 @@ std::string_view token(Coding coding) {
     case Coding::brotli: return "br";
   }
   return {};
+}
+
+std::string codedTag(std::string_view etag, Coding coding) {
+  std::string tag(etag);
+  if (coding != Coding::identity && tag.size() >= 2 && tag.back() == '"') {
+    tag.insert(tag.size() - 1, "-" + std::string(token(coding)));
+  }
+  return tag;
 }
 
 bool compressibleType(std::string_view contentType) {

@@ -74,7 +74,7 @@ http::Site ingestSite(Service& service) {
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
   };
-  return http::Site{std::move(dispatch), routes, keyGate(service.Config.Ingest.Key)};
+  return http::Site{std::move(dispatch), routes, keyGate(service.Config.Ingest.Key), {}};
 }
 
 }  // namespace wardmere::api::site

@@ -44,11 +44,15 @@ TEST(ContentCodingTest, NegotiatesFromAcceptEncoding) {
   }
 }
 
-TEST(ContentCodingTest, AcceptsAnyCodingOfPositiveWeight) {
-  EXPECT_TRUE(accepts("br, gzip;q=0.1", Coding::gzip));
-  EXPECT_FALSE(accepts("br, gzip;q=0", Coding::gzip));
-  EXPECT_FALSE(accepts("br", Coding::gzip));
-  EXPECT_TRUE(accepts("", Coding::identity));
+// An answer that exists in fewer codings (gzip only, say) falls back to the
+// next acceptable one, never to one the client refused.
+TEST(ContentCodingTest, ChoosesAmongTheCodingsOffered) {
+  EXPECT_EQ(negotiate("br, gzip;q=0.1", false, true), Coding::gzip);
+  EXPECT_EQ(negotiate("br, gzip;q=0", false, true), Coding::identity);
+  EXPECT_EQ(negotiate("br", false, true), Coding::identity);
+  EXPECT_EQ(negotiate("br, gzip", true, false), Coding::brotli);
+  EXPECT_EQ(negotiate("gzip", true, false), Coding::identity);
+  EXPECT_EQ(negotiate("*", false, false), Coding::identity);
 }
 
 TEST(ContentCodingTest, CompressesTextAndJsonNeverImages) {
