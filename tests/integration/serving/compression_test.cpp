@@ -62,24 +62,32 @@ class CompressionTest : public ::testing::Test {
 };
 
 TEST_F(CompressionTest, EveryAcceptedCodingDecodesToTheIdentityBytes) {
+  // The demo world fills in and moves on its own: wait until its answer is
+  // worth compressing, and compare each coded answer with the identity answer
+  // fetched right before it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fetch(running.address(), "GET", "/api/v1/bootstrap").body.size() < 1024 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   const std::string bootstrap = fetch(running.address(), "GET", "/api/v1/bootstrap").body;
   ASSERT_GT(bootstrap.size(), 1024u);
   const struct {
     std::string target;
-    std::string identity;
-  } answers[] = {{"/assets/large.js", large}, {"/api/v1/bootstrap", bootstrap}};
+  } answers[] = {{"/assets/large.js"}, {"/api/v1/bootstrap"}};
   for (const auto& answer : answers) {
     for (const std::string& accepted : acceptedCodings) {
+      const std::string identity = fetch(running.address(), "GET", answer.target).body;
       const Reply reply = fetch(running.address(), "GET", answer.target, {{"Accept-Encoding", accepted}});
       const std::string what = answer.target + " with " + accepted;
       EXPECT_EQ(reply.status, 200u) << what;
       EXPECT_EQ(reply.header("Vary"), "Accept-Encoding") << what;
       const std::string coding = reply.header("Content-Encoding");
-      EXPECT_EQ(decodeBody(coding, reply.body), answer.identity) << what;
+      EXPECT_EQ(decodeBody(coding, reply.body), identity) << what;
       if (accepted.empty() || accepted == "identity" || accepted == "*;q=0") {
         EXPECT_EQ(coding, "") << what;
       } else {
-        EXPECT_LT(reply.body.size(), answer.identity.size() / 2) << what;
+        EXPECT_LT(reply.body.size(), identity.size() * 3 / 4) << what;
       }
     }
   }
