@@ -9,6 +9,7 @@ packages=(
   libyaml-cpp-dev libre2-dev libbotan-2-dev libfmt-dev
   # the metrics page (prometheus-cpp's core), and Prometheus itself for its test
   prometheus-cpp-dev prometheus
+  zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev

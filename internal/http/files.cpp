@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -14,21 +16,25 @@
 
 namespace wardmere::http {
 
-OpenedFile OpenedFile::owning(std::string contents, std::optional<Seconds> modified) {
-  return shared(std::make_shared<const std::string>(std::move(contents)), modified);
+OpenedFile OpenedFile::owning(std::string contents, std::optional<Seconds> modified, std::string etag) {
+  return shared(std::make_shared<const std::string>(std::move(contents)), modified, std::move(etag));
 }
 
-OpenedFile OpenedFile::shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified) {
+OpenedFile OpenedFile::shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified,
+                              std::string etag) {
   OpenedFile file;
   file.data_ = *contents;
   file.owner_ = std::move(contents);
   file.modified_ = modified;
+  file.etag_ = std::move(etag);
   return file;
 }
 
-OpenedFile OpenedFile::borrowing(std::string_view contents) {
+OpenedFile OpenedFile::borrowing(std::string_view contents, std::string_view etag, Precompressed compressed) {
   OpenedFile file;
   file.data_ = contents;
+  file.etag_ = std::string(etag);
+  file.compressed_ = compressed;
   return file;
 }
 
@@ -48,6 +54,20 @@ std::string join(const std::string& root, std::string_view name) {
 OpenError openError(int error) { return error == ENOENT || error == ENOTDIR ? OpenError::missing : OpenError::failed; }
 
 Seconds modifiedTime(const struct stat& info) { return Seconds(std::chrono::seconds(info.st_mtime)); }
+
+// Size and modification time to the nanosecond where the system keeps it.
+std::string entityTag(const struct stat& info) {
+#ifdef _WIN32
+  const unsigned long long nanoseconds = 0;
+#else
+  const unsigned long long nanoseconds = static_cast<unsigned long long>(info.st_mtim.tv_nsec);
+#endif
+  const unsigned long long modified = static_cast<unsigned long long>(info.st_mtime) * 1000000000ull + nanoseconds;
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "\"%llx-%llx\"", static_cast<unsigned long long>(info.st_size),
+                                   modified);
+  return std::string(text, static_cast<std::size_t>(length));
+}
 
 // Reads a regular file whole; `info` receives its status.
 std::expected<std::string, OpenError> readWhole(const std::string& path, struct stat& info) {
@@ -82,7 +102,7 @@ class DiskFileSystem : public FileSystem {
     struct stat info {};
     auto contents = readWhole(join(root_, name), info);
     if (!contents) return std::unexpected(contents.error());
-    return OpenedFile::owning(std::move(*contents), modifiedTime(info));
+    return OpenedFile::owning(std::move(*contents), modifiedTime(info), entityTag(info));
   }
 
  protected:
@@ -104,18 +124,32 @@ class CachedDiskFileSystem final : public DiskFileSystem {
     {
       std::lock_guard lock(mutex_);
       if (const auto found = entries_.find(path); found != entries_.end() && found->second.version == version) {
-        return OpenedFile::shared(found->second.contents, modifiedTime(info));
+        found->second.checked = std::chrono::steady_clock::now();
+        return OpenedFile::shared(found->second.contents, modifiedTime(info), found->second.etag);
       }
     }
     auto contents = readWhole(path, info);
     if (!contents) return std::unexpected(contents.error());
     auto shared = std::make_shared<const std::string>(std::move(*contents));
-    remember(path, versionOf(info), shared);
-    return OpenedFile::shared(std::move(shared), modifiedTime(info));
+    remember(path, Entry{versionOf(info), shared, entityTag(info), modifiedTime(info), std::chrono::steady_clock::now()});
+    return OpenedFile::shared(std::move(shared), modifiedTime(info), entityTag(info));
+  }
+
+  std::optional<OpenedFile> openIfCached(std::string_view name) const override {
+    if (unsafeName(name)) return std::nullopt;
+    const std::string path = join(root_, name);
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(path);
+    if (found == entries_.end() || std::chrono::steady_clock::now() - found->second.checked > recheckAfter) {
+      return std::nullopt;
+    }
+    return OpenedFile::shared(found->second.contents, found->second.modified, found->second.etag);
   }
 
  private:
   static constexpr std::size_t largestCachedFile = 1 << 20;
+  // How long a file checked on disk is served from memory without a look.
+  static constexpr std::chrono::seconds recheckAfter{1};
 
   struct Version {
     dev_t device;
@@ -132,6 +166,9 @@ class CachedDiskFileSystem final : public DiskFileSystem {
   struct Entry {
     Version version;
     std::shared_ptr<const std::string> contents;
+    std::string etag;
+    Seconds modified;
+    std::chrono::steady_clock::time_point checked;
   };
 
   // Windows keeps whole seconds only.
@@ -144,15 +181,16 @@ class CachedDiskFileSystem final : public DiskFileSystem {
   }
 
   // Keeps the file, dropping the oldest entries beyond the budget.
-  void remember(const std::string& path, Version version, std::shared_ptr<const std::string> contents) const {
-    if (contents->size() > largestCachedFile || contents->size() > cacheBytes_) return;
+  void remember(const std::string& path, Entry entry) const {
+    const std::size_t size = entry.contents->size();
+    if (size > largestCachedFile || size > cacheBytes_) return;
     std::lock_guard lock(mutex_);
     if (const auto old = entries_.find(path); old != entries_.end()) {
       held_ -= old->second.contents->size();
       entries_.erase(old);
     }
-    held_ += contents->size();
-    entries_.emplace(path, Entry{version, std::move(contents)});
+    held_ += size;
+    entries_.emplace(path, std::move(entry));
     order_.push_back(path);
     while (held_ > cacheBytes_ && !order_.empty()) {
       if (const auto oldest = entries_.find(order_.front()); oldest != entries_.end()) {
@@ -182,10 +220,16 @@ class EmbeddedFileSystem final : public FileSystem {
  public:
   explicit EmbeddedFileSystem(std::span<const EmbeddedFile> files) : files_(files) {}
 
+  std::optional<OpenedFile> openIfCached(std::string_view name) const override {
+    auto file = open(name);
+    if (!file) return std::nullopt;
+    return std::move(*file);
+  }
+
   std::expected<OpenedFile, OpenError> open(std::string_view name) const override {
     const auto found = std::lower_bound(files_.begin(), files_.end(), name,
                                         [](const EmbeddedFile& file, std::string_view key) { return file.name < key; });
-    if (found != files_.end() && found->name == name) return OpenedFile::borrowing(found->data);
+    if (found != files_.end() && found->name == name) return OpenedFile::borrowing(found->data, found->etag, found->compressed);
     // A name is a folder when some file lies below it.
     const std::string prefix = name.empty() ? std::string() : std::string(name) + "/";
     const auto below = std::lower_bound(files_.begin(), files_.end(), std::string_view(prefix),

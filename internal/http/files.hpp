@@ -11,25 +11,37 @@
 
 namespace wardmere::http {
 
+// The same bytes compressed ahead of time; empty when not worth it.
+struct Precompressed {
+  std::string_view gzip;
+  std::string_view brotli;
+};
+
 // A file read whole, with its modification time where the file system has
-// one. The bytes are shared, never copied: with the cache that produced them or
-// with the program image.
+// one and an entity tag (quoted) where it can tell versions apart. The bytes are
+// shared, never copied: with the cache that produced them or with the program
+// image.
 class OpenedFile {
  public:
-  static OpenedFile owning(std::string contents, std::optional<Seconds> modified);
-  static OpenedFile shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified);
+  static OpenedFile owning(std::string contents, std::optional<Seconds> modified, std::string etag = {});
+  static OpenedFile shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified,
+                           std::string etag = {});
   // Bytes that live as long as the program.
-  static OpenedFile borrowing(std::string_view contents);
+  static OpenedFile borrowing(std::string_view contents, std::string_view etag = {}, Precompressed compressed = {});
 
   std::string_view data() const { return data_; }
   // What keeps data() alive; null for bytes of the program image.
   const std::shared_ptr<const std::string>& owner() const { return owner_; }
   std::optional<Seconds> modified() const { return modified_; }
+  const std::string& etag() const { return etag_; }
+  const Precompressed& compressed() const { return compressed_; }
 
  private:
   std::shared_ptr<const std::string> owner_;
   std::string_view data_;
   std::optional<Seconds> modified_;
+  std::string etag_;
+  Precompressed compressed_;
 };
 
 enum class OpenError {
@@ -44,23 +56,31 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // `name` is relative, "/"-separated and cleaned; "" names the root.
   virtual std::expected<OpenedFile, OpenError> open(std::string_view name) const = 0;
+  // The file when it can be had without touching the disk; nullopt otherwise
+  // (then open() says what it is). Never blocks.
+  virtual std::optional<OpenedFile> openIfCached(std::string_view) const { return std::nullopt; }
 };
 
 // A folder on disk, read at each request. Names holding a backslash, a colon
 // or NUL are refused as unsafe: on Windows they could name another folder, a
-// drive or a stream.
+// drive or a stream. Entity tags come from each file's size and modification
+// time.
 std::shared_ptr<const FileSystem> diskFileSystem(std::string root);
 
 // A folder on disk whose files of at most 1 MiB are kept in memory, up to
 // `cacheBytes` in all. Every open still looks the file up on disk, and a file
-// whose size, modification time or identity changed is read again.
+// whose size, modification time or identity changed is read again;
+// openIfCached answers from memory for a file so checked within the last second.
 std::shared_ptr<const FileSystem> cachedDiskFileSystem(std::string root, std::size_t cacheBytes);
 
 struct EmbeddedFile {
   std::string_view name;
   std::string_view data;
+  std::string_view etag = {};  // quoted, from the content's hash
+  Precompressed compressed = {};
 };
-// Files built into the program, sorted by name; no modification times.
+// Files built into the program, sorted by name; no modification times. Every
+// open is answered from memory.
 std::shared_ptr<const FileSystem> embeddedFileSystem(std::span<const EmbeddedFile> files);
 
 }  // namespace wardmere::http

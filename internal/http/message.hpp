@@ -80,6 +80,12 @@ struct Response {
     owner_ = std::move(owner);
   }
   std::string_view content() const { return shared_ ? *shared_ : std::string_view(body); }
+  // Sends `bytes` as the body, whatever was shared before.
+  void replace(std::string bytes) {
+    shared_.reset();
+    owner_.reset();
+    body = std::move(bytes);
+  }
 
  private:
   std::optional<std::string_view> shared_;

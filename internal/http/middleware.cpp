@@ -49,16 +49,12 @@ HandlerFunc recoverer(HandlerFunc next) {
   };
 }
 
-namespace {
-
 void setSecurityHeaders(const Request& request, Response& response) {
   response.headers.set("X-Content-Type-Options", "nosniff");
   response.headers.set("Referrer-Policy", "same-origin");
   response.headers.set("X-Frame-Options", "DENY");
   if (request.path.starts_with("/api/")) response.headers.set("Cache-Control", "no-store");
 }
-
-}  // namespace
 
 HandlerFunc secureHeaders(HandlerFunc next) {
   return [next = std::move(next)](Request& request, Response& response) {

@@ -17,6 +17,13 @@ HandlerFunc recoverer(HandlerFunc next);
 // Sets the security headers on every response ("Cache-Control: no-store"
 // under /api/).
 HandlerFunc secureHeaders(HandlerFunc next);
+void setSecurityHeaders(const Request& request, Response& response);
+
+// Compresses what `next` answers when the client accepts it: a 200 of a
+// compressible type and at least smallestCompressedBody bytes, not already
+// encoded, for a request that asks for no byte range. Such answers carry
+// "Vary: Accept-Encoding" whatever the size.
+HandlerFunc compressAnswers(HandlerFunc next);
 
 // Answers 403, with the security headers, to a state-changing request whose
 // Origin is not exactly `origin`.

@@ -14,6 +14,7 @@ struct Router::Node {
     HandlerFunc handler;
     std::shared_ptr<const UpgradeHandler> upgrade;
     std::size_t maxBody = 0;
+    QuickFunc quick;
   };
 
   std::map<std::string, std::unique_ptr<Node>, std::less<>> statics;
@@ -68,6 +69,7 @@ struct Search {
     }
     match.handler = endpoint->handler ? &endpoint->handler : nullptr;
     match.upgrade = endpoint->upgrade.get();
+    match.quick = endpoint->quick ? &endpoint->quick : nullptr;
     match.maxBody = endpoint->maxBody;
     match.pattern = endpoint->pattern;
     match.allowed.clear();
@@ -139,11 +141,15 @@ void add(Router::Node& root, std::string_view method, std::string_view pattern, 
 }  // namespace
 
 void Router::handle(std::string_view method, std::string_view pattern, HandlerFunc handler, std::size_t maxBody) {
-  add(*root_, method, pattern, {{}, {}, std::move(handler), nullptr, maxBody});
+  add(*root_, method, pattern, {{}, {}, std::move(handler), nullptr, maxBody, {}});
+}
+
+void Router::handleQuick(std::string_view method, std::string_view pattern, QuickFunc quick, HandlerFunc handler) {
+  add(*root_, method, pattern, {{}, {}, std::move(handler), nullptr, 0, std::move(quick)});
 }
 
 void Router::upgrade(std::string_view pattern, std::shared_ptr<const UpgradeHandler> handler) {
-  add(*root_, "GET", pattern, {{}, {}, nullptr, std::move(handler)});
+  add(*root_, "GET", pattern, {{}, {}, nullptr, std::move(handler), 0, {}});
 }
 
 Router::Match Router::match(std::string_view method, std::string_view path) const {
@@ -190,6 +196,13 @@ std::vector<std::string> Router::patterns() const {
   std::vector<std::string> patterns;
   collect(*root_, patterns);
   return patterns;
+}
+
+bool Router::serveQuick(Request& request, Response& response) const {
+  Match found = match(request.method, request.path);
+  if (found.quick == nullptr) return false;
+  request.params = std::move(found.params);
+  return (*found.quick)(request, response);
 }
 
 }  // namespace wardmere::http

@@ -14,6 +14,11 @@ namespace wardmere::http {
 
 using HandlerFunc = std::function<void(Request&, Response&)>;
 
+// Answers on the I/O thread when it can do so without blocking (a file held in
+// memory, a fixed answer); false leaves the request to the route's handler on
+// the handler pool. Must never block.
+using QuickFunc = std::function<bool(Request&, Response&)>;
+
 // Takes a connection over (WebSocket); defined in upgrade.hpp so that only its
 // users see the network library.
 struct UpgradeHandler;
@@ -32,12 +37,15 @@ class Router {
   // `maxBody`: the bytes of request body the server reads before the handler
   // runs; a route that takes no body leaves it at 0.
   void handle(std::string_view method, std::string_view pattern, HandlerFunc handler, std::size_t maxBody = 0);
+  // A route tried with `quick` on the I/O thread first, `handler` otherwise.
+  void handleQuick(std::string_view method, std::string_view pattern, QuickFunc quick, HandlerFunc handler);
   // A GET route whose handler takes the connection over.
   void upgrade(std::string_view pattern, std::shared_ptr<const UpgradeHandler> handler);
 
   struct Match {
     const HandlerFunc* handler = nullptr;
     const UpgradeHandler* upgrade = nullptr;
+    const QuickFunc* quick = nullptr;
     std::size_t maxBody = 0;
     // The pattern of the matched route, as registered; empty with no match.
     std::string_view pattern;
@@ -50,6 +58,8 @@ class Router {
   // Dispatches to the matched handler, with the route's pattern in
   // `request.route`: 405 with the Allow list, or 404.
   void serve(Request& request, Response& response) const;
+  // The matched route's quick answer; false when it has none or declines.
+  bool serveQuick(Request& request, Response& response) const;
 
   // Every registered pattern once, for labels that must stay few.
   std::vector<std::string> patterns() const;

@@ -272,6 +272,20 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     }
   }
 
+  // The site's quick answer, on this thread; false leaves the request, and an
+  // untouched response, to the handler pool.
+  bool answerQuickly(Request& request, Response& response, bool& crashed) {
+    try {
+      if (site.quick(request, response)) return true;
+    } catch (...) {
+      reportCrash(describe(std::current_exception()));
+      crashed = true;
+      return true;
+    }
+    response = Response();
+    return false;
+  }
+
   // Runs `work` on the handler pool and resumes on the connection's loop.
   asio::awaitable<void> onHandlerThread(const std::function<void()>& work) {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
@@ -385,6 +399,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       for (const auto& field : header) request.headers.add(field.name_string(), field.value());
 
       std::size_t maxBody = 0;
+      bool quick = false;
       if (site.router) {
         const auto match = site.router->match(request.method, request.path);
         if (match.upgrade != nullptr) {
@@ -393,20 +408,23 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         }
         maxBody = match.maxBody;
         request.route = match.pattern;
+        quick = match.quick != nullptr && site.quick;
       }
 
       Response response;
       bool crashed = false;
       if (admit(request, response, crashed)) {
         if (maxBody > 0) request.body = co_await readBody(connection, *parser, buffer, maxBody, start + limits.read);
-        co_await onHandlerThread([&] {
-          try {
-            site.serve(request, response);
-          } catch (...) {
-            reportCrash(describe(std::current_exception()));
-            crashed = true;
-          }
-        });
+        if (!quick || !answerQuickly(request, response, crashed)) {
+          co_await onHandlerThread([&] {
+            try {
+              site.serve(request, response);
+            } catch (...) {
+              reportCrash(describe(std::current_exception()));
+              crashed = true;
+            }
+          });
+        }
       }
       // A crash that no middleware caught, or a handler's own choice, ends the
       // connection without an answer.

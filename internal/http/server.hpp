@@ -28,12 +28,15 @@ struct Limits {
 using Gate = std::function<bool(const Request&, Response&)>;
 
 // What a listener serves: the request pipeline; the router whose routes say
-// how much body to read and which routes take connections over (none when
-// null); the gate in front of both (none when empty).
+// how much body to read, which routes take connections over and which may be
+// answered on the I/O thread (none when null); the gate in front of both (none
+// when empty); the pipeline's way to a route's quick answer (none when empty),
+// tried before `serve` for routes that have one.
 struct Site {
   HandlerFunc serve;
   std::shared_ptr<const Router> router;
   Gate gate;
+  QuickFunc quick;
 };
 
 // The threads that serve HTTP: a few run every connection's network I/O, and

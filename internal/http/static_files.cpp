@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/http/content_coding.hpp"
 #include "internal/http/content_type.hpp"
 #include "internal/http/reply.hpp"
 #include "internal/common/timefmt.hpp"
@@ -47,17 +48,34 @@ std::string_view trim(std::string_view text) {
 
 enum class Condition { none, holds, fails };
 
-// Without entity tags only "*" can match an existing file.
-Condition ifMatch(const Request& request) {
-  const std::string_view value = trim(request.headers.get("If-Match"));
-  if (value.empty()) return Condition::none;
-  return value == "*" ? Condition::holds : Condition::fails;
+// Whether a list of entity tags ("*" aside) names `etag`; weak comparison
+// lets W/"x" match "x", strong comparison does not.
+bool listed(std::string_view list, std::string_view etag, bool weak) {
+  if (etag.empty()) return false;
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    std::string_view item = trim(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    const bool weakItem = item.starts_with("W/");
+    if (weakItem) {
+      if (!weak) continue;
+      item.remove_prefix(2);
+    }
+    if (item == etag) return true;
+  }
+  return false;
 }
 
-Condition ifNoneMatch(const Request& request) {
+Condition ifMatch(const Request& request, std::string_view etag) {
+  const std::string_view value = trim(request.headers.get("If-Match"));
+  if (value.empty()) return Condition::none;
+  return value == "*" || listed(value, etag, false) ? Condition::holds : Condition::fails;
+}
+
+Condition ifNoneMatch(const Request& request, std::string_view etag) {
   const std::string_view value = trim(request.headers.get("If-None-Match"));
   if (value.empty()) return Condition::none;
-  return value == "*" ? Condition::fails : Condition::holds;
+  return value == "*" || listed(value, etag, true) ? Condition::fails : Condition::holds;
 }
 
 Condition since(const Request& request, std::string_view header, std::optional<Seconds> modified, bool unmodified) {
@@ -71,10 +89,11 @@ Condition since(const Request& request, std::string_view header, std::optional<S
 }
 
 // A Range header applies unless If-Range names another version.
-bool rangeApplies(const Request& request, std::optional<Seconds> modified) {
+bool rangeApplies(const Request& request, std::optional<Seconds> modified, std::string_view etag) {
   const std::string_view value = trim(request.headers.get("If-Range"));
   if (value.empty()) return true;
-  if (value.starts_with('"') || value.starts_with("W/")) return false;
+  if (value.starts_with('"')) return !etag.empty() && value == etag;
+  if (value.starts_with("W/")) return false;
   const auto date = parseHttpDate(value);
   return date && modified && *date == *modified;
 }
@@ -156,6 +175,27 @@ std::string boundary() {
   return text;
 }
 
+// The representation sent: a precompressed form the client accepts unless it
+// asked for a byte range, which always counts in the identity bytes.
+struct Representation {
+  Coding coding = Coding::identity;
+  std::string_view bytes;
+  std::string etag;
+};
+
+Representation represent(const Request& request, Response& response, const OpenedFile& file) {
+  const Precompressed& compressed = file.compressed();
+  Representation chosen{Coding::identity, file.data(), file.etag()};
+  if (compressed.gzip.empty() && compressed.brotli.empty()) return chosen;
+  response.headers.set("Vary", "Accept-Encoding");
+  if (request.headers.has("Range")) return chosen;
+  chosen.coding = negotiate(request.headers.get("Accept-Encoding"), !compressed.brotli.empty(), !compressed.gzip.empty());
+  if (chosen.coding == Coding::identity) return chosen;
+  chosen.bytes = chosen.coding == Coding::brotli ? compressed.brotli : compressed.gzip;
+  chosen.etag = codedTag(chosen.etag, chosen.coding);
+  return chosen;
+}
+
 }  // namespace
 
 void serveContent(const Request& request, Response& response, std::string_view name, OpenedFile file) {
@@ -164,15 +204,17 @@ void serveContent(const Request& request, Response& response, std::string_view n
   if (modified && modified->time_since_epoch().count() > 0) {
     response.headers.set("Last-Modified", timefmt::formatHttpDate(*modified));
   }
+  const Representation sent = represent(request, response, file);
+  if (!sent.etag.empty()) response.headers.set("ETag", sent.etag);
 
-  Condition match = ifMatch(request);
+  Condition match = ifMatch(request, sent.etag);
   if (match == Condition::none) match = since(request, "If-Unmodified-Since", modified, true);
   if (match == Condition::fails) {
     response.status = 412;
     response.body.clear();
     return;
   }
-  const Condition noneMatch = ifNoneMatch(request);
+  const Condition noneMatch = ifNoneMatch(request, sent.etag);
   const bool notModified = noneMatch == Condition::fails ||
                            (noneMatch == Condition::none &&
                             since(request, "If-Modified-Since", modified, false) == Condition::fails);
@@ -193,7 +235,7 @@ void serveContent(const Request& request, Response& response, std::string_view n
   const std::string_view rangeHeader = request.headers.get("Range");
   std::vector<ByteRange> ranges;
   RangeOutcome outcome = RangeOutcome::whole;
-  if (!rangeHeader.empty() && rangeApplies(request, modified)) outcome = parseRanges(rangeHeader, size, ranges);
+  if (!rangeHeader.empty() && rangeApplies(request, modified, sent.etag)) outcome = parseRanges(rangeHeader, size, ranges);
   switch (outcome) {
     case RangeOutcome::invalid:
     case RangeOutcome::noOverlap:
@@ -204,7 +246,8 @@ void serveContent(const Request& request, Response& response, std::string_view n
     case RangeOutcome::whole:
       response.headers.set("Content-Type", type);
       response.status = 200;
-      response.share(data, file.owner());
+      if (sent.coding != Coding::identity) response.headers.set("Content-Encoding", token(sent.coding));
+      response.share(sent.bytes, file.owner());
       return;
     case RangeOutcome::ranges: break;
   }

@@ -9,8 +9,9 @@
 namespace wardmere::http {
 
 // Serves `file`, opened under the relative, cleaned `name`: content type from
-// the extension, conditional requests from the modification time, byte
-// ranges. A request path ending in "/index.html" is redirected to its folder.
+// the extension, conditional requests from the entity tag and the modification
+// time, byte ranges, and the file's precompressed forms as the client accepts
+// them (never for a byte range). A request path ending in "/index.html" is redirected to its folder.
 // A missing file (or a folder) is 404, an unsafe name or a read failure 500;
 // error answers drop the caching headers set before.
 void serveFile(const Request& request, Response& response, std::string_view name,

@@ -47,4 +47,24 @@ describe("page load", () => {
     const icon = await page.locator('link[rel="icon"]').getAttribute("href");
     expect(icon).toMatch(/^data:image\/svg\+xml,/);
   });
+
+  it("receives the bootstrap gzip-compressed and decodes it", async () => {
+    server = await TestServer.create({ demo: true, publicPlayers: "exact" });
+    browser = await openBrowser();
+    const { page } = browser;
+    const bootstrap = page.waitForResponse((response) => new URL(response.url()).pathname === "/api/v1/bootstrap");
+    await page.goto(server.url);
+    const response = await bootstrap;
+    await page.locator(".survivor-icon").first().waitFor();
+
+    expect(response.headers()["content-encoding"]).toBe("gzip");
+    expect(response.headers()["vary"]).toBe("Accept-Encoding");
+    const decoded = await response.body();
+    const world = JSON.parse(decoded.toString("utf8")) as Record<string, unknown>;
+    expect(Object.keys(world)).toEqual(expect.arrayContaining(["map", "players", "pois", "server"]));
+    // What crossed the wire is the compressed body, under half of the decoded one.
+    const { responseBodySize } = await response.request().sizes();
+    expect(responseBodySize).toBe(Number(response.headers()["content-length"]));
+    expect(responseBodySize).toBeLessThan(decoded.length / 2);
+  });
 });

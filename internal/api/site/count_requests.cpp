@@ -22,7 +22,15 @@ http::Site countRequests(metrics::Metrics& metrics, http::Site site) {
       return false;
     };
   }
-  return http::Site{std::move(serve), std::move(site.router), std::move(gate)};
+  http::QuickFunc quick;
+  if (site.quick) {
+    quick = [record, next = std::move(site.quick)](http::Request& request, http::Response& response) {
+      if (!next(request, response)) return false;
+      record(request, response);
+      return true;
+    };
+  }
+  return http::Site{std::move(serve), std::move(site.router), std::move(gate), std::move(quick)};
 }
 
 }  // namespace wardmere::api::site

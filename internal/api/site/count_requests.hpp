@@ -8,9 +8,10 @@ class Metrics;
 
 namespace wardmere::api::site {
 
-// The site with every answer counted, its gate's refusals included, under the
-// pattern of the route that took the request (`request.route`) or as
-// unmatched; the patterns are those of the site's router.
+// The site with every answer counted, its gate's refusals and its quick
+// answers included, under the pattern of the route that took the request
+// (`request.route`) or as unmatched; the patterns are those of the site's
+// router.
 http::Site countRequests(metrics::Metrics& metrics, http::Site site);
 
 }  // namespace wardmere::api::site

@@ -93,7 +93,7 @@ http::Site ingestSite(Service& service) {
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
   };
-  return countRequests(service.Metrics, http::Site{std::move(dispatch), routes, keyGate(service)});
+  return countRequests(service.Metrics, http::Site{std::move(dispatch), routes, keyGate(service), {}});
 }
 
 }  // namespace wardmere::api::site

@@ -25,7 +25,7 @@ constexpr std::size_t tileCacheBytes = 64 << 20;
 http::Site publicSite(Service& service) {
   const config::Config& config = service.Config;
   http::Router router;
-  router.handle("GET", "/healthz", health());
+  health(router);
   router.handle("GET", "/api/v1/bootstrap", snapshot::bootstrap(service));
   for (const std::string_view kind : snapshot::collectionKinds) {
     router.handle("GET", "/api/v1/" + std::string(kind), snapshot::collection(service, kind));
@@ -43,7 +43,7 @@ http::Site publicSite(Service& service) {
   router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service), http::maxBodyBytes);
   router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
   router.upgrade("/ws", feed::websocket(service));
-  router.handle("GET", "/tiles/*", tiles(http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes)));
+  tiles(router, http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes));
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
   return publicPipeline(config.HTTP.Origin, std::move(router), service.Metrics);
 }
@@ -53,8 +53,12 @@ http::Site publicPipeline(const std::string& origin, http::Router router, metric
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
   };
-  return countRequests(metrics, http::Site{http::recoverer(http::secureHeaders(std::move(dispatch))), routes,
-                                           http::originGate(origin)});
+  http::QuickFunc quick = [routes](http::Request& request, http::Response& response) {
+    http::setSecurityHeaders(request, response);
+    return routes->serveQuick(request, response);
+  };
+  return countRequests(metrics, http::Site{http::recoverer(http::secureHeaders(http::compressAnswers(std::move(dispatch)))),
+                                           routes, http::originGate(origin), std::move(quick)});
 }
 
 }  // namespace wardmere::api::site

@@ -31,27 +31,48 @@ std::string tileExtension(std::string_view rest) {
 
 }  // namespace
 
-http::HandlerFunc health() {
-  return [](http::Request&, http::Response& response) {
+void health(http::Router& router) {
+  const auto answer = [](http::Request&, http::Response& response) {
     std::string json;
     JsonWriter(json).beginObject().key("status").string("ok").endObject();
     http::writeEncoded(response, 200, std::move(json));
+    return true;
   };
+  router.handleQuick("GET", "/healthz", answer, [answer](http::Request& request, http::Response& response) {
+    answer(request, response);
+  });
 }
 
-http::HandlerFunc tiles(std::shared_ptr<const http::FileSystem> tileFiles) {
-  return [tileFiles = std::move(tileFiles)](http::Request& request, http::Response& response) {
-    static constexpr std::array<std::string_view, 4> images{".png", ".jpg", ".jpeg", ".webp"};
-    const std::string_view rest = request.param("*");
-    const std::string extension = tileExtension(rest);
-    if (std::find(images.begin(), images.end(), extension) == images.end()) {
-      http::notFound(response);
-      return;
-    }
-    response.headers.set("Cache-Control", "public, max-age=86400");
-    const std::string name = fileName(rest);
-    http::serveFile(request, response, name, tileFiles->open(name));
-  };
+Tiles::Tiles(std::shared_ptr<const http::FileSystem> files) : files_(std::move(files)) {}
+
+bool Tiles::serve(http::Request& request, http::Response& response, bool quickly) const {
+  static constexpr std::array<std::string_view, 4> images{".png", ".jpg", ".jpeg", ".webp"};
+  const std::string_view rest = request.param("*");
+  const std::string extension = tileExtension(rest);
+  if (std::find(images.begin(), images.end(), extension) == images.end()) {
+    http::notFound(response);
+    return true;
+  }
+  const std::string name = fileName(rest);
+  std::expected<http::OpenedFile, http::OpenError> file = std::unexpected(http::OpenError::missing);
+  if (quickly) {
+    auto cached = files_->openIfCached(name);
+    if (!cached) return false;
+    file = std::move(*cached);
+  } else {
+    file = files_->open(name);
+  }
+  response.headers.set("Cache-Control", "public, max-age=86400");
+  http::serveFile(request, response, name, std::move(file));
+  return true;
+}
+
+void tiles(http::Router& router, std::shared_ptr<const http::FileSystem> tileFiles) {
+  auto served = std::make_shared<const Tiles>(std::move(tileFiles));
+  router.handleQuick(
+      "GET", "/tiles/*",
+      [served](http::Request& request, http::Response& response) { return served->serve(request, response, true); },
+      [served](http::Request& request, http::Response& response) { served->serve(request, response, false); });
 }
 
 http::HandlerFunc frontend(std::shared_ptr<const http::FileSystem> assets) {
@@ -62,6 +83,8 @@ http::HandlerFunc frontend(std::shared_ptr<const http::FileSystem> assets) {
     }
     const std::string name = fileName(request.path);
     if (auto file = assets->open(name); file) {
+      // Names under assets/ carry their content's hash: a new build is a new name.
+      if (name.starts_with("assets/")) response.headers.set("Cache-Control", "public, max-age=31536000, immutable");
       http::serveFile(request, response, name, std::move(file));
       return;
     }
@@ -76,10 +99,11 @@ http::HandlerFunc frontend(std::shared_ptr<const http::FileSystem> assets) {
       http::fail(response, 503, "Frontend build missing");
       return;
     }
-    response.status = 200;
+    // Always revalidated, so that a new build is seen at once; its tag makes
+    // that cheap.
     response.headers.set("Content-Type", "text/html; charset=utf-8");
     response.headers.set("Cache-Control", "no-cache");
-    response.body.assign(shell->data());
+    http::serveContent(request, response, "index.html", std::move(*shell));
   };
 }
 

@@ -59,6 +59,15 @@ bool holds(const Snapshot& snapshot, const Member& member) {
   return member.catalogPart == nullptr || snapshot.catalog.*member.catalogPart != nullptr;
 }
 
+void writeValue(JsonWriter& writer, const Snapshot& snapshot, const Member& member, std::vector<Splice>* splices) {
+  if (splices == nullptr || member.catalogPart == nullptr) {
+    member.write(writer, snapshot);
+    return;
+  }
+  writer.raw({});  // the separator before the value, and nothing more
+  splices->push_back({writer.out().size(), snapshot.catalog.*member.catalogPart});
+}
+
 }  // namespace
 
 Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogForm form) {
@@ -87,29 +96,21 @@ Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogF
   return out;
 }
 
-void writeJson(JsonWriter& writer, const Snapshot& snapshot) {
+void writeJson(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices) {
   writer.beginObject();
   for (const Member& member : members) {
     if (!holds(snapshot, member)) continue;
     writer.key(member.key);
-    member.write(writer, snapshot);
+    writeValue(writer, snapshot, member, splices);
   }
   writer.endObject();
 }
 
-bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key) {
+bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key, std::vector<Splice>* splices) {
   const auto* member = std::find_if(std::begin(members), std::end(members), [key](const Member& m) { return m.key == key; });
   if (member == std::end(members) || !holds(snapshot, *member)) return false;
-  member->write(writer, snapshot);
+  writeValue(writer, snapshot, *member, splices);
   return true;
-}
-
-std::size_t encodedSizeHint(const Snapshot& snapshot) {
-  std::size_t size = 65536;
-  for (const auto& part : {snapshot.catalog.pois, snapshot.catalog.lootTables, snapshot.catalog.lootEntries}) {
-    if (part) size += part->size();
-  }
-  return size;
 }
 
 }  // namespace wardmere::api::snapshot

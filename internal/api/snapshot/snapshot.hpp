@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,14 +39,19 @@ enum class CatalogForm { full, compact, none };
 // database. Fails only when the markers cannot be listed.
 Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
 
-// The whole object, keys in ascending byte order.
-void writeJson(JsonWriter& writer, const Snapshot& snapshot);
+// A catalog part left out of the written text, to be put back at `offset`:
+// the part's bytes (and their compressed forms) are shared by every answer.
+struct Splice {
+  std::size_t offset;
+  std::shared_ptr<const std::string> part;
+};
+
+// The whole object, keys in ascending byte order. With `splices`, catalog
+// parts are not written but listed there.
+void writeJson(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices = nullptr);
 
 // Writes the value of one key; false for a key the snapshot does not hold.
-bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key);
-
-// Room to reserve for the encoded snapshot: its catalog part and some more,
-// so the large answer is not copied as it grows.
-std::size_t encodedSizeHint(const Snapshot& snapshot);
+bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key,
+                 std::vector<Splice>* splices = nullptr);
 
 }  // namespace wardmere::api::snapshot

@@ -93,7 +93,8 @@ TEST_F(PublicTest, RoutesFallThroughAsTheTableSays) {
             {"GET", "/", {}, 200, shell, html, "no-cache"},
             {"GET", "/some/client/route", {}, 200, shell, html, "no-cache"},
             {"GET", "/assets", {}, 200, shell, html, "no-cache"},
-            {"GET", "/assets/app.js", {}, 200, "console.log(1)", "text/javascript; charset=utf-8", ""},
+            {"GET", "/assets/app.js", {}, 200, "console.log(1)", "text/javascript; charset=utf-8",
+             "public, max-age=31536000, immutable"},
             {"GET", "/assets/missing.js", {}, 404, notFound, plain, ""},
         });
 }
@@ -194,7 +195,8 @@ TEST_F(MissingShellTest, AnswersFrontendBuildMissingButServesExistingFiles) {
         {
             {"GET", "/", {}, 503, "{\"error\":\"Frontend build missing\"}\n", json, ""},
             {"GET", "/map", {}, 503, "{\"error\":\"Frontend build missing\"}\n", json, ""},
-            {"GET", "/assets/app.js", {}, 200, "console.log(1)", "text/javascript; charset=utf-8", ""},
+            {"GET", "/assets/app.js", {}, 200, "console.log(1)", "text/javascript; charset=utf-8",
+             "public, max-age=31536000, immutable"},
         });
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "internal/http/content_coding.hpp"
+
+namespace wardmere::http {
+
+// Levels: the best ones for what is compressed once and kept, quicker ones for
+// what is compressed per answer.
+inline constexpr int gzipBest = 9;
+inline constexpr int gzipPerAnswer = 6;
+inline constexpr int brotliBest = 11;
+inline constexpr int brotliPerAnswer = 5;
+
+std::string gzip(std::string_view data, int level = gzipPerAnswer);
+std::string brotli(std::string_view data, int quality = brotliPerAnswer);
+// The body in `coding` at the per-answer level; identity returns it as it is.
+std::string encode(std::string_view data, Coding coding);
+
+// Bytes deflated on their own and ended on a byte boundary without closing
+// the stream, so that they can stand anywhere inside a gzip member: built once
+// for bytes that many answers carry, then joined into each.
+struct DeflatedPart {
+  std::string deflated;
+  std::uint32_t crc = 0;
+  std::size_t length = 0;
+};
+DeflatedPart deflatePart(std::string_view data, int level = gzipBest);
+
+// One gzip member made of pieces: plain bytes are deflated as they come,
+// deflated parts are copied in. Back references never cross a piece, so each
+// piece decodes the same wherever it stands.
+class GzipJoiner {
+ public:
+  explicit GzipJoiner(int level = gzipPerAnswer);
+  ~GzipJoiner();
+  GzipJoiner(const GzipJoiner&) = delete;
+  GzipJoiner& operator=(const GzipJoiner&) = delete;
+
+  void append(std::string_view plain);
+  void append(const DeflatedPart& part);
+  // The whole member; the joiner is spent.
+  std::string finish();
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> stream_;
+  std::string out_;
+  std::uint32_t crc_;
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace wardmere::http
