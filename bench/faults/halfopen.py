@@ -187,7 +187,9 @@ def run(build, folder, count, kinds, raised):
                          else "NOT within %d s" % SETTLE_SECONDS))
         for (kind, answer), number in sorted(answered.items()):
             print("%s:   %-15s %5d  %s" % (name, kind, number, answer))
-        total_refused = sum(number for (_, answer), number in answered.items() if answer.endswith(REFUSED.decode()))
+        # A 503 from the viewer cap also ends the connection, which frees its place.
+        total_refused = sum(number for (_, answer), number in answered.items()
+                            if answer.endswith(REFUSED.decode()) or " 503 " in answer)
         for probe in probes:
             print("%s: /healthz from %s: %s" % (name, probe.source, probe.summary()))
         if back is None:
