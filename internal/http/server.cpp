@@ -288,15 +288,23 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
   // Runs `work` on the handler pool and resumes on the connection's loop.
   asio::awaitable<void> onHandlerThread(const std::function<void()>& work) {
+    // What the work throws is thrown again here, in the caller's coroutine:
+    // escaping a pool thread, it would end the process.
+    std::exception_ptr thrown;
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-        [this, &work](auto resume) {
+        [this, &work, &thrown](auto resume) {
           auto pending = std::make_shared<decltype(resume)>(std::move(resume));
-          handlers.post([&work, pending] {
-            work();
+          handlers.post([&work, &thrown, pending] {
+            try {
+              work();
+            } catch (...) {
+              thrown = std::current_exception();
+            }
             asio::post(std::move(*pending));
           });
         },
         asio::use_awaitable);
+    if (thrown) std::rethrow_exception(thrown);
   }
 
   // Closes without losing the answer: a close with unread request bytes would

@@ -21,8 +21,9 @@ struct UpgradeRequest {
   boost::beast::http::request<boost::beast::http::string_body> request;
   std::string remoteAddress;
   // Runs the work on the server's handler threads and resumes on the
-  // connection's loop; the work stays valid until then. The server joins those
-  // threads before its loops go, so nothing comes back to a loop that is gone.
+  // connection's loop, throwing there what the work threw; the work stays
+  // valid until then. The server joins those threads before its loops go, so
+  // nothing comes back to a loop that is gone.
   std::function<boost::asio::awaitable<void>(const std::function<void()>& work)> blocking;
 };
 

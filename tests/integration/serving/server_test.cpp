@@ -62,6 +62,19 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     co_await boost::asio::async_write(taken.stream, boost::asio::buffer(reply), boost::asio::use_awaitable);
   };
   router.upgrade("/ws", upgrade);
+  // Blocking work that throws: the throw comes back to the handler.
+  auto throwing = std::make_shared<UpgradeHandler>();
+  throwing->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
+    std::string caught = "nothing";
+    try {
+      co_await taken.blocking([] { throw std::runtime_error("work fault"); });
+    } catch (const std::exception& error) {
+      caught = error.what();
+    }
+    const std::string reply = "HTTP/1.1 101 Switching Protocols\r\nX-Caught: " + caught + "\r\n\r\n";
+    co_await boost::asio::async_write(taken.stream, boost::asio::buffer(reply), boost::asio::use_awaitable);
+  };
+  router.upgrade("/ws-throwing", throwing);
   return api::site::publicPipeline("http://localhost:3000", std::move(router), unread);
 }
 
@@ -200,6 +213,14 @@ TEST(ServerTest, UpgradeRoutesTakeTheConnectionOver) {
   EXPECT_EQ(reply->header("X-Seen"), "websocket");
   // The handler's end closes the connection.
   EXPECT_TRUE(client.closedWithin(2s));
+  // Blocking work that throws: the handler catches the throw on its own
+  // loop, and the server goes on.
+  Client throwing(running.address());
+  throwing.send("GET /ws-throwing HTTP/1.1\r\nHost: t\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n");
+  auto caught = throwing.read();
+  ASSERT_TRUE(caught);
+  EXPECT_EQ(caught->header("X-Caught"), "work fault");
+  EXPECT_EQ(testing::fetch(running.address(), "GET", "/echo").status, 200u);
   // Other methods on the path are not taken over.
   EXPECT_EQ(testing::fetch(running.address(), "POST", "/ws", {{"Origin", "http://localhost:3000"}}).status, 405u);
 }
