@@ -34,10 +34,19 @@ std::string script(std::size_t size) {
 }
 
 // A static web client folder with a large and a small script, and a tile
-// folder with a large image; the demo world behind the API.
+// folder with a large image; behind the API a world of players shown exactly,
+// whose bootstrap is worth compressing.
 class CompressionTest : public ::testing::Test {
  protected:
-  CompressionTest() : fixture(makeConfig()), running(api::site::publicSite(*fixture.service)) {}
+  CompressionTest() : fixture(makeConfig()), running(api::site::publicSite(*fixture.service)) {
+    api::State state;
+    state.Players.emplace();
+    for (int i = 0; i < 20; ++i) {
+      state.Players->push_back({.ID = "p" + std::to_string(i), .Username = "Player " + std::to_string(i),
+                                .X = 1000.0 + i, .Y = 2000.0 + i, .Alive = true});
+    }
+    if (!fixture.service->apply(std::move(state), true)) throw std::runtime_error("world not stored");
+  }
 
   config::Config makeConfig() {
     std::filesystem::create_directories(root.file("web/assets"));
@@ -47,7 +56,7 @@ class CompressionTest : public ::testing::Test {
     wardmere::testing::writeTextFile(root.file("web/assets/small.js"), "console.log(1)");
     wardmere::testing::writeTextFile(root.file("tiles/0/0.png"), image);
     config::Config config;
-    config.Demo = true;
+    config.Privacy.PublicPlayers = "exact";
     config.Map.Tiles = root.file("tiles");
     config.HTTP.Static = root.file("web");
     return config;
@@ -62,13 +71,6 @@ class CompressionTest : public ::testing::Test {
 };
 
 TEST_F(CompressionTest, EveryAcceptedCodingDecodesToTheIdentityBytes) {
-  // The demo world fills in and moves on its own: wait until its answer is
-  // worth compressing.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (fetch(running.address(), "GET", "/api/v1/bootstrap").body.size() < 1024 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
   const std::string bootstrap = fetch(running.address(), "GET", "/api/v1/bootstrap").body;
   ASSERT_GT(bootstrap.size(), 1024u);
   const struct {
@@ -76,15 +78,8 @@ TEST_F(CompressionTest, EveryAcceptedCodingDecodesToTheIdentityBytes) {
   } answers[] = {{"/assets/large.js"}, {"/api/v1/bootstrap"}};
   for (const auto& answer : answers) {
     for (const std::string& accepted : acceptedCodings) {
-      // The demo world moves on its own: a try counts when it stood still
-      // around the coded answer.
-      std::string identity;
-      Reply reply;
-      for (int attempt = 0; attempt < 20; ++attempt) {
-        identity = fetch(running.address(), "GET", answer.target).body;
-        reply = fetch(running.address(), "GET", answer.target, {{"Accept-Encoding", accepted}});
-        if (fetch(running.address(), "GET", answer.target).body == identity) break;
-      }
+      const std::string identity = fetch(running.address(), "GET", answer.target).body;
+      const Reply reply = fetch(running.address(), "GET", answer.target, {{"Accept-Encoding", accepted}});
       const std::string what = answer.target + " with " + accepted;
       EXPECT_EQ(reply.status, 200u) << what;
       EXPECT_EQ(reply.header("Vary"), "Accept-Encoding") << what;
