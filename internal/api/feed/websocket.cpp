@@ -356,7 +356,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     while (true) {
       if (done) co_return;
       signalled->store(false);
-      const Subscriber::Taken taken = subscription.queue().takeAll();
+      const Subscriber::Taken taken = subscription.queue().takeBatch();
       if (!taken.events.empty()) {
         std::vector<EventPtr> frames;
         std::shared_ptr<const std::string> shared;
@@ -364,8 +364,8 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         co_await blocking([&] {
           // One look at the sign-in serves the whole batch: it is taken at once,
           // after its last event was published, so a change before any of its
-          // events shows in that look. Connections that took everything queued
-          // end at the same event and share the look.
+          // events shows in that look. Connections at the same publication end
+          // at the same event and share the look.
           const Viewer viewer = viewers->resolve(taken.events.back());
           if (idOf(viewer) != initialUser) {
             signedOut = true;

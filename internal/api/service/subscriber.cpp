@@ -41,17 +41,21 @@ Subscriber::Next Subscriber::take() {
   return next;
 }
 
-Subscriber::Taken Subscriber::takeAll() {
-  Taken all;
+Subscriber::Taken Subscriber::takeBatch() {
+  Taken next;
   std::lock_guard lock(mutex_);
-  if (size_ == 1 && taken_ == 0) all.whole = ring_[head_];
-  while (size_ > 0) {
-    const auto& batch = *ring_[head_];
-    all.events.insert(all.events.end(), batch.begin() + static_cast<std::ptrdiff_t>(taken_), batch.end());
+  if (size_ > 0) {
+    const Batch& front = ring_[head_];
+    if (taken_ == 0) {
+      next.whole = front;
+      next.events = *front;
+    } else {
+      next.events.assign(front->begin() + static_cast<std::ptrdiff_t>(taken_), front->end());
+    }
     popFront();
   }
-  all.closed = closed_;
-  return all;
+  next.closed = closed_ && size_ == 0;
+  return next;
 }
 
 }  // namespace wardmere::api

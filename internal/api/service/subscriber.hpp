@@ -46,13 +46,15 @@ class Subscriber {
   };
   Next take();
 
-  // Everything queued at once, in order.
+  // What is left of the first publication queued, so that a viewer far
+  // behind works through its backlog one publication at a time and never
+  // holds more than one at once.
   struct Taken {
     std::vector<EventPtr> events;
-    Batch whole;  // when the events are exactly one batch, that batch
+    Batch whole;  // when the events are the whole publication, that batch
     bool closed;  // nothing more will ever come
   };
-  Taken takeAll();
+  Taken takeBatch();
 
  private:
   void wake() const {

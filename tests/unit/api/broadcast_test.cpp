@@ -78,26 +78,39 @@ TEST(BroadcastTest, EachSnapshotIsOneQueueEntryWhateverItsSize) {
   EXPECT_TRUE(idle->take().closed);
 }
 
-TEST(BroadcastTest, TakeAllHandsOverWhatIsQueuedInOrder) {
+TEST(BroadcastTest, TakeBatchHandsOverOnePublicationAtATimeInOrder) {
   Subscriber queue;
-  ASSERT_TRUE(queue.tryPush(std::make_shared<const std::vector<EventPtr>>(
-      std::vector<EventPtr>{numbered(0), numbered(1), numbered(2)})));
+  const auto first = std::make_shared<const std::vector<EventPtr>>(
+      std::vector<EventPtr>{numbered(0), numbered(1), numbered(2)});
+  ASSERT_TRUE(queue.tryPush(first));
   ASSERT_TRUE(queue.tryPush(std::make_shared<const std::vector<EventPtr>>()));  // nothing queued
   ASSERT_TRUE(queue.tryPush(numbered(3)));
+  const auto texts = [](const Subscriber::Taken& taken) {
+    std::vector<std::string> out;
+    for (const auto& event : taken.events) out.push_back(std::get<RawJSON>(event->Data).Text);
+    return out;
+  };
   EXPECT_EQ(std::get<RawJSON>(queue.take().event->Data).Text, "0");
-  auto all = queue.takeAll();
-  std::vector<std::string> texts;
-  for (const auto& event : all.events) texts.push_back(std::get<RawJSON>(event->Data).Text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_FALSE(all.whole);  // part of one batch and another
-  EXPECT_FALSE(all.closed);
+  auto next = queue.takeBatch();
+  EXPECT_EQ(texts(next), (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(next.whole);  // the rest of a publication, not all of it
+  EXPECT_FALSE(next.closed);
+  next = queue.takeBatch();
+  EXPECT_EQ(texts(next), (std::vector<std::string>{"3"}));
+  EXPECT_TRUE(next.whole);
   const auto one = std::make_shared<const std::vector<EventPtr>>(std::vector<EventPtr>{numbered(4), numbered(5)});
   ASSERT_TRUE(queue.tryPush(one));
-  EXPECT_EQ(queue.takeAll().whole, one);
+  ASSERT_TRUE(queue.tryPush(numbered(6)));
   queue.close();
-  all = queue.takeAll();
-  EXPECT_TRUE(all.events.empty());
-  EXPECT_TRUE(all.closed);
+  next = queue.takeBatch();
+  EXPECT_EQ(next.whole, one);
+  EXPECT_FALSE(next.closed) << "closed before what is queued was taken";
+  next = queue.takeBatch();
+  EXPECT_EQ(texts(next), (std::vector<std::string>{"6"}));
+  EXPECT_TRUE(next.closed);
+  next = queue.takeBatch();
+  EXPECT_TRUE(next.events.empty());
+  EXPECT_TRUE(next.closed);
 }
 
 TEST(BroadcastTest, QueueKeepsOrderAcrossThreads) {
