@@ -22,7 +22,10 @@ test: build
 	ctest --preset release -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# in build/sanitize (a separate, slower build; not part of make test).
+# in build/sanitize (a separate, slower build; not part of make test). The test
+# preset turns off ASan's alloc-dealloc check, which GCC 12's libstdc++ trips
+# in std::stable_sort's temporary buffer, and leaves out the package test,
+# which is about the release build's package.
 sanitize: web
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)

@@ -84,10 +84,12 @@ TEST(SimulateWorldTest, PlayersWalkBetweenTheGivenPlaces) {
     }
     return false;
   };
-  for (const auto& house : *world.step(start + 1s).Safehouses) EXPECT_TRUE(near(house.X, house.Y)) << house.ID;
+  const auto first = world.step(start + 1s);
+  for (const auto& house : *first.Safehouses) EXPECT_TRUE(near(house.X, house.Y)) << house.ID;
   // On their way from place to place they stay inside the box the places span.
   for (int second = 2; second < 4000; second += 50) {
-    for (const auto& player : *world.step(start + std::chrono::seconds(second)).Players) {
+    const auto state = world.step(start + std::chrono::seconds(second));
+    for (const auto& player : *state.Players) {
       ASSERT_GE(player.X, -50006);
       ASSERT_LE(player.X, 906);
       ASSERT_GE(player.Y, 394);
