@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "internal/common/thread_state.hpp"
+
 namespace wardmere::http {
 
 namespace {
@@ -10,8 +12,8 @@ constexpr auto extraIdleLimit = std::chrono::seconds(1);
 
 }  // namespace
 
-HandlerPool::HandlerPool(unsigned core, unsigned maximum, std::chrono::milliseconds patience)
-    : maximum_(std::max({core, maximum, 1u})), patience_(patience) {
+HandlerPool::HandlerPool(unsigned core, unsigned maximum, std::chrono::milliseconds patience, unsigned processors)
+    : maximum_(std::max({core, maximum, 1u})), processors_(std::max(processors, 1u)), patience_(patience) {
   std::lock_guard lock(mutex_);
   for (unsigned i = 0; i < std::max(core, 1u); ++i) start(false);
   watcher_ = std::thread([this] { watch(); });
@@ -23,7 +25,7 @@ void HandlerPool::start(bool extra) {
   ++running_;
   std::thread thread([this, extra] { work(extra); });
   const auto id = thread.get_id();
-  threads_.emplace(id, std::move(thread));
+  threads_[id].thread = std::move(thread);
 }
 
 void HandlerPool::post(std::function<void()> work) {
@@ -39,6 +41,8 @@ void HandlerPool::post(std::function<void()> work) {
 
 void HandlerPool::work(bool extra) {
   std::unique_lock lock(mutex_);
+  Worker& self = threads_[std::this_thread::get_id()];
+  self.systemId = threads::currentId();
   while (true) {
     if (queue_.empty()) {
       if (stopping_) break;
@@ -55,10 +59,12 @@ void HandlerPool::work(bool extra) {
     }
     Item item = std::move(queue_.front());
     queue_.pop_front();
+    self.busy = true;
     lock.unlock();
     item.work();
     item.work = nullptr;  // its captures go before the lock is taken again
     lock.lock();
+    self.busy = false;
   }
   --running_;
   finished_.push_back(std::this_thread::get_id());
@@ -71,16 +77,30 @@ void HandlerPool::watch() {
     changed_.wait_for(lock, patience_);
     for (const auto id : finished_) {
       if (auto found = threads_.find(id); found != threads_.end()) {
-        found->second.join();
+        found->second.thread.join();
         threads_.erase(found);
       }
     }
     finished_.clear();
-    if (!stopping_ && idle_ == 0 && running_ < maximum_ && !queue_.empty() &&
-        Clock::now() - queue_.front().queued >= patience_) {
-      start(true);
-    }
+    if (wantsThread() && processorsToSpare(lock) && wantsThread()) start(true);
   }
+}
+
+bool HandlerPool::wantsThread() const {
+  return !stopping_ && idle_ == 0 && running_ < maximum_ && !queue_.empty() &&
+         Clock::now() - queue_.front().queued >= patience_;
+}
+
+bool HandlerPool::processorsToSpare(std::unique_lock<std::mutex>& lock) {
+  std::vector<long> busy;
+  for (const auto& [id, worker] : threads_) {
+    if (worker.busy) busy.push_back(worker.systemId);
+  }
+  lock.unlock();
+  // A thread whose state is not known counts as blocked: the pool grows.
+  const auto running = std::ranges::count_if(busy, [](long id) { return threads::runnable(id).value_or(false); });
+  lock.lock();
+  return static_cast<unsigned>(running) < processors_;
 }
 
 unsigned HandlerPool::threads() {
@@ -101,7 +121,7 @@ void HandlerPool::join() {
   changed_.wait(lock, [this] { return running_ == 0; });
   auto threads = std::move(threads_);
   lock.unlock();
-  for (auto& [id, thread] : threads) thread.join();
+  for (auto& [id, worker] : threads) worker.thread.join();
 }
 
 }  // namespace wardmere::http

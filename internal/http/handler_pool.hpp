@@ -13,12 +13,15 @@ namespace wardmere::http {
 
 // The threads that run request handlers, off the I/O threads. A few core
 // threads take the work while they keep up, so a busy server wakes no sleeping
-// thread per request. When queued work has waited longer than `patience` (the
-// running handlers are blocked: hashing, database waits), another thread is
-// added, up to `maximum`; such extra threads leave after a second without work.
+// thread per request. When queued work has waited longer than `patience` and
+// the running handlers are blocked (database waits, a lock) rather than
+// working or waiting for one of the `processors`, another thread is added, up
+// to `maximum`: on a machine short of processors more threads only share the
+// same time more thinly. Such extra threads leave after a second without work.
 class HandlerPool {
  public:
-  HandlerPool(unsigned core, unsigned maximum, std::chrono::milliseconds patience);
+  HandlerPool(unsigned core, unsigned maximum, std::chrono::milliseconds patience,
+              unsigned processors = std::thread::hardware_concurrency());
   // join()
   ~HandlerPool();
   HandlerPool(const HandlerPool&) = delete;
@@ -37,12 +40,21 @@ class HandlerPool {
     std::function<void()> work;
     Clock::time_point queued;
   };
+  struct Worker {
+    std::thread thread;
+    long systemId = 0;
+    bool busy = false;
+  };
 
   void start(bool extra);  // with mutex_ held
   void work(bool extra);
   void watch();
+  bool wantsThread() const;  // with mutex_ held
+  // Whether fewer busy threads than processors are running or ready to run.
+  bool processorsToSpare(std::unique_lock<std::mutex>& lock);
 
   const unsigned maximum_;
+  const unsigned processors_;
   const std::chrono::milliseconds patience_;
   std::mutex mutex_;
   std::condition_variable ready_;
@@ -51,7 +63,7 @@ class HandlerPool {
   unsigned running_ = 0;
   unsigned idle_ = 0;
   bool stopping_ = false;
-  std::map<std::thread::id, std::thread> threads_;
+  std::map<std::thread::id, Worker> threads_;
   std::vector<std::thread::id> finished_;
   std::thread watcher_;
 };

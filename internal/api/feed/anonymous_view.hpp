@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "internal/api/feed/batch_memo.hpp"
@@ -13,12 +14,16 @@ namespace wardmere::api::feed {
 // once per viewer (a copy and an encoding per player and viewer).
 class AnonymousView {
  public:
-  using Seen = std::shared_ptr<const std::vector<Filter::Seen>>;
+  struct Seen {
+    std::vector<Filter::Seen> events;
+    // The frames of every event but the last, for a viewer sent all of them.
+    std::string frames;
+  };
   // Every event of `batch` as seen without a sign-in.
-  Seen get(const Batch& batch, const snapshot::Sight& sight);
+  std::shared_ptr<const Seen> get(const Batch& batch, const snapshot::Sight& sight);
 
  private:
-  BatchMemo<Seen> memo_;  // keyed by the demo flag of the sight
+  BatchMemo<std::shared_ptr<const Seen>> memo_;  // keyed by the demo flag of the sight
 };
 
 }  // namespace wardmere::api::feed

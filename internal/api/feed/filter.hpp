@@ -1,8 +1,8 @@
 #pragma once
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "internal/api/models/models.hpp"
@@ -62,7 +62,8 @@ class Filter {
   EventPtr passSeen(Seen seen);
 
   // Player id → as last shown, for the players shown and not yet told gone.
-  std::unordered_map<std::string, Shown> known_;
+  // Looked up for every event and viewer: kept in one block, not a node each.
+  boost::unordered_flat_map<std::string, Shown> known_;
 };
 
 }  // namespace wardmere::api::feed

@@ -373,13 +373,16 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
           }
           if (!viewer && taken.whole) {
             const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
-            frames = filter.pass(*feed.anonymous.get(taken.whole, sight));
+            const auto seen = feed.anonymous.get(taken.whole, sight);
+            frames = filter.pass(seen->events);
+            // Every event as every such viewer sees it: the bytes they all get.
+            if (frames.size() == seen->events.size()) shared = {seen, &seen->frames};
           } else {
             frames = filter.pass(feed.service, taken.events, viewer);
+            // A whole batch that this viewer gets as published: the bytes every
+            // such viewer gets.
+            if (taken.whole && std::ranges::equal(frames, *taken.whole)) shared = feed.batches.get(taken.whole);
           }
-          // A whole batch that this viewer gets as published: the bytes every
-          // such viewer gets.
-          if (taken.whole && std::ranges::equal(frames, *taken.whole)) shared = feed.batches.get(taken.whole);
         });
         if (!frames.empty()) {
           if (!co_await sendAll(frames, std::move(shared))) co_return;

@@ -42,10 +42,10 @@ TEST(AnonymousViewTest, SharedPassSendsWhatEachViewersOwnPassWould) {
       const auto seen = view.get(batch, sight);
       EXPECT_EQ(view.get(batch, sight), seen) << "worked out again for the same batch";
       const auto expected = framesOf(own.pass(*fixture.service, *batch, std::nullopt));
-      EXPECT_EQ(framesOf(shared.pass(*seen)), expected) << "batch " << i;
+      EXPECT_EQ(framesOf(shared.pass(seen->events)), expected) << "batch " << i;
       // A viewer that arrives later has its own record of what it was shown.
       if (i >= 2) {
-        EXPECT_EQ(framesOf(sharedLater.pass(*seen)), framesOf(ownLater.pass(*fixture.service, *batch, std::nullopt)))
+        EXPECT_EQ(framesOf(sharedLater.pass(seen->events)), framesOf(ownLater.pass(*fixture.service, *batch, std::nullopt)))
             << "batch " << i << ", later viewer";
       }
     }

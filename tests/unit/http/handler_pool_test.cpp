@@ -2,6 +2,7 @@
 // posted before join runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -36,6 +37,26 @@ TEST(HandlerPoolTest, AddsThreadsWhileTheCoreOnesAreBlockedAndDropsThemLater) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (pool.threads() > 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(pool.threads(), 2u);
+}
+
+// Threads that compute gain nothing from more threads beside them when every
+// processor is taken: the queue waits, but the pool stays as it is.
+TEST(HandlerPoolTest, AddsNoThreadsWhileTheBusyOnesTakeEveryProcessor) {
+  HandlerPool pool(1, 8, 10ms, 1);
+  std::atomic<int> done = 0;
+  const auto spin = [&] {
+    const auto until = std::chrono::steady_clock::now() + 100ms;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    ++done;
+  };
+  for (int i = 0; i < 5; ++i) pool.post(spin);
+  unsigned most = 0;
+  while (done < 5) {
+    most = std::max(most, pool.threads());
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(most, 1u);
 }
 
 TEST(HandlerPoolTest, JoinRunsEverythingQueuedAndRefusesLaterWork) {

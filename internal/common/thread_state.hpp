@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+
+namespace wardmere::threads {
+
+// The system's id of the calling thread, for `runnable`; 0 where the system
+// gives none.
+long currentId();
+
+// Whether the thread is on a processor or waiting for one, rather than
+// sleeping or blocked; empty where the system does not tell.
+std::optional<bool> runnable(long id);
+
+}  // namespace wardmere::threads
