@@ -147,6 +147,10 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
   Runtime::Impl& runtime;
   HandlerPool& handlers;
+  // Upgraded connections (the live feed) have threads of their own, made
+  // with the first: their work must not queue behind the slowest requests.
+  std::once_flag upgradedMade;
+  HandlerPool* upgradedHandlers = nullptr;
   const Site site;
   const Limits limits;
   tcp::acceptor acceptor;
@@ -286,15 +290,20 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     return false;
   }
 
-  // Runs `work` on the handler pool and resumes on the connection's loop.
-  asio::awaitable<void> onHandlerThread(const std::function<void()>& work) {
+  HandlerPool& upgradedPool() {
+    std::call_once(upgradedMade, [this] { upgradedHandlers = &runtime.newPool(); });
+    return *upgradedHandlers;
+  }
+
+  // Runs `work` on a handler pool and resumes on the connection's loop.
+  asio::awaitable<void> onHandlerThread(HandlerPool& pool, const std::function<void()>& work) {
     // What the work throws is thrown again here, in the caller's coroutine:
     // escaping a pool thread, it would end the process.
     std::exception_ptr thrown;
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-        [this, &work, &thrown](auto resume) {
+        [&pool, &work, &thrown](auto resume) {
           auto pending = std::make_shared<decltype(resume)>(std::move(resume));
-          handlers.post([&work, &thrown, pending] {
+          pool.post([&work, &thrown, pending] {
             try {
               work();
             } catch (...) {
@@ -424,7 +433,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       if (admit(request, response, crashed)) {
         if (maxBody > 0) request.body = co_await readBody(connection, *parser, buffer, maxBody, start + limits.read);
         if (!quick || !answerQuickly(request, response, crashed)) {
-          co_await onHandlerThread([&] {
+          co_await onHandlerThread(handlers, [&] {
             try {
               site.serve(request, response);
             } catch (...) {
@@ -477,7 +486,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     try {
       // Held here, not passed by value: the handler's frame refers to it.
       UpgradeRequest taken{connection->stream, std::move(request), connection->remote,
-                           [this](const std::function<void()>& work) { return onHandlerThread(work); }};
+                           [this, &pool = upgradedPool()](const std::function<void()>& work) {
+                             return onHandlerThread(pool, work);
+                           }};
       co_await handler.run(taken);
     } catch (...) {
       reportCrash(describe(std::current_exception()));
