@@ -4,11 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/json.hpp>
 #include <functional>
 #include <memory>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +66,17 @@ std::vector<std::string> untilServerState(FeedClient& client) {
   return out;
 }
 
+// A viewer's blocking work that runs and then throws, from its second use on
+// (the first is the look at the players before the first frame).
+boost::asio::awaitable<void> failingAfterFirst(std::function<boost::asio::awaitable<void>(const std::function<void()>&)> run,
+                                               std::shared_ptr<std::atomic<int>> uses, const std::function<void()>& work) {
+  const bool fail = uses->fetch_add(1) >= 1;
+  co_await run([&work, fail] {
+    work();
+    if (fail) throw std::runtime_error("filter failed");
+  });
+}
+
 class FeedTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { shared = new SharedDatabase(accounts); }
@@ -74,10 +87,20 @@ class FeedTest : public ::testing::Test {
 
   // The service served with the public handler (its own /ws keeps the real
   // periods) and a second listener whose feed runs on short ones.
-  void serve(config::Config config, api::feed::Timings timings = {100ms, 400ms, 2000ms}) {
+  // With `failing`, each viewer's blocking work throws after its first use.
+  void serve(config::Config config, api::feed::Timings timings = {100ms, 400ms, 2000ms}, bool failing = false) {
     served = std::make_unique<ServedService>(shared->db(), std::move(config));
     http::Router router;
-    router.upgrade("/ws", api::feed::websocket(served->service(), timings));
+    auto feed = api::feed::websocket(served->service(), timings);
+    if (failing) {
+      feed = std::make_shared<const http::UpgradeHandler>(http::UpgradeHandler{
+          [feed](http::UpgradeRequest& upgrade) -> boost::asio::awaitable<void> {
+            upgrade.blocking = [run = upgrade.blocking, uses = std::make_shared<std::atomic<int>>(0)](
+                                   const std::function<void()>& work) { return failingAfterFirst(run, uses, work); };
+            co_await feed->run(upgrade);
+          }});
+    }
+    router.upgrade("/ws", feed);
     fast = std::make_unique<testing::RunningServer>(
         api::site::publicPipeline(origin, std::move(router), served->service().Metrics));
   }
@@ -363,6 +386,20 @@ TEST_F(FeedTest, ClientThatStopsAnsweringPingsIsClosedAfterTheReadDeadline) {
   const auto message = answering->next();
   ASSERT_TRUE(message);
   EXPECT_TRUE(message->starts_with(R"({"type":"server.state")")) << *message;
+}
+
+TEST_F(FeedTest, ViewerWhoseWorkThrowsLeavesTheSubscribersAndItsPlace) {
+  config::Config config;
+  config.Limits.Viewers = 1;
+  serve(config, {100ms, 400ms, 2000ms}, true);
+  auto failed = connect();
+  publish(served->service(), {player("p-carl", 1)});
+  EXPECT_TRUE(failed->closedWithin(2s));
+  waitForSubscribers(served->service(), 1);
+  // The one viewer's place is free again.
+  --expectedSubscribers;
+  auto next = connect();
+  EXPECT_EQ(subscribers(served->service()), 2u);
 }
 
 TEST_F(FeedTest, StuckClientIsDroppedWithoutHoldingUpOthers) {
