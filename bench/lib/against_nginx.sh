@@ -1,7 +1,7 @@
 # Sourced by the benchmarks that measure the server with wrk beside nginx
 # serving the same bytes: tool checks, the work folder and free ports of
 # work.sh, nginx from a few config lines, and the
-# requests per second of one wrk run.
+# requests per second of one wrk run (with the server's CPU time per request).
 
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -39,8 +39,30 @@ NGINX
   pids+=($!)
 }
 
-# wrk_rate CONNECTIONS URL: requests per second over $seconds with 2 threads.
+# wrk_rate CONNECTIONS URL [WRK OPTIONS]: requests per second over $seconds
+# with 2 threads; wrk's whole report stays in $work/wrk.txt.
 wrk_rate() {
-  wrk -t2 -c"$1" -d"${seconds}s" --latency "$2" > "$work/wrk.txt"
+  local connections="$1" url="$2"
+  shift 2
+  wrk -t2 -c"$connections" -d"${seconds}s" --latency "$@" "$url" > "$work/wrk.txt"
   awk '/Requests\/sec/ {print $2}' "$work/wrk.txt"
+}
+
+# cpu_ticks PID: the user and system CPU time of a process so far, in clock ticks.
+cpu_ticks() {
+  # The fields after the command name, which may hold spaces: utime and stime are the 12th and 13th.
+  sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+
+# wrk_rate_cpu PID CONNECTIONS URL [WRK OPTIONS]: sets `rate` (as wrk_rate
+# gives it) and `cpu`, the CPU time process PID spent per request meanwhile,
+# in microseconds.
+wrk_rate_cpu() {
+  local pid="$1" before after requests
+  shift
+  before="$(cpu_ticks "$pid")"
+  rate="$(wrk_rate "$@")"
+  after="$(cpu_ticks "$pid")"
+  requests="$(awk '/ requests in / {print $1}' "$work/wrk.txt")"
+  cpu="$(awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" 'BEGIN { printf "%.0f", ticks / hz / n * 1e6 }')"
 }
