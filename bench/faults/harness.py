@@ -43,6 +43,9 @@ class Server:
         env = {"PATH": os.environ.get("PATH", ""), "PZ_DATABASE_PATH": self.database,
                "PZ_HTTP_LISTEN": self.http, "PZ_INGEST_LISTEN": self.ingest, "PZ_INGEST_KEY": KEY,
                "PZ_ADMIN_USERNAME": ADMIN[0], "PZ_ADMIN_PASSWORD": ADMIN[1], **self.environment}
+        # A sanitized build keeps the options its test run was given.
+        env.update({name: value for name, value in os.environ.items()
+                    if name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")})
         log = open(os.path.join(self.folder, "server.log"), "ab")
         arguments = [os.path.join(self.build, "bin", "server")] + (["-config", self.config] if self.config else [])
         self.process = subprocess.Popen(arguments, env=env, cwd=self.folder, stdout=log, stderr=log)
