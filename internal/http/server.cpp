@@ -70,9 +70,10 @@ struct Runtime::Impl {
 
   // Each listener's own handler threads, so that one listener's clients can
   // never keep another's handlers waiting.
-  HandlerPool& newPool() {
+  HandlerPool& newPool() { return newPool(coreHandlers, maximumHandlers); }
+  HandlerPool& newPool(unsigned core, unsigned maximum) {
     std::lock_guard lock(poolsMutex);
-    pools.push_back(std::make_unique<HandlerPool>(coreHandlers, maximumHandlers, std::chrono::milliseconds(20)));
+    pools.push_back(std::make_unique<HandlerPool>(core, maximum, std::chrono::milliseconds(20)));
     return *pools.back();
   }
 
@@ -149,6 +150,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   HandlerPool& handlers;
   // Upgraded connections (the live feed) have threads of their own, made
   // with the first: their work must not queue behind the slowest requests.
+  // It waits on nothing slow, so their number is fixed: more threads would
+  // only share the processors more thinly.
   std::once_flag upgradedMade;
   HandlerPool* upgradedHandlers = nullptr;
   const Site site;
@@ -291,7 +294,10 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   }
 
   HandlerPool& upgradedPool() {
-    std::call_once(upgradedMade, [this] { upgradedHandlers = &runtime.newPool(); });
+    std::call_once(upgradedMade, [this] {
+      const unsigned threads = std::max(runtime.coreHandlers, std::thread::hardware_concurrency());
+      upgradedHandlers = &runtime.newPool(threads, threads);
+    });
     return *upgradedHandlers;
   }
 
