@@ -63,8 +63,8 @@ void HandlerPool::work(bool extra) {
     lock.unlock();
     item.work();
     item.work = nullptr;  // its captures go before the lock is taken again
-    lock.lock();
     self.busy = false;
+    lock.lock();
   }
   --running_;
   finished_.push_back(std::this_thread::get_id());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -43,7 +44,9 @@ class HandlerPool {
   struct Worker {
     std::thread thread;
     long systemId = 0;
-    bool busy = false;
+    // Running an item; cleared before the thread waits for the pool's lock
+    // again, so that a wait for the lock is not taken for a blocked handler.
+    std::atomic<bool> busy = false;
   };
 
   void start(bool extra);  // with mutex_ held
