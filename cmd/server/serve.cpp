@@ -1,5 +1,6 @@
 #include "cmd/server/serve.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,12 @@ http::Limits listenerLimits(const config::Config& config, bool ingest) {
   return limits;
 }
 constexpr auto shutdownBudget = 5s;
+
+// Twice as many event loops as processors, at least four: a loop writing a
+// large answer holds every connection on it, and with more loops than
+// processors the system shares the time among them, so live feed frames do
+// not wait behind a reader's bootstrap.
+unsigned eventLoops() { return std::clamp(2 * std::thread::hardware_concurrency(), 4u, 16u); }
 
 // The errors the listeners end with; the first one ends serving.
 class Outcomes {
@@ -64,7 +71,7 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
 
   std::optional<Error> failure;
   {
-    http::Runtime runtime;
+    http::Runtime runtime(eventLoops());
     http::Server pub(runtime, api::site::publicSite(service), listenerLimits(config, false));
     http::Server ing(runtime, api::site::ingestSite(service), listenerLimits(config, true));
     Outcomes outcomes;
