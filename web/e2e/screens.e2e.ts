@@ -69,7 +69,8 @@ describe("screens of the demo world", () => {
     // The subtitle stands beside the link, so that the link's name holds all the text it shows.
     expect(await page.getByRole("link", { name: "Cindervale home" }).textContent()).toBe("CINDERVALE.");
     expect(await page.locator(".brand").textContent()).toBe("CINDERVALE.PROJECT ZOMBOID · LIVE ATLAS");
-    expect(await page.locator(".server-heading").textContent()).toBe("E2E World6 / 64 survivors online");
+    // The count comes with the snapshot's closing state frame, which may land just after the markers.
+    await expect.poll(() => page.locator(".server-heading").textContent()).toBe("E2E World6 / 64 survivors online");
     expect(await page.locator(".pills").textContent()).toBe("Knox CountryBUILD 42DEMO SESSIONIllustrative terrain · not game-world tiles");
     expect(await page.locator(".credit").textContent()).toBe("ORIGINAL DEMO CARTOGRAPHY · WARDMERE");
     expect(await page.locator(".status-bar").textContent()).toBe(
