@@ -56,6 +56,9 @@ struct Runtime::Impl {
   struct Loop {
     asio::io_context io{1};
     asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+    // Made with the loop, so that its descriptors (epoll, its wake-up, its
+    // timer) exist from the start, not from the loop's first connection.
+    asio::steady_timer reactor{io};
     std::thread thread;
   };
   std::vector<std::unique_ptr<Loop>> loops;
