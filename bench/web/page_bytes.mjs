@@ -18,23 +18,16 @@
 //
 //   node bench/web/page_bytes.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path TOP=8 node bench/web/page_bytes.mjs
-import fs from "node:fs";
-import path from "node:path";
 import { TestServer, openBrowser } from "../../web/e2e/harness.mjs";
 import { syntheticCatalog } from "./synthetic_catalog.mjs";
+import { useServerBinary } from "./bench_server.mjs";
 
-const root = path.resolve(import.meta.dirname, "..", "..");
-const server = path.resolve(process.env.WARDMERE_SERVER || path.join(root, "build", "release", "bin", "server"));
 const POIS = 60_000;
 const TOP = Number(process.env.TOP || 6);
 // Requests the page makes after it rendered (tiles, icons) are let in before the count closes.
 const SETTLE_MS = 1500;
 
-if (!fs.existsSync(server)) {
-  console.log(`page_bytes: server binary not found at ${server}`);
-  process.exit(1);
-}
-process.env.WARDMERE_SERVER = server;
+useServerBinary("page_bytes");
 process.env.WARDMERE_E2E_EMBEDDED = "1";
 
 const worlds = [

@@ -5,28 +5,18 @@
 //
 //   node bench/web/poi_layer.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path node bench/web/poi_layer.mjs
-import { spawnSync } from "node:child_process";
-import fs from "node:fs";
-import path from "node:path";
 import { TestServer, openBrowser } from "../../web/e2e/harness.mjs";
 import { syntheticCatalog } from "./synthetic_catalog.mjs";
+import { buildWebClient, useServerBinary } from "./bench_server.mjs";
 
-const root = path.resolve(import.meta.dirname, "..", "..");
-const web = path.join(root, "web");
-const server = path.resolve(process.env.WARDMERE_SERVER || path.join(root, "build", "release", "bin", "server"));
 const POIS = Number(process.env.POIS || 60_000);
 const PANS = 50;
 
-if (!fs.existsSync(server)) {
-  console.log(`poi_layer: server binary not found at ${server}`);
-  process.exit(1);
-}
-process.env.WARDMERE_SERVER = server;
+useServerBinary("poi_layer");
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
 
-const built = spawnSync(path.join(web, "node_modules", ".bin", "vite"), ["build", "--logLevel", "warn"], { cwd: web, stdio: "inherit" });
-if (built.status !== 0) process.exit(built.status ?? 1);
+buildWebClient();
 
 const testServer = await TestServer.create({ demo: false, catalog: syntheticCatalog(POIS) });
 const browser = await openBrowser({ width: 1400, height: 900 });

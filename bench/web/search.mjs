@@ -19,15 +19,10 @@
 //   node bench/web/search.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path RUNS=5 node bench/web/search.mjs
 //   TRACE=1 RUNS=3 node bench/web/search.mjs
-import { spawnSync } from "node:child_process";
-import fs from "node:fs";
-import path from "node:path";
 import { TestServer, openBrowser } from "../../web/e2e/harness.mjs";
 import { syntheticCatalog } from "./synthetic_catalog.mjs";
+import { buildWebClient, useServerBinary } from "./bench_server.mjs";
 
-const root = path.resolve(import.meta.dirname, "..", "..");
-const web = path.join(root, "web");
-const server = path.resolve(process.env.WARDMERE_SERVER || path.join(root, "build", "release", "bin", "server"));
 const POIS = Number(process.env.POIS || 60_000);
 const RUNS = Number(process.env.RUNS || 5);
 const WORD = "axe";
@@ -35,14 +30,9 @@ const SETTLE_MS = 300;
 const TRACE = process.env.TRACE === "1";
 const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8", "disabled-by-default-v8.gc", "toplevel", "blink.user_timing"];
 
-if (!fs.existsSync(server)) {
-  console.log(`search: server binary not found at ${server}`);
-  process.exit(1);
-}
-process.env.WARDMERE_SERVER = server;
+useServerBinary("search");
 
-const built = spawnSync(path.join(web, "node_modules", ".bin", "vite"), ["build", "--logLevel", "warn"], { cwd: web, stdio: "inherit" });
-if (built.status !== 0) process.exit(built.status ?? 1);
+buildWebClient();
 
 /** Watches the page: the last keystroke, completion of the list, long tasks. */
 function instrument() {
