@@ -124,22 +124,30 @@ free_port() {
   done
   return 1
 }
-http_port="$(free_port)"
-ingest_port="$(free_port)"
 key="package-test-ingest-key-0123456789abcdef"
-(
-  cd "$state" &&
-    exec env -u PZ_DEMO -u PZ_DATABASE_PATH -u PZ_CATALOG -u PZ_STATE_FILE -u PZ_STATIC_DIR \
-      PZ_INGEST_KEY="$key" PZ_HTTP_LISTEN="127.0.0.1:$http_port" PZ_INGEST_LISTEN="127.0.0.1:$ingest_port" \
-      "$root/usr/bin/wardmere-server" -config "$root/etc/wardmere/config.yaml"
-) >"$scratch/server.log" 2>&1 &
-server_pid=$!
-
+# A port found free may be taken by a test running beside this one before the
+# server binds it: then the server is started again on other ports.
 listening=no
-for _ in $(seq 100); do
-  if grep -qs '"msg":"server listening"' "$scratch/server.log"; then listening=yes; break; fi
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
+for _ in 1 2 3; do
+  http_port="$(free_port)"
+  ingest_port="$(free_port)"
+  (
+    cd "$state" &&
+      exec env -u PZ_DEMO -u PZ_DATABASE_PATH -u PZ_CATALOG -u PZ_STATE_FILE -u PZ_STATIC_DIR \
+        PZ_INGEST_KEY="$key" PZ_HTTP_LISTEN="127.0.0.1:$http_port" PZ_INGEST_LISTEN="127.0.0.1:$ingest_port" \
+        "$root/usr/bin/wardmere-server" -config "$root/etc/wardmere/config.yaml"
+  ) >"$scratch/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    if grep -qs '"msg":"server listening"' "$scratch/server.log"; then listening=yes; break; fi
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$listening" = yes ] && break
+  kill "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+  grep -qs "address already in use" "$scratch/server.log" || break
 done
 if [ "$listening" != yes ]; then
   cat "$scratch/server.log"
