@@ -17,29 +17,30 @@ Filter::Shown::Shown(const Player& player)
       Faction(player.Faction) {}
 
 void Filter::prime(const Service& service, const World& world, const Viewer& viewer) {
+  auto known = std::make_shared<Known>();
   for (const auto& [id, player] : world.players) {
     if (const auto shown = snapshot::visiblePlayer(service, world, player, viewer)) {
-      known_.insert_or_assign(id, Shown(*shown));
+      known->insert_or_assign(id, Shown(*shown));
     }
   }
+  known_ = std::move(known);
 }
 
-std::vector<EventPtr> Filter::pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer) {
-  const snapshot::Sight sight{service.Config.Privacy, service.world()->demo};
+std::vector<EventPtr> Filter::pass(Known& known, const snapshot::Sight& sight, const std::vector<EventPtr>& events,
+                                   const Viewer& viewer) {
   std::vector<EventPtr> out;
   out.reserve(events.size());
   for (const EventPtr& event : events) {
-    if (auto shown = passSeen(see(sight, event, viewer))) out.push_back(std::move(shown));
+    if (auto shown = passSeen(known, see(sight, event, viewer))) out.push_back(std::move(shown));
   }
   return out;
 }
 
-std::vector<EventPtr> Filter::pass(const std::vector<Seen>& seen) {
-  std::vector<EventPtr> out;
-  out.reserve(seen.size());
-  for (const Seen& one : seen) {
-    if (auto shown = passSeen(one)) out.push_back(std::move(shown));
-  }
+std::vector<EventPtr> Filter::pass(const snapshot::Sight& sight, const std::vector<EventPtr>& events,
+                                   const Viewer& viewer) {
+  auto known = std::make_shared<Known>(*known_);
+  auto out = pass(*known, sight, events, viewer);
+  known_ = std::move(known);
   return out;
 }
 
@@ -57,10 +58,10 @@ Filter::Seen Filter::see(const snapshot::Sight& sight, const EventPtr& event, co
   return {makeEvent("player.left", PlayerRef{player->ID}), std::nullopt};
 }
 
-EventPtr Filter::passSeen(Seen seen) {
+EventPtr Filter::passSeen(Known& known, Seen seen) {
   if (seen.shown) {
     const auto& id = std::get<Player>(seen.event->Data).ID;
-    const auto [entry, fresh] = known_.try_emplace(id, *seen.shown);
+    const auto [entry, fresh] = known.try_emplace(id, *seen.shown);
     if (!fresh) {
       if (entry->second == *seen.shown && seen.event->Type != "player.joined") return nullptr;
       entry->second = std::move(*seen.shown);
@@ -69,9 +70,9 @@ EventPtr Filter::passSeen(Seen seen) {
   }
   if (seen.event->Type == "player.left") {
     const auto* gone = std::get_if<PlayerRef>(&seen.event->Data);
-    const auto entry = gone ? known_.find(gone->ID) : known_.end();
-    if (entry == known_.end()) return nullptr;
-    known_.erase(entry);
+    const auto entry = gone ? known.find(gone->ID) : known.end();
+    if (entry == known.end()) return nullptr;
+    known.erase(entry);
   }
   return std::move(seen.event);
 }

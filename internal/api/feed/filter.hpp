@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class Filter {
     bool operator==(const Shown&) const = default;
   };
 
+  // Player id → as last shown, for the players shown and not yet told gone.
+  // Looked up for every event and viewer: kept in one block, not a node each.
+  // Never changed once made, so that viewers shown the same can share it.
+  using Known = boost::unordered_flat_map<std::string, Shown>;
+
   // An event as one kind of viewer sees it, whatever that viewer was shown
   // before: the shared event, a copy with the data rewritten, or "player.left"
   // for a player it may not see; `shown` is set for player data it may see.
@@ -47,23 +53,27 @@ class Filter {
   };
   static Seen see(const snapshot::Sight& sight, const EventPtr& event, const Viewer& viewer);
 
+  // The events as a viewer shown `known` gets them, in order: the shared one
+  // where nothing changes, a copy where the data is rewritten, nothing where
+  // nothing is to be sent. `known` becomes what the viewer was shown after.
+  static std::vector<EventPtr> pass(Known& known, const snapshot::Sight& sight, const std::vector<EventPtr>& events,
+                                    const Viewer& viewer);
+
   // Records which players of `world` (the one the viewer's queue starts
   // from) the viewer sees.
   void prime(const Service& service, const World& world, const Viewer& viewer);
 
-  // The events as this viewer gets them, in order: the shared one where
-  // nothing changes, a copy where the data is rewritten, nothing where nothing
-  // is to be sent.
-  std::vector<EventPtr> pass(const Service& service, const std::vector<EventPtr>& events, const Viewer& viewer);
-  // The same from events already seen by the viewer's kind.
-  std::vector<EventPtr> pass(const std::vector<Seen>& seen);
+  // This viewer's own pass of `events`.
+  std::vector<EventPtr> pass(const snapshot::Sight& sight, const std::vector<EventPtr>& events, const Viewer& viewer);
+
+  const std::shared_ptr<const Known>& known() const { return known_; }
+  // Takes on what another pass found this viewer was shown.
+  void follow(std::shared_ptr<const Known> known) { known_ = std::move(known); }
 
  private:
-  EventPtr passSeen(Seen seen);
+  static EventPtr passSeen(Known& known, Seen seen);
 
-  // Player id → as last shown, for the players shown and not yet told gone.
-  // Looked up for every event and viewer: kept in one block, not a node each.
-  boost::unordered_flat_map<std::string, Shown> known_;
+  std::shared_ptr<const Known> known_ = std::make_shared<const Known>();
 };
 
 }  // namespace wardmere::api::feed

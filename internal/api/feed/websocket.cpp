@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/feed/anonymous_view.hpp"
-#include "internal/api/feed/batch_frames.hpp"
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
+#include "internal/api/feed/shared_pass.hpp"
 #include "internal/api/feed/viewer_cache.hpp"
 #include "internal/api/feed/viewer_count.hpp"
 #include "internal/http/upgrade.hpp"
@@ -54,8 +53,7 @@ struct Feed {
   const Timings timings;
   SessionWatch watch;
   ViewerCount viewers;
-  BatchFrames batches;
-  AnonymousView anonymous;
+  SharedPass shared;
 };
 
 // "ip:port" or "[ip]:port" without the port.
@@ -358,8 +356,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
       signalled->store(false);
       const Subscriber::Taken taken = subscription.queue().takeBatch();
       if (!taken.events.empty()) {
-        std::vector<EventPtr> frames;
-        std::shared_ptr<const std::string> shared;
+        SharedPass::Sent sent;
         bool signedOut = false;
         co_await blocking([&] {
           // One look at the sign-in serves the whole batch: it is taken at once,
@@ -371,22 +368,16 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
             signedOut = true;
             return;
           }
-          if (!viewer && taken.whole) {
-            const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
-            const auto seen = feed.anonymous.get(taken.whole, sight);
-            frames = filter.pass(seen->events);
-            // Every event as every such viewer sees it: the bytes they all get.
-            if (frames.size() == seen->events.size()) shared = {seen, &seen->frames};
+          const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
+          if (taken.whole) {
+            sent = feed.shared.pass(taken.whole, sight, viewer, filter);
           } else {
-            frames = filter.pass(feed.service, taken.events, viewer);
-            // A whole batch that this viewer gets as published: the bytes every
-            // such viewer gets.
-            if (taken.whole && std::ranges::equal(frames, *taken.whole)) shared = feed.batches.get(taken.whole);
+            sent.frames = std::make_shared<const std::vector<EventPtr>>(filter.pass(sight, taken.events, viewer));
           }
         });
-        if (!frames.empty()) {
-          if (!co_await sendAll(frames, std::move(shared))) co_return;
-          feed.service.Metrics.framesSent(frames.size());
+        if (sent.frames && !sent.frames->empty()) {
+          if (!co_await sendAll(*sent.frames, sent.allButLast)) co_return;
+          feed.service.Metrics.framesSent(sent.frames->size());
         }
         if (signedOut) {
           co_await send(authChangedFrame);

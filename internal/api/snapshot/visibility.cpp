@@ -69,4 +69,14 @@ bool seenAsStored(const Sight& sight, const Player& player, const Viewer& viewer
          (isAdministrator(viewer) || player.SteamID.empty());
 }
 
+std::string sightClass(const Sight& sight, const Viewer& viewer) {
+  if (sight.demo) return "demo";
+  if (!viewer) return "public";
+  if (isAdministrator(viewer)) return "admin";
+  if (sight.privacy.PlayerSeeAll) return "all";
+  // Otherwise a viewer sees its own player and its faction's. The length
+  // keeps the two apart whatever characters they hold.
+  return "player:" + std::to_string(viewer->PlayerID.size()) + ":" + viewer->PlayerID + viewer->Faction;
+}
+
 }  // namespace wardmere::api::snapshot

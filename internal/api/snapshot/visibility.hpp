@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/team/viewer.hpp"
@@ -30,5 +31,9 @@ std::optional<Player> visiblePlayer(const Service& service, const World& world, 
 // True when visiblePlayer would give the player back unchanged, so that a
 // caller handling many players can skip the copy.
 bool seenAsStored(const Sight& sight, const Player& player, const Viewer& viewer);
+
+// Viewers of one class are shown every player alike (the same players with the
+// same data), so work done for one of them serves the whole class.
+std::string sightClass(const Sight& sight, const Viewer& viewer);
 
 }  // namespace wardmere::api::snapshot
