@@ -70,19 +70,29 @@ void GzipJoiner::append(std::string_view plain) {
   length_ += plain.size();
 }
 
-void GzipJoiner::append(const DeflatedPart& part) {
-  if (part.length == 0) return;
-  out_ += part.deflated;
-  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, part.crc, static_cast<z_off_t>(part.length)));
-  length_ += part.length;
+void GzipJoiner::append(std::shared_ptr<const DeflatedPart> part) {
+  if (part->length == 0) return;
+  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, part->crc, static_cast<z_off_t>(part->length)));
+  length_ += part->length;
+  parts_.emplace_back(out_.size(), std::move(part));
 }
 
-std::string GzipJoiner::finish() {
+std::vector<Response::Piece> GzipJoiner::finish() {
   // An empty final block with fixed codes ends the deflate stream.
   out_.append("\x03\x00", 2);
   putLittleEndian(out_, crc_);
   putLittleEndian(out_, static_cast<std::uint32_t>(length_));
-  return std::move(out_);
+  const auto own = std::make_shared<const std::string>(std::move(out_));
+  std::vector<Response::Piece> pieces;
+  pieces.reserve(2 * parts_.size() + 1);
+  std::size_t from = 0;
+  for (auto& [at, part] : parts_) {
+    if (at > from) pieces.push_back({std::string_view(*own).substr(from, at - from), own});
+    pieces.push_back({part->deflated, std::move(part)});
+    from = at;
+  }
+  pieces.push_back({std::string_view(*own).substr(from), own});
+  return pieces;
 }
 
 DeflatedPart deflatePart(std::string_view data, int level) {
@@ -97,7 +107,7 @@ DeflatedPart deflatePart(std::string_view data, int level) {
 std::string gzip(std::string_view data, int level) {
   GzipJoiner joiner(level);
   joiner.append(data);
-  return joiner.finish();
+  return joined(joiner.finish());
 }
 
 std::string brotli(std::string_view data, int quality) {

@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "internal/http/content_coding.hpp"
+#include "internal/http/message.hpp"
 
 namespace wardmere::http {
 
@@ -33,8 +36,8 @@ struct DeflatedPart {
 DeflatedPart deflatePart(std::string_view data, int level = gzipBest);
 
 // One gzip member made of pieces: plain bytes are deflated as they come,
-// deflated parts are copied in. Back references never cross a piece, so each
-// piece decodes the same wherever it stands.
+// deflated parts are sent from where they are. Back references never cross a
+// piece, so each piece decodes the same wherever it stands.
 class GzipJoiner {
  public:
   explicit GzipJoiner(int level = gzipPerAnswer);
@@ -43,14 +46,17 @@ class GzipJoiner {
   GzipJoiner& operator=(const GzipJoiner&) = delete;
 
   void append(std::string_view plain);
-  void append(const DeflatedPart& part);
-  // The whole member; the joiner is spent.
-  std::string finish();
+  void append(std::shared_ptr<const DeflatedPart> part);
+  // The whole member, the joiner's own bytes and the parts in order; the
+  // joiner is spent.
+  std::vector<Response::Piece> finish();
 
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
   std::string out_;
+  // Each part with where it stands in the joiner's own bytes.
+  std::vector<std::pair<std::size_t, std::shared_ptr<const DeflatedPart>>> parts_;
   std::uint32_t crc_;
   std::uint64_t length_ = 0;
 };

@@ -64,4 +64,19 @@ Result<std::string> Request::readBody(std::size_t limit) {
   return taken;
 }
 
+std::string_view Response::content() {
+  if (shared_.size() == 1) return shared_.front().bytes;
+  if (!shared_.empty()) replace(joined(shared_));
+  return body;
+}
+
+std::string joined(std::span<const Response::Piece> pieces) {
+  std::size_t size = 0;
+  for (const auto& piece : pieces) size += piece.bytes.size();
+  std::string whole;
+  whole.reserve(size);
+  for (const auto& piece : pieces) whole += piece.bytes;
+  return whole;
+}
+
 }  // namespace wardmere::http

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <boost/container/small_vector.hpp>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,23 +75,49 @@ struct Response {
   // Close the connection without sending anything.
   bool drop = false;
 
-  // Sends `bytes` instead of `body`, without copying them; `owner` keeps them
-  // alive (null for bytes of the program image).
-  void share(std::string_view bytes, std::shared_ptr<const std::string> owner) {
-    shared_ = bytes;
-    owner_ = std::move(owner);
+  // Bytes sent as they are, never copied; `owner` keeps them alive (null for
+  // bytes of the program image).
+  struct Piece {
+    std::string_view bytes;
+    std::shared_ptr<const void> owner;
+  };
+  // Sends `bytes` instead of `body`.
+  void share(std::string_view bytes, std::shared_ptr<const void> owner) {
+    shared_.assign(1, Piece{bytes, std::move(owner)});
   }
-  std::string_view content() const { return shared_ ? *shared_ : std::string_view(body); }
+  // Sends the pieces, back to back, instead of `body`: an answer made of
+  // bytes shared with other answers and its own holds no copy of the shared ones.
+  void share(std::span<const Piece> pieces) { shared_.assign(pieces.begin(), pieces.end()); }
+
+  std::size_t size() const {
+    if (shared_.empty()) return body.size();
+    std::size_t size = 0;
+    for (const Piece& piece : shared_) size += piece.bytes.size();
+    return size;
+  }
+  // Each run of the body's bytes in order.
+  template <typename Visit>
+  void eachPiece(Visit&& visit) const {
+    if (shared_.empty()) {
+      visit(std::string_view(body));
+      return;
+    }
+    for (const Piece& piece : shared_) visit(piece.bytes);
+  }
+  // The body as one run of bytes; pieces are joined into `body` first.
+  std::string_view content();
   // Sends `bytes` as the body, whatever was shared before.
   void replace(std::string bytes) {
-    shared_.reset();
-    owner_.reset();
+    shared_.clear();
     body = std::move(bytes);
   }
 
  private:
-  std::optional<std::string_view> shared_;
-  std::shared_ptr<const std::string> owner_;
+  // One piece for most shared answers: kept in place, no allocation.
+  boost::container::small_vector<Piece, 1> shared_;
 };
+
+// The pieces' bytes back to back.
+std::string joined(std::span<const Response::Piece> pieces);
 
 }  // namespace wardmere::http

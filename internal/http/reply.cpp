@@ -1,5 +1,7 @@
 #include "internal/http/reply.hpp"
 
+#include <array>
+
 namespace wardmere::http {
 
 void writeEncoded(Response& response, unsigned status, std::string json) {
@@ -10,10 +12,14 @@ void writeEncoded(Response& response, unsigned status, std::string json) {
 }
 
 void writeShared(Response& response, unsigned status, std::shared_ptr<const std::string> json) {
+  const std::string_view bytes = *json;
+  writeShared(response, status, std::array{Response::Piece{bytes, std::move(json)}});
+}
+
+void writeShared(Response& response, unsigned status, std::span<const Response::Piece> json) {
   response.headers.set("Content-Type", "application/json");
   response.status = status;
-  const std::string_view bytes = *json;
-  response.share(bytes, std::move(json));
+  response.share(json);
 }
 
 void fail(Response& response, unsigned status, std::string_view message) {

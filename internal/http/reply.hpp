@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ void writeEncoded(Response& response, unsigned status, std::string json);
 // The same for JSON that already ends in its line feed and is shared with
 // other answers: the bytes are sent as they are, never copied.
 void writeShared(Response& response, unsigned status, std::shared_ptr<const std::string> json);
+// The same for JSON sent as pieces, some of them shared with other answers.
+void writeShared(Response& response, unsigned status, std::span<const Response::Piece> json);
 
 // Encodes `value` with its writeJson overload and answers it.
 template <typename T>

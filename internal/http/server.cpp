@@ -10,13 +10,15 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/span_body.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <algorithm>
@@ -458,17 +460,28 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
       const bool bodyRead = parser->is_done();
       const bool keepAlive = header.keep_alive() && bodyRead && !closingNow();
-      bhttp::response<bhttp::span_body<const char>> out;
+      bhttp::response<bhttp::empty_body> out;
       out.version(header.version());
       out.result(response.status);
       for (const auto& field : response.headers.fields()) out.insert(field.name, field.value);
       if (!response.headers.has("Date")) out.set(bhttp::field::date, dateHeader());
-      const std::string_view content = response.content();
-      out.body() = {content.data(), content.size()};
+      // 1xx, 204 and 304 have no body and so no length.
+      const bool carriesBody = response.status >= 200 && response.status != 204 && response.status != 304;
+      if (carriesBody) out.content_length(response.size());
       out.keep_alive(keepAlive);
-      out.prepare_payload();
+      // The fields, then the body's pieces as they are, in one write.
+      bhttp::response_serializer<bhttp::empty_body> head(out);
+      head.split(true);
+      std::vector<asio::const_buffer> buffers;
+      beast::error_code headError;
+      head.next(headError, [&](beast::error_code&, const auto& fields) {
+        for (const auto buffer : beast::buffers_range_ref(fields)) buffers.push_back(buffer);
+      });
+      if (carriesBody) {
+        response.eachPiece([&](std::string_view piece) { buffers.push_back(asio::buffer(piece.data(), piece.size())); });
+      }
       stream.expires_at(headerDone + limits.write);
-      auto [writeError, written] = co_await bhttp::async_write(stream, out, asTuple);
+      auto [writeError, written] = co_await asio::async_write(stream, buffers, asTuple);
       if (writeError) co_return;
       if (!keepAlive) {
         if (!bodyRead) {

@@ -8,7 +8,7 @@ http::Site countRequests(metrics::Metrics& metrics, http::Site site) {
   auto requests = std::make_shared<const metrics::HttpRequests>(
       metrics, site.router ? site.router->patterns() : std::vector<std::string>{});
   const auto record = [requests](const http::Request& request, const http::Response& response) {
-    if (!response.drop) requests->record(request.route, response.status, response.content().size());
+    if (!response.drop) requests->record(request.route, response.status, response.size());
   };
   http::HandlerFunc serve = [record, next = std::move(site.serve)](http::Request& request, http::Response& response) {
     next(request, response);

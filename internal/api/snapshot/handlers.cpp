@@ -17,29 +17,30 @@ struct Written {
   std::string text;
   std::vector<Splice> splices;
 
-  std::string joined() const {
-    std::string whole;
-    std::size_t size = text.size();
-    for (const Splice& splice : splices) size += splice.part->size();
-    whole.reserve(size);
+  // The text with the parts in their places; the parts are not copied.
+  std::vector<http::Response::Piece> plain() && {
+    const auto own = std::make_shared<const std::string>(std::move(text));
+    const std::string_view all = *own;
+    std::vector<http::Response::Piece> pieces;
     std::size_t from = 0;
-    for (const Splice& splice : splices) {
-      whole.append(text, from, splice.offset - from);
-      whole += *splice.part;
+    for (Splice& splice : splices) {
+      pieces.push_back({all.substr(from, splice.offset - from), own});
+      const std::string_view part = *splice.part;
+      pieces.push_back({part, std::move(splice.part)});
       from = splice.offset;
     }
-    whole.append(text, from);
-    return whole;
+    pieces.push_back({all.substr(from), own});
+    return pieces;
   }
 
   // One gzip member in which only the text is deflated now; the catalog's
-  // parts were deflated once and are copied in.
-  std::string gzipped(DeflatedParts& parts) const {
+  // parts were deflated once and are sent as they are.
+  std::vector<http::Response::Piece> gzipped(DeflatedParts& parts) const {
     http::GzipJoiner joiner;
     std::size_t from = 0;
     for (const Splice& splice : splices) {
       joiner.append(std::string_view(text).substr(from, splice.offset - from));
-      joiner.append(*parts.get(splice.part));
+      joiner.append(parts.get(splice.part));
       from = splice.offset;
     }
     joiner.append(std::string_view(text).substr(from));
@@ -68,23 +69,23 @@ void answer(const http::Request& request, http::Response& response, AnswerCache&
     return written;
   };
   const bool gzip = http::negotiate(request.headers.get("Accept-Encoding"), false, true) == http::Coding::gzip;
-  // Which bytes: the parts joined in, or the member; made once for anonymous viewers.
-  const auto bytes = [&](bool zipped, const Written& written) {
-    return zipped ? written.gzipped(deflatedParts()) : written.joined();
+  // Which bytes: the parts joined in, or the member.
+  const auto pieces = [&](bool zipped, Written written) {
+    return zipped ? written.gzipped(deflatedParts()) : std::move(written).plain();
   };
-  std::shared_ptr<const std::string> answer;
   bool zipped = false;
   if (built.user) {
+    // Its own answer, which holds the catalog's bytes without a copy of them.
     Written written = encode();
     zipped = gzip && !written.splices.empty();
-    answer = std::make_shared<const std::string>(bytes(zipped, written));
+    http::writeShared(response, 200, pieces(zipped, std::move(written)));
   } else {
     // Whether an answer carries catalog parts is the same for every viewer of the form.
     zipped = gzip && (built.catalog.pois || built.catalog.lootTables || built.catalog.lootEntries);
-    answer = cache.get(zipped ? std::string(form) + " gzip" : std::string(form), built,
-                       [&] { return bytes(zipped, encode()); });
+    http::writeShared(response, 200, cache.get(zipped ? std::string(form) + " gzip" : std::string(form), built, [&] {
+      return http::joined(pieces(zipped, encode()));
+    }));
   }
-  http::writeShared(response, 200, std::move(answer));
   if (zipped) response.headers.set("Content-Encoding", "gzip");
 }
 

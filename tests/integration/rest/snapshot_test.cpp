@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "internal/api/snapshot/handlers.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
+#include "tests/support/decompress.hpp"
 
 namespace wardmere::rest_testing {
 namespace {
@@ -27,10 +29,10 @@ const std::vector<std::string> plainKeys{"deaths",  "factions", "map",    "marke
 const std::vector<std::string> compactKeys{"deaths",  "factions", "lootEntries", "lootTables", "map",    "markers",
                                            "players", "pois",     "safehouses",  "server",     "user"};
 
-std::vector<api::POI> pois(const std::string& prefix, bool withLoot) {
+std::vector<api::POI> pois(const std::string& prefix, bool withLoot, int count = 3) {
   auto entry = std::make_shared<const api::Loot>(api::Loot{"Base.Axe", "Weapon", 40, "Medium"});
   std::vector<api::POI> list;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < count; ++i) {
     api::POI poi{.ID = prefix + std::to_string(i), .Name = "N", .Category = "C", .Subtype = "S", .Rooms = {"r"}};
     if (withLoot) {
       poi.Loot = std::make_shared<const api::LootList>(api::LootList{entry});
@@ -41,8 +43,8 @@ std::vector<api::POI> pois(const std::string& prefix, bool withLoot) {
   return list;
 }
 
-void loadCatalog(api::Service& service, const std::string& prefix) {
-  auto full = pois(prefix, true);
+void loadCatalog(api::Service& service, const std::string& prefix, int count = 3) {
+  auto full = pois(prefix, true, count);
   auto compact = full;
   for (auto& poi : compact) poi.Loot = nullptr;
   auto entry = full[0].Loot->front();
@@ -82,14 +84,14 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
     api::State state;
     state.Players = {api::Player{.ID = "p-" + route, .Username = "U"}};
     ASSERT_TRUE(service.apply(std::move(state), true));
-    const auto first = get(handler);
-    const auto second = get(handler);
+    auto first = get(handler);
+    auto second = get(handler);
     EXPECT_EQ(first.content().data(), second.content().data());
     EXPECT_TRUE(first.content().ends_with('\n'));
     EXPECT_EQ(second.headers.get("Content-Type"), "application/json");
 
-    const auto signedIn = get(handler, ann);
-    const auto again = get(handler, ann);
+    auto signedIn = get(handler, ann);
+    auto again = get(handler, ann);
     EXPECT_NE(signedIn.content().data(), again.content().data());
     EXPECT_EQ(signedIn.content(), again.content());
     if (route != "pois") EXPECT_NE(signedIn.content(), first.content());
@@ -98,9 +100,47 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
     api::State next;
     next.Players = {api::Player{.ID = "p-next-" + route, .Username = "U"}};
     ASSERT_TRUE(service.apply(std::move(next), true));
-    const auto changed = get(handler);
+    auto changed = get(handler);
     EXPECT_NE(changed.content().data(), first.content().data());
     if (route != "pois") EXPECT_NE(changed.content().find("p-next-" + route), std::string::npos) << changed.content();
+  }
+}
+
+// A signed-in viewer's answer is its own, but the catalog's bytes in it are
+// the ones every answer sends, plain or gzip: many such clients that do not
+// read hold their own small parts, not copies of the catalog.
+TEST(SharedAnswersTest, SignedInAnswersCarryTheCatalogsBytesWithoutACopy) {
+  SharedDatabase shared{{{"ann", "player", "p-ann", ""}}};
+  ServedService served(shared.db(), {});
+  loadCatalog(served.service(), "a", 2000);
+  const auto handler = api::snapshot::bootstrap(served.service());
+  const std::string ann = shared.sessionCookie("ann");
+  for (const std::string coding : {"identity", "gzip"}) {
+    SCOPED_TRACE(coding);
+    const auto get = [&] {
+      http::Request request;
+      request.method = "GET";
+      request.headers.set("Cookie", ann);
+      request.headers.set("Accept-Encoding", coding);
+      http::Response response;
+      handler(request, response);
+      EXPECT_EQ(response.status, 200u);
+      return response;
+    };
+    auto first = get();
+    auto second = get();
+    std::vector<const char*> firstPieces;
+    first.eachPiece([&](std::string_view piece) { firstPieces.push_back(piece.data()); });
+    std::size_t sharedBytes = 0;
+    second.eachPiece([&](std::string_view piece) {
+      if (std::ranges::find(firstPieces, piece.data()) != firstPieces.end()) sharedBytes += piece.size();
+    });
+    EXPECT_GT(sharedBytes, 2 * first.size() / 3) << "the catalog's bytes are most of the answer";
+    EXPECT_LT(sharedBytes, first.size()) << "the viewer's own part is not shared";
+    EXPECT_EQ(first.headers.get("Content-Encoding"), coding == "gzip" ? "gzip" : "");
+    const std::string text = coding == "gzip" ? testing::gunzip(std::string(first.content())) : std::string(first.content());
+    EXPECT_NE(text.find("\"a1999\""), std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(first.content(), second.content());
   }
 }
 

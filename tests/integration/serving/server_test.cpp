@@ -33,7 +33,8 @@ std::string headerBlockOf(std::size_t bytes) {
 metrics::Metrics unread;
 
 // Routes used below: /echo answers the method, /body takes a body of up to
-// 10 bytes and reads it (limit from the query), /slow sleeps, /crash throws.
+// 10 bytes and reads it (limit from the query), /slow sleeps, /crash throws,
+// /pieces answers in pieces.
 Site testSite(std::atomic<int>* slowStarted = nullptr) {
   Router router;
   router.handle("GET", "/echo", [](Request& request, Response& response) {
@@ -54,6 +55,12 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     response.body = "slow done";
   });
   router.handle("GET", "/crash", [](Request&, Response&) { throw std::runtime_error("handler fault"); });
+  router.handle("GET", "/pieces", [](Request&, Response& response) {
+    const auto big = std::make_shared<const std::string>(100000, 'b');
+    const Response::Piece pieces[] = {{"head:", nullptr}, {"", nullptr}, {*big, big}, {":tail", nullptr}};
+    response.headers.set("Content-Type", "application/octet-stream");
+    response.share(pieces);
+  });
   auto upgrade = std::make_shared<UpgradeHandler>();
   upgrade->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
     // Answers by hand on the raw connection, to show the handler owns it.
@@ -88,6 +95,19 @@ TEST(ServerTest, KeepsConnectionsAliveAndPassesTheRequestThrough) {
     EXPECT_TRUE(reply->body.starts_with("GET /echo a b 127.0.0.1:")) << reply->body;
     EXPECT_FALSE(reply->header("Date").empty());
     EXPECT_EQ(reply->header("X-Frame-Options"), "DENY");
+  }
+}
+
+TEST(ServerTest, AnAnswerInPiecesIsSentWholeAndFramed) {
+  RunningServer running(testSite());
+  Client client(running.address());
+  // Twice on one connection: a wrong length would spoil the second answer.
+  for (int i = 0; i < 2; ++i) {
+    auto reply = client.request("GET", "/pieces");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200u);
+    EXPECT_EQ(reply->body, "head:" + std::string(100000, 'b') + ":tail");
+    EXPECT_EQ(reply->header("Content-Length"), std::to_string(100010));
   }
 }
 

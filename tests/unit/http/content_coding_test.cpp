@@ -2,6 +2,7 @@
 // read back by independent decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "internal/http/compress.hpp"
@@ -94,8 +95,8 @@ TEST(ContentCodingTest, EncodersRoundTrip) {
 // sizes (empty ones, ones past the deflate window of 32 KiB).
 TEST(ContentCodingTest, JoinedMemberDecodesToThePiecesInOrder) {
   const std::string shared = sample(100000, 's');
-  const DeflatedPart part = deflatePart(shared);
-  EXPECT_EQ(part.length, shared.size());
+  const auto part = std::make_shared<const DeflatedPart>(deflatePart(shared));
+  EXPECT_EQ(part->length, shared.size());
   const struct {
     std::string before, between, after;
   } cases[] = {
@@ -109,14 +110,15 @@ TEST(ContentCodingTest, JoinedMemberDecodesToThePiecesInOrder) {
     joiner.append(part);
     joiner.append(c.between);
     joiner.append(part);
-    joiner.append(DeflatedPart{});
+    joiner.append(std::make_shared<const DeflatedPart>());
     joiner.append(c.after);
-    const std::string member = joiner.finish();
-    EXPECT_EQ(testing::gunzip(member), c.before + shared + c.between + shared + c.after);
-    // The part is copied in as deflated, not compressed again.
-    const auto first = member.find(part.deflated);
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(member.find(part.deflated, first + part.deflated.size()), std::string::npos);
+    const auto pieces = joiner.finish();
+    EXPECT_EQ(testing::gunzip(joined(pieces)), c.before + shared + c.between + shared + c.after);
+    // The part is sent as deflated, from where it is: not compressed again, not copied.
+    const auto sentAsIs = std::ranges::count_if(pieces, [&](const Response::Piece& piece) {
+      return piece.bytes.data() == part->deflated.data() && piece.bytes.size() == part->deflated.size();
+    });
+    EXPECT_EQ(sentAsIs, 2);
   }
 }
 

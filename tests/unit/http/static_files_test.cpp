@@ -25,7 +25,7 @@ Response serve(std::vector<std::pair<std::string, std::string>> headers, std::op
 }
 
 TEST(StaticFilesTest, WholeFileCarriesTypeLengthAndModificationTime) {
-  const Response response = serve({});
+  Response response = serve({});
   EXPECT_EQ(response.status, 200u);
   EXPECT_EQ(response.content(), content);
   EXPECT_EQ(response.headers.get("Content-Type"), "text/plain; charset=utf-8");
@@ -58,7 +58,7 @@ TEST(StaticFilesTest, ByteRanges) {
       {"bytes=0-9,0-9", 200, content, ""},
   };
   for (const Case& c : cases) {
-    const Response response = serve({{"Range", c.range}});
+    Response response = serve({{"Range", c.range}});
     EXPECT_EQ(response.status, c.status) << c.range;
     EXPECT_EQ(response.content(), c.body) << c.range;
     EXPECT_EQ(response.headers.get("Content-Range"), c.contentRange) << c.range;
