@@ -1,14 +1,8 @@
 /**
- * What work yields at a pause after which it should go on only once the browser has rendered a
- * frame: it has changed as much of the page as one frame should draw.
- */
-export const AFTER_FRAME = "after frame";
-
-/**
  * Long work written as a generator that yields at its pauses (every PAUSE_EVERY steps), so
  * that a runner can hand the browser a turn between slices and stop it when it is aborted.
  */
-export type Work<T> = Generator<void | typeof AFTER_FRAME, T, void>;
+export type Work<T> = Generator<void, T, void>;
 
 export const PAUSE_EVERY = 256;
 export const SLICE_MS = 5;
@@ -34,31 +28,18 @@ export function backgroundTurn(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-/**
- * A turn after the browser's next rendered frame; a turn at once when the page is hidden, as a
- * hidden page renders no frames.
- */
-export function afterNextFrame(): Promise<void> {
-  if (typeof requestAnimationFrame !== "function" || document.visibilityState === "hidden") return yieldToBrowser();
-  // The frame's callbacks run before it is rendered; a task posted from one runs after it.
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-}
-
 export interface SliceOptions {
   now?: () => number;
   pause?: () => Promise<void>;
-  frame?: () => Promise<void>;
 }
 
 /**
- * Runs the work in slices of at least SLICE_MS, giving the browser a turn between them, and
- * waits for a rendered frame where the work asks for one. Gives null when the signal is set,
- * checked at every pause.
+ * Runs the work in slices of at least SLICE_MS, giving the browser a turn between them.
+ * Gives null when the signal is set, checked at every pause.
  */
 export async function runSliced<T>(work: Work<T>, signal: AbortSignal, options: SliceOptions = {}): Promise<T | null> {
   const now = options.now ?? (() => performance.now());
   const pause = options.pause ?? yieldToBrowser;
-  const frame = options.frame ?? afterNextFrame;
   let sliceStart = now();
   for (;;) {
     if (signal.aborted) {
@@ -67,10 +48,7 @@ export async function runSliced<T>(work: Work<T>, signal: AbortSignal, options: 
     }
     const step = work.next();
     if (step.done) return step.value;
-    if (step.value === AFTER_FRAME) {
-      await frame();
-      sliceStart = now();
-    } else if (now() - sliceStart >= SLICE_MS) {
+    if (now() - sliceStart >= SLICE_MS) {
       await pause();
       sliceStart = now();
     }
@@ -85,7 +63,7 @@ export function* timed<T>(work: Work<T>, now: () => number = () => performance.n
     const step = work.next();
     busyMs += now() - started;
     if (step.done) return { value: step.value, busyMs };
-    yield step.value;
+    yield;
   }
 }
 

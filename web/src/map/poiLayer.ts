@@ -4,7 +4,7 @@ import { escapeHtml } from "../lib/format";
 import { zoomBands } from "../lib/mapLogic";
 import { categoryStyle } from "../lib/places";
 import { planPoiMarkers, shownNearWork, type PoiMarkerPlan, type ProjectedPois } from "../lib/poiPlan";
-import { AFTER_FRAME, type Work } from "../lib/cooperative";
+import type { Work } from "../lib/cooperative";
 import type { MapConfig, POI } from "../lib/types";
 import { badgeIcon, buildingIcon, type ContentIcon } from "./icons";
 
@@ -53,13 +53,6 @@ interface DrawnMarkers {
 
 const drawn = new WeakMap<L.LayerGroup, DrawnMarkers>();
 
-/**
- * Markers given new content or added per rendered frame: a new match set changes most of the
- * ~350 markers of a view, and their style, layout and paint in one frame outlast a task's budget
- * on a busy machine.
- */
-const MARKERS_PER_FRAME = 40;
-
 /** Where a marker stands and which kind of icon it has: a marker with the same key is reused. */
 function markerKey(plan: PoiMarkerPlan): string {
   return `${plan.names}|${plan.pois.length === 1}|${plan.pois[0].id}`;
@@ -71,9 +64,8 @@ function markerLook(plan: PoiMarkerPlan, highlight: boolean): string {
 }
 
 /**
- * Draws the markers of the current view, as work that pauses after each marker and waits for a
- * rendered frame after every MARKERS_PER_FRAME markers it changes: a new match set changes most
- * of the markers in view, more than one task or one frame should hold. A marker standing for the
+ * Draws the markers of the current view, as work that pauses after each marker: a new match set
+ * changes most of the markers in view, more than one task should hold. A marker standing for the
  * same group as before (its first POI, single or not, names mode or not) stays on the map after
  * a pan or a new filter and is given new content only when what it shows has changed; a new POI
  * list or a new zoom starts from an empty layer. Stopped half way, the layer keeps every marker
@@ -111,29 +103,21 @@ export function* drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerIn
   });
   const highlight = input.searchText.trim() !== "";
   const wanted = new Set<DrawnMarker>();
-  let changedThisFrame = 0;
   for (const plan of plans) {
     const key = markerKey(plan);
     const look = markerLook(plan, highlight);
     let entry = onLayer.byKey.get(key);
     if (entry !== undefined) {
-      if (entry.look !== look) {
-        restyle(entry.marker, plan, highlight);
-        changedThisFrame++;
-      }
+      if (entry.look !== look) restyle(entry.marker, plan, highlight);
       entry.plan = plan;
       entry.look = look;
     } else {
       entry = planMarker(leaflet, plan, look, highlight, input);
       layer.addLayer(entry.marker);
       onLayer.byKey.set(key, entry);
-      changedThisFrame++;
     }
     wanted.add(entry);
-    if (changedThisFrame === MARKERS_PER_FRAME) {
-      changedThisFrame = 0;
-      yield AFTER_FRAME;
-    } else yield;
+    yield;
   }
   for (const [key, entry] of onLayer.byKey) {
     if (wanted.has(entry)) continue;

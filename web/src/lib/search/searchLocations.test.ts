@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Loot, POI } from "../types";
-import { AFTER_FRAME, runSliced, sortIntsPaced, timed } from "../cooperative";
+import { runSliced, sortIntsPaced, timed } from "../cooperative";
 import { existingIndex, prepareSearchIndex } from "./searchIndex";
 import { SearchResults } from "./results";
 import { compareResults, searchLocations, searchWork, type SearchResult } from "./searchLocations";
@@ -291,24 +291,6 @@ describe("cooperative work", () => {
     const result = await runSliced(timed(steps(), () => clock), never, { now: () => clock, pause });
     expect(result).toEqual({ value: "done", busyMs: 20 });
     expect(clock).toBe(320);
-  });
-
-  it("waits for a rendered frame where the work asks for one, also through timed, and starts a slice after it", async () => {
-    let clock = 0;
-    function* steps() {
-      for (let i = 0; i < 10; i++) {
-        clock += 2;
-        yield i === 1 || i === 8 ? AFTER_FRAME : undefined;
-      }
-      return "done";
-    }
-    const frames: number[] = [];
-    const pauses: number[] = [];
-    const options = { now: () => clock, pause: async () => void pauses.push(clock), frame: async () => void frames.push(clock) };
-    const result = await runSliced(timed(steps(), () => clock), never, options);
-    expect(result).toEqual({ value: "done", busyMs: 20 });
-    expect(frames).toEqual([4, 18]);
-    expect(pauses).toEqual([10, 16]);
   });
 
   it.each([0, 1, 2, 255, 256, 257, 1000])("sorts %i items like a stable sort", (size) => {
