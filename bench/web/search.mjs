@@ -11,7 +11,7 @@
 // slowest POI-layer redraw meanwhile comes from the client's "poi-layer" user-timing measures
 // (script time; a redraw runs in slices, so it is not one task). The window watched ends 300 ms
 // after the completed list, or once the map's redraw for the new matches has completed when that
-// is later (the redraw spreads its marker changes over several frames).
+// is later.
 //
 // With TRACE=1 it also records a Chrome trace of each search (CDP) and lists, for each task of
 // 50 ms or more on the page's main thread, what took its time (script, garbage collection,
@@ -116,14 +116,15 @@ const measure = async (page, label) => {
   await box.click();
   await box.pressSequentially(WORD, { delay: 60 });
   await page.waitForFunction(() => window.__bench.done > 0, undefined, { timeout: 60_000 });
-  // The map redraws for the new matches after the list, in slices and frames of its own.
+  // The map redraws for the new matches after the list, in slices of its own. Polled by a timer,
+  // not every frame, so that the wait asks the page for no frames of its own.
   await page.waitForFunction(
     (settle) => {
       const s = window.__bench;
       return performance.now() >= s.done + settle && s.redraws.some((r) => r.start >= s.done);
     },
     SETTLE_MS,
-    { timeout: 60_000 },
+    { timeout: 60_000, polling: 50 },
   );
   const state = await page.evaluate(() => {
     const s = window.__bench;
