@@ -1,22 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { FeedLoads, OPENING_WAIT_MS } from "./feedLoads";
+import { recordedTimers } from "./recordedTimers";
 
 type Step = "start" | "wait passes" | "feed opens" | "feed closes" | "stop";
 
 function harness() {
-  const timers: { run: () => void; ms: number; cancelled: boolean }[] = [];
+  const { timers, setTimer, clearTimer } = recordedTimers();
   let loads = 0;
-  const feedLoads = new FeedLoads({
-    load: () => loads++,
-    setTimer: (run, ms) => {
-      const timer = { run, ms, cancelled: false };
-      timers.push(timer);
-      return timer;
-    },
-    clearTimer: (handle) => {
-      (handle as { cancelled: boolean }).cancelled = true;
-    },
-  });
+  const feedLoads = new FeedLoads({ load: () => loads++, setTimer, clearTimer });
   const pending = () => timers.filter((t) => !t.cancelled);
   const take = (step: Step) => {
     switch (step) {
