@@ -9,7 +9,9 @@
 //
 // Long tasks (50 ms and more) come from the browser's "longtask" entries; 0 means none. The
 // slowest POI-layer redraw meanwhile comes from the client's "poi-layer" user-timing measures
-// (script time; a redraw runs in slices, so it is not one task).
+// (script time; a redraw runs in slices, so it is not one task). The window watched ends 300 ms
+// after the completed list, or once the map's redraw for the new matches has completed when that
+// is later.
 //
 // With TRACE=1 it also records a Chrome trace of each search (CDP) and lists, for each task of
 // 50 ms or more on the page's main thread, what took its time (script, garbage collection,
@@ -42,7 +44,7 @@ function instrument() {
     for (const entry of list.getEntries()) state.longTasks.push({ start: entry.startTime, duration: entry.duration });
   }).observe({ type: "longtask", buffered: true });
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) if (entry.name === "poi-layer") state.redraws.push({ start: entry.startTime, duration: entry.duration });
+    for (const entry of list.getEntries()) if (entry.name === "poi-layer") state.redraws.push({ start: entry.startTime, duration: entry.duration, completed: performance.now() });
   }).observe({ type: "measure" });
   window.addEventListener("keydown", () => (state.lastKey = performance.now()), true);
   // The list is complete when its caption shows (it reads "Searching locations…" until then).
@@ -76,7 +78,7 @@ async function startTrace(page) {
 
 /**
  * The page's main-thread tasks of 50 ms or more between the marks the measure sets (from
- * before the first keystroke to the end of the settling time), each with its longest kinds of
+ * before the first keystroke to the end of the window watched), each with its longest kinds of
  * event.
  */
 function longTasksOf(events) {
@@ -114,19 +116,29 @@ const measure = async (page, label) => {
   await box.click();
   await box.pressSequentially(WORD, { delay: 60 });
   await page.waitForFunction(() => window.__bench.done > 0, undefined, { timeout: 60_000 });
-  // The map redraws for the new matches in a task of its own that may follow the list's.
-  await page.waitForTimeout(SETTLE_MS);
-  const state = await page.evaluate((settle) => {
+  // The map redraws for the new matches after the list, in slices of its own. Polled by a timer,
+  // not every frame, so that the wait asks the page for no frames of its own.
+  await page.waitForFunction(
+    (settle) => {
+      const s = window.__bench;
+      return performance.now() >= s.done + settle && s.redraws.some((r) => r.start >= s.done);
+    },
+    SETTLE_MS,
+    { timeout: 60_000, polling: 50 },
+  );
+  const state = await page.evaluate(() => {
     const s = window.__bench;
+    const to = performance.now();
     performance.mark("bench-to");
-    const during = s.longTasks.filter((t) => t.start + t.duration >= s.from && t.start <= s.done + settle);
-    const redraws = s.redraws.filter((t) => t.start >= s.from && t.start <= s.done + settle);
+    const during = s.longTasks.filter((t) => t.start + t.duration >= s.from && t.start <= to);
+    const redraws = s.redraws.filter((t) => t.start >= s.from && t.start <= to);
     return {
       wait: s.done - s.lastKey,
       longest: Math.max(0, ...during.map((t) => t.duration)),
       redraw: Math.max(0, ...redraws.map((t) => t.duration)),
+      redrawCompleted: s.redraws.find((r) => r.start >= s.done).completed - s.done,
     };
-  }, SETTLE_MS);
+  });
   const results = await page.locator(".search-list .search-caption .muted").first().innerText();
   const trace = stopTrace === null ? null : longTasksOf(await stopTrace());
   if (trace !== null) traces.push({ label, tasks: trace.tasks });
@@ -158,8 +170,9 @@ console.log(`POIs in catalog: ${POIS}; word "${WORD}" typed with 60 ms between k
 for (const [name, list] of Object.entries(rows)) {
   console.log(`${name} search (${list[0].results}):`);
   console.log(`  last keystroke to completed list, ms (120 ms of it the typing pause): ${fmt(list.map((r) => r.wait))}`);
-  console.log(`  longest long task from the first keystroke to ${SETTLE_MS} ms after the completed list, ms: ${fmt(list.map((r) => r.longest))}`);
+  console.log(`  longest long task from the first keystroke to ${SETTLE_MS} ms after the completed list or the completed redraw, ms: ${fmt(list.map((r) => r.longest))}`);
   console.log(`  slowest POI-layer redraw meanwhile, ms: ${fmt(list.map((r) => r.redraw))}`);
+  console.log(`  the map's redraw for the new matches completed, ms after the completed list: ${fmt(list.map((r) => r.redrawCompleted))}`);
   if (TRACE) console.log(`  most CPU time of one main-thread task in that window (trace), ms: ${fmt(list.map((r) => r.longestCpu))}`);
 }
 if (TRACE) {

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiRequest } from "../lib/api";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
+import { FeedLoads } from "../lib/feedLoads";
 import { keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
 
@@ -9,8 +10,9 @@ export function errorMessage(error: unknown): string {
 }
 
 /**
- * The world data with its live feed: one bootstrap at start and on every (re)open of the feed,
- * feed messages applied in arrival order, and a fresh feed whenever the signed-in user changes.
+ * The world data with its live feed: a bootstrap on every (re)open of the feed, the first of
+ * which is the page's first (or one without the feed when it fails or is slow to open), feed
+ * messages applied in arrival order, and a fresh feed whenever the signed-in user changes.
  */
 export function useWorld(onAuthChanged: () => void) {
   const [world, setWorld] = useState<World | null>(null);
@@ -30,9 +32,11 @@ export function useWorld(onAuthChanged: () => void) {
     }
   }, []);
 
+  const [loads] = useState(() => new FeedLoads({ load: () => void reload() }));
   useEffect(() => {
-    void reload();
-  }, [reload]);
+    loads.start();
+    return () => loads.stop();
+  }, [loads]);
 
   // The server filters the feed for the viewer it saw at the handshake; follow a new viewer.
   const userKey = world === null ? undefined : (world.user?.id ?? "");
@@ -47,8 +51,11 @@ export function useWorld(onAuthChanged: () => void) {
     const feed = new LiveFeed({
       url: feedUrl(window.location),
       createSocket: browserSocket,
-      onConnection: setConnection,
-      onOpen: () => void reload(),
+      onConnection: (state) => {
+        setConnection(state);
+        if (state === "reconnecting") loads.feedClosed();
+      },
+      onOpen: () => loads.feedOpened(),
       onMessage: (text) => {
         const action = feedAction(text);
         if (action === null) return;
@@ -62,7 +69,7 @@ export function useWorld(onAuthChanged: () => void) {
     });
     feed.start();
     return () => feed.stop();
-  }, [feedGeneration, reload]);
+  }, [feedGeneration, loads, reload]);
 
   return { world, error, connection, reload };
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { LiveFeed, feedAction, feedUrl, type FeedSocket } from "./feed";
+import { recordedTimers } from "./recordedTimers";
 import type { Connection, Player, World } from "./types";
 
 function player(id: string, extra: Partial<Player> = {}): Player {
@@ -102,7 +103,7 @@ class FakeSocket implements FeedSocket {
 
 function harness() {
   const sockets: FakeSocket[] = [];
-  const timers: { run: () => void; ms: number; cancelled: boolean }[] = [];
+  const { timers, setTimer, clearTimer } = recordedTimers();
   const states: Connection[] = [];
   const messages: string[] = [];
   let opens = 0;
@@ -116,14 +117,8 @@ function harness() {
     onConnection: (state) => states.push(state),
     onOpen: () => opens++,
     onMessage: (text) => messages.push(text),
-    setTimer: (run, ms) => {
-      const timer = { run, ms, cancelled: false };
-      timers.push(timer);
-      return timer;
-    },
-    clearTimer: (handle) => {
-      (handle as { cancelled: boolean }).cancelled = true;
-    },
+    setTimer,
+    clearTimer,
   });
   /** Fires the newest pending timer and fails the socket it opens. */
   const failAgain = () => {

@@ -18,9 +18,26 @@ export class ContentIcon extends L.DivIcon {
     return element;
   }
 
-  /** Puts this icon's content into a marker's element, leaving the element's own classes alone. */
+  /**
+   * Puts this icon's content into a marker's element, leaving the element's own classes alone.
+   * Content of the same elements as the marker shows is written into those: a search changes the
+   * highlight or count of hundreds of drawn markers, and new elements cost the next frame their
+   * style and layout from nothing.
+   */
   fill(element: HTMLElement): void {
-    element.replaceChildren(...this.content);
+    const shown = element.children;
+    const same = shown.length === this.content.length && this.content.every((node, i) => node instanceof HTMLElement && node.tagName === shown[i].tagName);
+    if (!same) {
+      element.replaceChildren(...this.content);
+      return;
+    }
+    this.content.forEach((node, i) => {
+      const from = node as HTMLElement;
+      const to = shown[i] as HTMLElement;
+      if (to.className !== from.className) to.className = from.className;
+      if (to.style.cssText !== from.style.cssText) to.style.cssText = from.style.cssText;
+      if (to.textContent !== from.textContent) to.textContent = from.textContent;
+    });
   }
 }
 
