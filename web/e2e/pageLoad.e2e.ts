@@ -44,8 +44,6 @@ describe("page load", () => {
 
     expect(problems).toEqual([]);
     expect(paths).not.toContain("/favicon.ico");
-    // The live feed's first open is the page's first load: the world comes once.
-    expect(paths.filter((p) => p === "/api/v1/bootstrap")).toHaveLength(1);
     const icon = await page.locator('link[rel="icon"]').getAttribute("href");
     expect(icon).toMatch(/^data:image\/svg\+xml,/);
   });

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiRequest } from "../lib/api";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
-import { FeedLoads } from "../lib/feedLoads";
 import { keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
 
@@ -10,9 +9,8 @@ export function errorMessage(error: unknown): string {
 }
 
 /**
- * The world data with its live feed: a bootstrap on every (re)open of the feed, the first of
- * which is the page's first (or one without the feed when it fails or is slow to open), feed
- * messages applied in arrival order, and a fresh feed whenever the signed-in user changes.
+ * The world data with its live feed: one bootstrap at start and on every (re)open of the feed,
+ * feed messages applied in arrival order, and a fresh feed whenever the signed-in user changes.
  */
 export function useWorld(onAuthChanged: () => void) {
   const [world, setWorld] = useState<World | null>(null);
@@ -32,11 +30,9 @@ export function useWorld(onAuthChanged: () => void) {
     }
   }, []);
 
-  const [loads] = useState(() => new FeedLoads({ load: () => void reload() }));
   useEffect(() => {
-    loads.start();
-    return () => loads.stop();
-  }, [loads]);
+    void reload();
+  }, [reload]);
 
   // The server filters the feed for the viewer it saw at the handshake; follow a new viewer.
   const userKey = world === null ? undefined : (world.user?.id ?? "");
@@ -51,11 +47,8 @@ export function useWorld(onAuthChanged: () => void) {
     const feed = new LiveFeed({
       url: feedUrl(window.location),
       createSocket: browserSocket,
-      onConnection: (state) => {
-        setConnection(state);
-        if (state === "reconnecting") loads.feedClosed();
-      },
-      onOpen: () => loads.feedOpened(),
+      onConnection: setConnection,
+      onOpen: () => void reload(),
       onMessage: (text) => {
         const action = feedAction(text);
         if (action === null) return;
@@ -69,7 +62,7 @@ export function useWorld(onAuthChanged: () => void) {
     });
     feed.start();
     return () => feed.stop();
-  }, [feedGeneration, loads, reload]);
+  }, [feedGeneration, reload]);
 
   return { world, error, connection, reload };
 }

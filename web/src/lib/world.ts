@@ -88,8 +88,9 @@ export function keepUnchangedMap(next: World, previous: World | null): World {
 
 /**
  * Keeps the previous POI list when the new one holds the same POIs, in the same order, with the
- * same loot: most reloads (the feed reopened, a sign-in, a marker added) bring the same catalog,
- * and should not make the map, the search index and the search start over for it. Compares every field of every POI and loot entry; anything different, or
+ * same loot: the page loads the world twice as it opens (at start and when the live feed opens),
+ * and a reload should not make the map, the search index and the search start over for an
+ * unchanged catalog. Compares every field of every POI and loot entry; anything different, or
  * of a kind it does not know how to compare, takes the new list.
  */
 export function keepUnchangedPois(next: World, previous: World | null): World {
