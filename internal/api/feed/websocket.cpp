@@ -355,7 +355,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
       if (done) co_return;
       signalled->store(false);
       const Subscriber::Taken taken = subscription.queue().takeBatch();
-      if (!taken.events.empty()) {
+      if (taken.events) {
         SharedPass::Sent sent;
         bool signedOut = false;
         co_await blocking([&] {
@@ -363,16 +363,16 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
           // after its last event was published, so a change before any of its
           // events shows in that look. Connections at the same publication end
           // at the same event and share the look.
-          const Viewer viewer = viewers->resolve(taken.events.back());
+          const Viewer viewer = viewers->resolve(taken.events->back());
           if (idOf(viewer) != initialUser) {
             signedOut = true;
             return;
           }
           const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
           if (taken.whole) {
-            sent = feed.shared.pass(taken.whole, sight, viewer, filter);
+            sent = feed.shared.pass(taken.events, sight, viewer, filter);
           } else {
-            sent.frames = std::make_shared<const std::vector<EventPtr>>(filter.pass(sight, taken.events, viewer));
+            sent.frames = std::make_shared<const std::vector<EventPtr>>(filter.pass(sight, *taken.events, viewer));
           }
         });
         if (sent.frames && !sent.frames->empty()) {
@@ -386,7 +386,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
       }
       // Dropped for slowness: what was queued is sent, then the end.
       if (taken.closed) co_return;
-      if (!taken.events.empty()) continue;
+      if (taken.events) continue;
       if (tickDue) {
         tickDue = false;
         bool signedOut = false;

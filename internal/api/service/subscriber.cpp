@@ -46,12 +46,10 @@ Subscriber::Taken Subscriber::takeBatch() {
   std::lock_guard lock(mutex_);
   if (size_ > 0) {
     const Batch& front = ring_[head_];
-    if (taken_ == 0) {
-      next.whole = front;
-      next.events = *front;
-    } else {
-      next.events.assign(front->begin() + static_cast<std::ptrdiff_t>(taken_), front->end());
-    }
+    next.whole = taken_ == 0;
+    next.events = next.whole ? front
+                             : std::make_shared<const std::vector<EventPtr>>(
+                                   front->begin() + static_cast<std::ptrdiff_t>(taken_), front->end());
     popFront();
   }
   next.closed = closed_ && size_ == 0;

@@ -50,9 +50,12 @@ class Subscriber {
   // behind works through its backlog one publication at a time and never
   // holds more than one at once.
   struct Taken {
-    std::vector<EventPtr> events;
-    Batch whole;  // when the events are the whole publication, that batch
-    bool closed;  // nothing more will ever come
+    // Null when nothing was queued. A whole publication is handed over as
+    // published, not copied: each event's count of holders is shared by
+    // every viewer, and bumping it per viewer costs more than the filter.
+    Batch events;
+    bool whole = false;  // the events are the whole publication
+    bool closed = false;  // nothing more will ever come
   };
   Taken takeBatch();
 

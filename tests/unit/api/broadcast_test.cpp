@@ -87,7 +87,7 @@ TEST(BroadcastTest, TakeBatchHandsOverOnePublicationAtATimeInOrder) {
   ASSERT_TRUE(queue.tryPush(numbered(3)));
   const auto texts = [](const Subscriber::Taken& taken) {
     std::vector<std::string> out;
-    for (const auto& event : taken.events) out.push_back(std::get<RawJSON>(event->Data).Text);
+    for (const auto& event : *taken.events) out.push_back(std::get<RawJSON>(event->Data).Text);
     return out;
   };
   EXPECT_EQ(std::get<RawJSON>(queue.take().event->Data).Text, "0");
@@ -103,13 +103,14 @@ TEST(BroadcastTest, TakeBatchHandsOverOnePublicationAtATimeInOrder) {
   ASSERT_TRUE(queue.tryPush(numbered(6)));
   queue.close();
   next = queue.takeBatch();
-  EXPECT_EQ(next.whole, one);
+  EXPECT_EQ(next.events, one) << "handed over as published";
+  EXPECT_TRUE(next.whole);
   EXPECT_FALSE(next.closed) << "closed before what is queued was taken";
   next = queue.takeBatch();
   EXPECT_EQ(texts(next), (std::vector<std::string>{"6"}));
   EXPECT_TRUE(next.closed);
   next = queue.takeBatch();
-  EXPECT_TRUE(next.events.empty());
+  EXPECT_EQ(next.events, nullptr);
   EXPECT_TRUE(next.closed);
 }
 
