@@ -37,6 +37,8 @@ class Headers {
 };
 
 bool equalFold(std::string_view a, std::string_view b);
+// Without the spaces and tabs around it: HTTP's optional white space.
+std::string_view trimBlanks(std::string_view text);
 
 // One request as handlers see it. The server reads the body before the
 // handler runs, up to the route's limit.

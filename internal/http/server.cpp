@@ -10,13 +10,13 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <algorithm>
@@ -32,6 +32,7 @@
 
 #include "internal/http/handler_pool.hpp"
 #include "internal/http/middleware.hpp"
+#include "internal/http/response_head.hpp"
 #include "internal/http/upgrade.hpp"
 #include "internal/http/url.hpp"
 #include "internal/common/timefmt.hpp"
@@ -372,6 +373,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     const Forget forget{*this, connection};
     auto& stream = connection->stream;
     beast::flat_buffer buffer;
+    std::string head;  // each answer's status line and fields, its memory kept for the next
     SteadyTime start = std::chrono::steady_clock::now();
     bool first = true;
     while (true) {
@@ -458,17 +460,16 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
       const bool bodyRead = parser->is_done();
       const bool keepAlive = header.keep_alive() && bodyRead && !closingNow();
-      bhttp::response<bhttp::span_body<const char>> out;
-      out.version(header.version());
-      out.result(response.status);
-      for (const auto& field : response.headers.fields()) out.insert(field.name, field.value);
-      if (!response.headers.has("Date")) out.set(bhttp::field::date, dateHeader());
-      const std::string_view content = response.content();
-      out.body() = {content.data(), content.size()};
-      out.keep_alive(keepAlive);
-      out.prepare_payload();
+      head.clear();
+      if (!writeHead(head, header.version(), response, dateHeader(), keepAlive)) {
+        reportCrash("http: a header field holds a line break");
+        co_return;
+      }
+      // The head and the body, shared or owned by the response, in one write.
+      const std::string_view content = carriesBody(response.status) ? response.content() : std::string_view();
+      const std::array<asio::const_buffer, 2> out{asio::buffer(head), asio::buffer(content.data(), content.size())};
       stream.expires_at(headerDone + limits.write);
-      auto [writeError, written] = co_await bhttp::async_write(stream, out, asTuple);
+      auto [writeError, written] = co_await asio::async_write(stream, out, asTuple);
       if (writeError) co_return;
       if (!keepAlive) {
         if (!bodyRead) {

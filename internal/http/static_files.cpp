@@ -40,12 +40,6 @@ void serveFile(const Request& request, Response& response, std::string_view name
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 enum class Condition { none, holds, fails };
 
 // Whether a list of entity tags ("*" aside) names `etag`; weak comparison
@@ -54,7 +48,7 @@ bool listed(std::string_view list, std::string_view etag, bool weak) {
   if (etag.empty()) return false;
   while (!list.empty()) {
     const auto comma = list.find(',');
-    std::string_view item = trim(list.substr(0, comma));
+    std::string_view item = trimBlanks(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     const bool weakItem = item.starts_with("W/");
     if (weakItem) {
@@ -67,13 +61,13 @@ bool listed(std::string_view list, std::string_view etag, bool weak) {
 }
 
 Condition ifMatch(const Request& request, std::string_view etag) {
-  const std::string_view value = trim(request.headers.get("If-Match"));
+  const std::string_view value = trimBlanks(request.headers.get("If-Match"));
   if (value.empty()) return Condition::none;
   return value == "*" || listed(value, etag, false) ? Condition::holds : Condition::fails;
 }
 
 Condition ifNoneMatch(const Request& request, std::string_view etag) {
-  const std::string_view value = trim(request.headers.get("If-None-Match"));
+  const std::string_view value = trimBlanks(request.headers.get("If-None-Match"));
   if (value.empty()) return Condition::none;
   return value == "*" || listed(value, etag, true) ? Condition::fails : Condition::holds;
 }
@@ -90,7 +84,7 @@ Condition since(const Request& request, std::string_view header, std::optional<S
 
 // A Range header applies unless If-Range names another version.
 bool rangeApplies(const Request& request, std::optional<Seconds> modified, std::string_view etag) {
-  const std::string_view value = trim(request.headers.get("If-Range"));
+  const std::string_view value = trimBlanks(request.headers.get("If-Range"));
   if (value.empty()) return true;
   if (value.starts_with('"')) return !etag.empty() && value == etag;
   if (value.starts_with("W/")) return false;
@@ -120,12 +114,12 @@ RangeOutcome parseRanges(std::string_view header, std::uint64_t size, std::vecto
   bool overlap = false;
   while (true) {
     const auto comma = header.find(',');
-    const std::string_view spec = trim(header.substr(0, comma));
+    const std::string_view spec = trimBlanks(header.substr(0, comma));
     if (!spec.empty()) {
       const auto dash = spec.find('-');
       if (dash == std::string_view::npos) return RangeOutcome::invalid;
-      const std::string_view first = trim(spec.substr(0, dash));
-      const std::string_view last = trim(spec.substr(dash + 1));
+      const std::string_view first = trimBlanks(spec.substr(0, dash));
+      const std::string_view last = trimBlanks(spec.substr(dash + 1));
       ByteRange range{};
       if (first.empty()) {
         // "-n": the final n bytes.
