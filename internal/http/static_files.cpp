@@ -9,7 +9,6 @@
 #include "internal/http/content_coding.hpp"
 #include "internal/http/content_type.hpp"
 #include "internal/http/reply.hpp"
-#include "internal/common/timefmt.hpp"
 
 namespace wardmere::http {
 
@@ -174,19 +173,22 @@ std::string boundary() {
 struct Representation {
   Coding coding = Coding::identity;
   std::string_view bytes;
-  std::string etag;
+  std::string_view fileTag;
+  std::string codedTag;  // the file's tag marked with the coding, for a coded form
+
+  std::string_view etag() const { return coding == Coding::identity ? fileTag : std::string_view(codedTag); }
 };
 
 Representation represent(const Request& request, Response& response, const OpenedFile& file) {
   const Precompressed& compressed = file.compressed();
-  Representation chosen{Coding::identity, file.data(), file.etag()};
+  Representation chosen{Coding::identity, file.data(), file.etag(), {}};
   if (compressed.gzip.empty() && compressed.brotli.empty()) return chosen;
   response.headers.set("Vary", "Accept-Encoding");
   if (request.headers.has("Range")) return chosen;
   chosen.coding = negotiate(request.headers.get("Accept-Encoding"), !compressed.brotli.empty(), !compressed.gzip.empty());
   if (chosen.coding == Coding::identity) return chosen;
   chosen.bytes = chosen.coding == Coding::brotli ? compressed.brotli : compressed.gzip;
-  chosen.etag = codedTag(chosen.etag, chosen.coding);
+  chosen.codedTag = codedTag(chosen.fileTag, chosen.coding);
   return chosen;
 }
 
@@ -195,20 +197,19 @@ Representation represent(const Request& request, Response& response, const Opene
 void serveContent(const Request& request, Response& response, std::string_view name, OpenedFile file) {
   const std::string_view data = file.data();
   const std::optional<Seconds> modified = file.modified();
-  if (modified && modified->time_since_epoch().count() > 0) {
-    response.headers.set("Last-Modified", timefmt::formatHttpDate(*modified));
-  }
+  if (!file.lastModified().empty()) response.headers.set("Last-Modified", file.lastModified());
   const Representation sent = represent(request, response, file);
-  if (!sent.etag.empty()) response.headers.set("ETag", sent.etag);
+  const std::string_view etag = sent.etag();
+  if (!etag.empty()) response.headers.set("ETag", etag);
 
-  Condition match = ifMatch(request, sent.etag);
+  Condition match = ifMatch(request, etag);
   if (match == Condition::none) match = since(request, "If-Unmodified-Since", modified, true);
   if (match == Condition::fails) {
     response.status = 412;
     response.body.clear();
     return;
   }
-  const Condition noneMatch = ifNoneMatch(request, sent.etag);
+  const Condition noneMatch = ifNoneMatch(request, etag);
   const bool notModified = noneMatch == Condition::fails ||
                            (noneMatch == Condition::none &&
                             since(request, "If-Modified-Since", modified, false) == Condition::fails);
@@ -229,7 +230,7 @@ void serveContent(const Request& request, Response& response, std::string_view n
   const std::string_view rangeHeader = request.headers.get("Range");
   std::vector<ByteRange> ranges;
   RangeOutcome outcome = RangeOutcome::whole;
-  if (!rangeHeader.empty() && rangeApplies(request, modified, sent.etag)) outcome = parseRanges(rangeHeader, size, ranges);
+  if (!rangeHeader.empty() && rangeApplies(request, modified, etag)) outcome = parseRanges(rangeHeader, size, ranges);
   switch (outcome) {
     case RangeOutcome::invalid:
     case RangeOutcome::noOverlap:
