@@ -21,6 +21,10 @@ class Headers {
     std::string value;
   };
 
+  // Room for the fields of a usual message from the start, rather than
+  // growing field by field.
+  Headers() { fields_.reserve(16); }
+
   // The first value, or empty when absent.
   std::string_view get(std::string_view name) const;
   bool has(std::string_view name) const;

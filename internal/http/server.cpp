@@ -26,6 +26,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -285,9 +286,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
   // The site's quick answer, on this thread; false leaves the request, and an
   // untouched response, to the handler pool.
-  bool answerQuickly(Request& request, Response& response, bool& crashed) {
+  bool answerQuickly(Request& request, Response& response, const QuickFunc& answer, bool& crashed) {
     try {
-      if (site.quick(request, response)) return true;
+      if (site.quick(request, response, answer)) return true;
     } catch (...) {
       reportCrash(describe(std::current_exception()));
       crashed = true;
@@ -374,6 +375,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     auto& stream = connection->stream;
     beast::flat_buffer buffer;
     std::string head;  // each answer's status line and fields, its memory kept for the next
+    std::optional<RequestParser> parsing;
     SteadyTime start = std::chrono::steady_clock::now();
     bool first = true;
     while (true) {
@@ -388,11 +390,12 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       if (!first) start = std::chrono::steady_clock::now();
       setState(connection, ConnectionState::active);
 
-      auto parser = std::make_unique<RequestParser>();
-      parser->header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
-      parser->body_limit(boost::none);  // set when a handler reads the body
+      // Made anew for each request (a parser reads one message), in place.
+      auto& parser = parsing.emplace();
+      parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
+      parser.body_limit(boost::none);  // set when a handler reads the body
       stream.expires_at(start + std::min(limits.readHeader, limits.read));
-      auto [error, read] = co_await bhttp::async_read_header(stream, buffer, *parser, asTuple);
+      auto [error, read] = co_await bhttp::async_read_header(stream, buffer, parser, asTuple);
       if (error == bhttp::error::header_limit) {
         co_await writeSimple(stream, bhttp::status::request_header_fields_too_large,
                              "431 Request Header Fields Too Large", limits.write);
@@ -410,7 +413,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         co_return;
       }
       const SteadyTime headerDone = std::chrono::steady_clock::now();
-      const auto& header = parser->get();
+      const auto& header = parser.get();
       const auto target = parseTarget(std::string_view(header.target()));
       if (!target) {
         co_await writeSimple(stream, bhttp::status::bad_request, "400 Bad Request", limits.write);
@@ -427,23 +430,27 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       for (const auto& field : header) request.headers.add(field.name_string(), field.value());
 
       std::size_t maxBody = 0;
-      bool quick = false;
+      const QuickFunc* quick = nullptr;
       if (site.router) {
-        const auto match = site.router->match(request.method, request.path);
+        auto match = site.router->match(request.method, request.path);
         if (match.upgrade != nullptr) {
-          co_await takeOver(connection, *match.upgrade, parser->release());
+          co_await takeOver(connection, *match.upgrade, parser.release());
           co_return;
         }
         maxBody = match.maxBody;
         request.route = match.pattern;
-        quick = match.quick != nullptr && site.quick;
+        if (match.quick != nullptr && site.quick) {
+          // Matched once: the quick answer runs on this match.
+          quick = match.quick;
+          request.params = std::move(match.params);
+        }
       }
 
       Response response;
       bool crashed = false;
       if (admit(request, response, crashed)) {
-        if (maxBody > 0) request.body = co_await readBody(connection, *parser, buffer, maxBody, start + limits.read);
-        if (!quick || !answerQuickly(request, response, crashed)) {
+        if (maxBody > 0) request.body = co_await readBody(connection, parser, buffer, maxBody, start + limits.read);
+        if (quick == nullptr || !answerQuickly(request, response, *quick, crashed)) {
           co_await onHandlerThread(handlers, [&] {
             try {
               site.serve(request, response);
@@ -458,7 +465,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       // connection without an answer.
       if (crashed || response.drop) co_return;
 
-      const bool bodyRead = parser->is_done();
+      const bool bodyRead = parser.is_done();
       const bool keepAlive = header.keep_alive() && bodyRead && !closingNow();
       head.clear();
       if (!writeHead(head, header.version(), response, dateHeader(), keepAlive)) {
@@ -480,6 +487,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         }
         co_return;
       }
+      parsing.reset();  // a body read stays no longer than its request
       first = false;
       setState(connection, ConnectionState::idle);
     }
