@@ -1,16 +1,15 @@
 #include "internal/http/response_head.hpp"
 
 #include <boost/beast/http/status.hpp>
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace wardmere::http {
 
 namespace {
 
 bool breaksHeader(std::string_view text) {
-  return std::memchr(text.data(), '\r', text.size()) != nullptr || std::memchr(text.data(), '\n', text.size()) != nullptr ||
-         std::memchr(text.data(), '\0', text.size()) != nullptr;
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool framing(std::string_view name) {

@@ -394,8 +394,16 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       auto& parser = parsing.emplace();
       parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
       parser.body_limit(boost::none);  // set when a handler reads the body
-      stream.expires_at(start + std::min(limits.readHeader, limits.read));
-      auto [error, read] = co_await bhttp::async_read_header(stream, buffer, parser, asTuple);
+      // A header already read whole is parsed here and now: Beast's read
+      // would only hand it over on the loop's next turn.
+      beast::error_code error;
+      buffer.consume(parser.put(buffer.data(), error));
+      if (error == bhttp::error::need_more) error = {};
+      if (!error && !parser.is_header_done()) {
+        stream.expires_at(start + std::min(limits.readHeader, limits.read));
+        auto [readError, read] = co_await bhttp::async_read_header(stream, buffer, parser, asTuple);
+        error = readError;
+      }
       if (error == bhttp::error::header_limit) {
         co_await writeSimple(stream, bhttp::status::request_header_fields_too_large,
                              "431 Request Header Fields Too Large", limits.write);

@@ -91,6 +91,47 @@ TEST(ServerTest, KeepsConnectionsAliveAndPassesTheRequestThrough) {
   }
 }
 
+// A header may come whole, with the next request behind it, or in pieces;
+// one the parser refuses is answered 400 and the connection closed.
+TEST(ServerTest, ReadsHeadersWholeOrInPiecesAndRefusesMalformedOnes) {
+  RunningServer running(testSite());
+  struct Case {
+    std::string what;
+    std::vector<std::string> pieces;
+    std::vector<unsigned> statuses;
+    bool closed;
+  };
+  const std::vector<Case> cases{
+      {"in two pieces", {"GET /echo?q=x HTTP/1.1\r\nHo", "st: t\r\n\r\n"}, {200}, false},
+      {"in three pieces", {"GET /ec", "ho HTTP/1.1\r\nHost: t\r\n", "\r\n"}, {200}, false},
+      {"two at once", {"GET /echo HTTP/1.1\r\nHost: t\r\n\r\nGET /echo HTTP/1.1\r\nHost: t\r\n\r\n"}, {200, 200}, false},
+      {"a bad version", {"GET /echo HTTP/9.x\r\nHost: t\r\n\r\n"}, {400}, true},
+      {"a target that is no path", {"GET echo HTTP/1.1\r\nHost: t\r\n\r\n"}, {400}, true},
+      {"a bad one behind a good one", {"GET /echo HTTP/1.1\r\nHost: t\r\n\r\nNOT HTTP\r\n\r\n"}, {200, 400}, true},
+      {"a bad one in pieces", {"GET /echo HTTP/1.1\r\nHo", "st\r\n\r\n"}, {400}, true},
+  };
+  for (const Case& c : cases) {
+    Client client(running.address());
+    for (const std::string& piece : c.pieces) {
+      client.send(piece);
+      std::this_thread::sleep_for(50ms);
+    }
+    for (const unsigned status : c.statuses) {
+      const auto reply = client.read(3s);
+      ASSERT_TRUE(reply) << c.what;
+      EXPECT_EQ(reply->status, status) << c.what;
+      if (status == 200) EXPECT_TRUE(reply->body.starts_with("GET /echo ")) << c.what << ": " << reply->body;
+    }
+    if (c.closed) {
+      EXPECT_TRUE(client.closedWithin(2s)) << c.what;
+      continue;
+    }
+    const auto next = client.request("GET", "/echo");
+    ASSERT_TRUE(next) << c.what << ": the connection was not kept";
+    EXPECT_EQ(next->status, 200u) << c.what;
+  }
+}
+
 TEST(ServerTest, RefusesHeaderBlocksOverTheLimit) {
   RunningServer running(testSite());
   {
