@@ -23,7 +23,7 @@ class Headers {
 
   // Room for the fields of a usual message from the start, rather than
   // growing field by field.
-  Headers() { fields_.reserve(16); }
+  Headers() { fields_.reserve(8); }
 
   // The first value, or empty when absent.
   std::string_view get(std::string_view name) const;
