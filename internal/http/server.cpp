@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "internal/http/handler_pool.hpp"
@@ -373,6 +375,10 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     auto self = shared_from_this();
     const Forget forget{*this, connection};
     auto& stream = connection->stream;
+    // Reads and writes on the session's own path never block: they take or
+    // send what they can and leave the rest to the loop.
+    beast::error_code ignored;
+    stream.socket().non_blocking(true, ignored);
     beast::flat_buffer buffer;
     std::string head;  // each answer's status line and fields, its memory kept for the next
     std::optional<RequestParser> parsing;
@@ -382,8 +388,14 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       // The wait for a request's first byte: up to the header time-out on a
       // new connection, the idle time-out between requests.
       if (buffer.size() == 0) {
-        stream.expires_at(first ? start + limits.readHeader : std::chrono::steady_clock::now() + limits.idle);
-        auto [error, read] = co_await stream.async_read_some(buffer.prepare(4096), asTuple);
+        // What has come already is taken at once: the timed wait on the loop
+        // is for when nothing has.
+        beast::error_code error;
+        std::size_t read = stream.socket().read_some(buffer.prepare(4096), error);
+        if (error == asio::error::would_block) {
+          stream.expires_at(first ? start + limits.readHeader : std::chrono::steady_clock::now() + limits.idle);
+          std::tie(error, read) = co_await stream.async_read_some(buffer.prepare(4096), asTuple);
+        }
         if (error) co_return;
         buffer.commit(read);
       }
@@ -480,12 +492,21 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         reportCrash("http: a header field holds a line break");
         co_return;
       }
-      // The head and the body, shared or owned by the response, in one write.
+      // The head and the body, shared or owned by the response, in one write,
+      // at once as far as the socket takes them; the timed write on the loop
+      // is for what it does not.
       const std::string_view content = carriesBody(response.status) ? response.content() : std::string_view();
       const std::array<asio::const_buffer, 2> out{asio::buffer(head), asio::buffer(content.data(), content.size())};
-      stream.expires_at(headerDone + limits.write);
-      auto [writeError, written] = co_await asio::async_write(stream, out, asTuple);
-      if (writeError) co_return;
+      beast::error_code writeError;
+      const std::size_t sent = stream.socket().write_some(out, writeError);
+      if (writeError && writeError != asio::error::would_block) co_return;
+      if (sent < head.size() + content.size()) {
+        beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(out);
+        rest.consume(sent);
+        stream.expires_at(headerDone + limits.write);
+        std::tie(writeError, std::ignore) = co_await asio::async_write(stream, rest, asTuple);
+        if (writeError) co_return;
+      }
       if (!keepAlive) {
         if (!bodyRead) {
           co_await lingeringClose(stream);
@@ -509,6 +530,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       if (shuttingDown) co_return;
     }
     connection->stream.expires_never();
+    beast::error_code ignored;
+    connection->stream.socket().non_blocking(false, ignored);
     try {
       // Held here, not passed by value: the handler's frame refers to it.
       UpgradeRequest taken{connection->stream, std::move(request), connection->remote,
