@@ -29,6 +29,13 @@ std::string headerBlockOf(std::size_t bytes) {
   return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
 }
 
+// `bytes` bytes in a pattern that shows a piece lost, doubled or moved.
+std::string largeBody(const std::string& bytes) {
+  std::string body(std::stoul(bytes), '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i / 7 + i) % 26);
+  return body;
+}
+
 // What the sites below count; no test here reads it.
 metrics::Metrics unread;
 
@@ -54,6 +61,7 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     response.body = "slow done";
   });
   router.handle("GET", "/crash", [](Request&, Response&) { throw std::runtime_error("handler fault"); });
+  router.handle("GET", "/large", [](Request& request, Response& response) { response.body = largeBody(request.query("n")); });
   auto upgrade = std::make_shared<UpgradeHandler>();
   upgrade->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
     // Answers by hand on the raw connection, to show the handler owns it.
@@ -129,6 +137,21 @@ TEST(ServerTest, ReadsHeadersWholeOrInPiecesAndRefusesMalformedOnes) {
     const auto next = client.request("GET", "/echo");
     ASSERT_TRUE(next) << c.what << ": the connection was not kept";
     EXPECT_EQ(next->status, 200u) << c.what;
+  }
+}
+
+// An answer larger than the socket takes at once: the rest follows when the
+// client reads, whole and in order, and the connection serves on.
+TEST(ServerTest, SendsWhatTheSocketDidNotTakeOnceTheClientReads) {
+  RunningServer running(testSite());
+  Client client(running.address());
+  client.send("GET /large?n=16777216 HTTP/1.1\r\nHost: t\r\n\r\nGET /large?n=100 HTTP/1.1\r\nHost: t\r\n\r\n");
+  std::this_thread::sleep_for(300ms);  // the socket's buffers fill meanwhile
+  for (const std::string size : {"16777216", "100"}) {
+    const auto reply = client.read();
+    ASSERT_TRUE(reply) << size;
+    EXPECT_EQ(reply->status, 200u) << size;
+    EXPECT_TRUE(reply->body == largeBody(size)) << size << ": " << reply->body.size() << " bytes";
   }
 }
 
