@@ -489,7 +489,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       const bool keepAlive = header.keep_alive() && bodyRead && !closingNow();
       head.clear();
       if (!writeHead(head, header.version(), response, dateHeader(), keepAlive)) {
-        reportCrash("http: a header field holds a line break");
+        reportCrash("http: a header field holds CR, LF or NUL");
         co_return;
       }
       // The head and the body, shared or owned by the response, in one write,
