@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # HTTP serving throughput: wrk (2 threads, 64 connections) against the server's
 # GET /healthz and GET /tiles/<20 KiB png>, and against nginx serving the same
-# tile from the same folder, in one run on this machine.
+# tile from the same folder, in one run on this machine; with the CPU time
+# each spent per request (nginx: its worker processes), which other load on
+# the machine moves less than the rates.
 #   bench/http/run.sh [build-dir] [seconds]
 # Needs the Debian packages wrk and nginx.
 set -euo pipefail
@@ -33,10 +35,12 @@ map:
   tiles: "$work/tiles"
 YAML
 "$server" -config "$work/config.yaml" > "$work/server.log" 2>&1 &
+server_pid=$!
 pids+=($!)
 
 start_nginx "$nginx_port" "types { image/png png; }" \
   "location /tiles/ { alias $work/tiles/; add_header Cache-Control \"public, max-age=86400\"; }"
+nginx_pid="${pids[-1]}"
 
 for _ in $(seq 1 100); do
   if curl -fs "http://127.0.0.1:$http_port/healthz" >/dev/null 2>&1 &&
@@ -46,15 +50,19 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-health="$(wrk_rate 64 "http://127.0.0.1:$http_port/healthz")"
-tiles="$(wrk_rate 64 "http://127.0.0.1:$http_port/tiles/0/0/0.png")"
-nginx="$(wrk_rate 64 "http://127.0.0.1:$nginx_port/tiles/0/0/0.png")"
+nginx_workers="$(pgrep -P "$nginx_pid" | tr '\n' ' ')"
+wrk_rate_cpu "$server_pid" 64 "http://127.0.0.1:$http_port/healthz"
+health="$rate" health_cpu="$cpu"
+wrk_rate_cpu "$server_pid" 64 "http://127.0.0.1:$http_port/tiles/0/0/0.png"
+tiles="$rate" tiles_cpu="$cpu"
+wrk_rate_cpu "$nginx_workers" 64 "http://127.0.0.1:$nginx_port/tiles/0/0/0.png"
+nginx="$rate" nginx_cpu="$cpu"
 ratio="$(awk -v a="$tiles" -v b="$nginx" 'BEGIN { printf "%.2f", a / b }')"
 
-echo "| request | requests/s |"
-echo "|---|---|"
-echo "| server GET /healthz | $health |"
-echo "| server GET /tiles/0/0/0.png (20 KiB) | $tiles |"
-echo "| nginx GET /tiles/0/0/0.png (same file) | $nginx |"
+echo "| request | requests/s | CPU per request (µs) |"
+echo "|---|---|---|"
+echo "| server GET /healthz | $health | $health_cpu |"
+echo "| server GET /tiles/0/0/0.png (20 KiB) | $tiles | $tiles_cpu |"
+echo "| nginx GET /tiles/0/0/0.png (same file) | $nginx | $nginx_cpu |"
 echo
 echo "tiles: server / nginx = $ratio"

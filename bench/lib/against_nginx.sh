@@ -48,21 +48,24 @@ wrk_rate() {
   awk '/Requests\/sec/ {print $2}' "$work/wrk.txt"
 }
 
-# cpu_ticks PID: the user and system CPU time of a process so far, in clock ticks.
+# cpu_ticks PID...: the user and system CPU time of the processes so far, in clock ticks.
 cpu_ticks() {
   # The fields after the command name, which may hold spaces: utime and stime are the 12th and 13th.
-  sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+  local pid
+  for pid in "$@"; do sed 's/.*) //' "/proc/$pid/stat"; done | awk '{ ticks += $12 + $13 } END { print ticks }'
 }
 
-# wrk_rate_cpu PID CONNECTIONS URL [WRK OPTIONS]: sets `rate` (as wrk_rate
-# gives it) and `cpu`, the CPU time process PID spent per request meanwhile,
-# in microseconds.
+# wrk_rate_cpu "PID..." CONNECTIONS URL [WRK OPTIONS]: sets `rate` (as wrk_rate
+# gives it) and `cpu`, the CPU time the processes (one argument, separated by
+# spaces) spent per request meanwhile, in microseconds.
 wrk_rate_cpu() {
-  local pid="$1" before after requests
+  local pids="$1" before after requests
   shift
-  before="$(cpu_ticks "$pid")"
+  # shellcheck disable=SC2086 # the list is meant to split
+  before="$(cpu_ticks $pids)"
   rate="$(wrk_rate "$@")"
-  after="$(cpu_ticks "$pid")"
+  # shellcheck disable=SC2086
+  after="$(cpu_ticks $pids)"
   requests="$(awk '/ requests in / {print $1}' "$work/wrk.txt")"
-  cpu="$(awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" 'BEGIN { printf "%.0f", ticks / hz / n * 1e6 }')"
+  cpu="$(awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" 'BEGIN { printf "%.1f", ticks / hz / n * 1e6 }')"
 }

@@ -9,12 +9,6 @@ namespace wardmere::http {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // A qvalue in thousandths: "1", "1.000", "0.5"; nullopt when malformed.
 std::optional<int> qvalue(std::string_view text) {
   if (text.empty() || text.size() > 5 || (text[0] != '0' && text[0] != '1')) return std::nullopt;
@@ -46,14 +40,14 @@ Weights weigh(std::string_view header) {
     std::string_view item = header.substr(0, comma);
     header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
     const auto semicolon = item.find(';');
-    const std::string_view name = trim(item.substr(0, semicolon));
+    const std::string_view name = trimBlanks(item.substr(0, semicolon));
     int weight = 1000;
     if (semicolon != std::string_view::npos) {
-      std::string_view parameters = trim(item.substr(semicolon + 1));
+      std::string_view parameters = trimBlanks(item.substr(semicolon + 1));
       if (parameters.size() < 2 || (parameters[0] != 'q' && parameters[0] != 'Q')) continue;
-      parameters = trim(parameters.substr(1));
+      parameters = trimBlanks(parameters.substr(1));
       if (!parameters.starts_with('=')) continue;
-      const auto parsed = qvalue(trim(parameters.substr(1)));
+      const auto parsed = qvalue(trimBlanks(parameters.substr(1)));
       if (!parsed) continue;  // a malformed weight makes the item meaningless
       weight = *parsed;
     }

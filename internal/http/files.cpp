@@ -13,29 +13,39 @@
 #include <unordered_map>
 
 #include "internal/common/open_flags.hpp"
+#include "internal/common/timefmt.hpp"
 
 namespace wardmere::http {
 
-OpenedFile OpenedFile::owning(std::string contents, std::optional<Seconds> modified, std::string etag) {
-  return shared(std::make_shared<const std::string>(std::move(contents)), modified, std::move(etag));
+FileVersion::FileVersion(std::string contents, std::optional<Seconds> modified, std::string etag)
+    : contents(std::move(contents)), modified(modified), etag(std::move(etag)) {
+  // The epoch and before stand for a time the file system did not keep.
+  if (modified && modified->time_since_epoch().count() > 0) lastModified = timefmt::formatHttpDate(*modified);
 }
 
-OpenedFile OpenedFile::shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified,
-                              std::string etag) {
+OpenedFile OpenedFile::owning(std::string contents, std::optional<Seconds> modified, std::string etag) {
+  return of(std::make_shared<const FileVersion>(std::move(contents), modified, std::move(etag)));
+}
+
+OpenedFile OpenedFile::of(std::shared_ptr<const FileVersion> version) {
   OpenedFile file;
-  file.data_ = *contents;
-  file.owner_ = std::move(contents);
-  file.modified_ = modified;
-  file.etag_ = std::move(etag);
+  file.data_ = version->contents;
+  file.etag_ = version->etag;
+  file.version_ = std::move(version);
   return file;
 }
 
 OpenedFile OpenedFile::borrowing(std::string_view contents, std::string_view etag, Precompressed compressed) {
   OpenedFile file;
   file.data_ = contents;
-  file.etag_ = std::string(etag);
+  file.etag_ = etag;
   file.compressed_ = compressed;
   return file;
+}
+
+std::shared_ptr<const std::string> OpenedFile::owner() const {
+  if (!version_) return nullptr;
+  return std::shared_ptr<const std::string>(version_, &version_->contents);
 }
 
 namespace {
@@ -123,27 +133,26 @@ class CachedDiskFileSystem final : public DiskFileSystem {
     const Version version = versionOf(info);
     {
       std::lock_guard lock(mutex_);
-      if (const auto found = entries_.find(path); found != entries_.end() && found->second.version == version) {
+      if (const auto found = entries_.find(name); found != entries_.end() && found->second.version == version) {
         found->second.checked = std::chrono::steady_clock::now();
-        return OpenedFile::shared(found->second.contents, modifiedTime(info), found->second.etag);
+        return OpenedFile::of(found->second.file);
       }
     }
     auto contents = readWhole(path, info);
     if (!contents) return std::unexpected(contents.error());
-    auto shared = std::make_shared<const std::string>(std::move(*contents));
-    remember(path, Entry{versionOf(info), shared, entityTag(info), modifiedTime(info), std::chrono::steady_clock::now()});
-    return OpenedFile::shared(std::move(shared), modifiedTime(info), entityTag(info));
+    auto file = std::make_shared<const FileVersion>(std::move(*contents), modifiedTime(info), entityTag(info));
+    remember(name, Entry{versionOf(info), file, std::chrono::steady_clock::now()});
+    return OpenedFile::of(std::move(file));
   }
 
   std::optional<OpenedFile> openIfCached(std::string_view name) const override {
     if (unsafeName(name)) return std::nullopt;
-    const std::string path = join(root_, name);
     std::lock_guard lock(mutex_);
-    const auto found = entries_.find(path);
+    const auto found = entries_.find(name);
     if (found == entries_.end() || std::chrono::steady_clock::now() - found->second.checked > recheckAfter) {
       return std::nullopt;
     }
-    return OpenedFile::shared(found->second.contents, found->second.modified, found->second.etag);
+    return OpenedFile::of(found->second.file);
   }
 
  private:
@@ -165,10 +174,13 @@ class CachedDiskFileSystem final : public DiskFileSystem {
   };
   struct Entry {
     Version version;
-    std::shared_ptr<const std::string> contents;
-    std::string etag;
-    Seconds modified;
+    std::shared_ptr<const FileVersion> file;
     std::chrono::steady_clock::time_point checked;
+  };
+  // Looked up by the name asked for, without making a string of it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
 
   // Windows keeps whole seconds only.
@@ -181,20 +193,20 @@ class CachedDiskFileSystem final : public DiskFileSystem {
   }
 
   // Keeps the file, dropping the oldest entries beyond the budget.
-  void remember(const std::string& path, Entry entry) const {
-    const std::size_t size = entry.contents->size();
+  void remember(std::string_view name, Entry entry) const {
+    const std::size_t size = entry.file->contents.size();
     if (size > largestCachedFile || size > cacheBytes_) return;
     std::lock_guard lock(mutex_);
-    if (const auto old = entries_.find(path); old != entries_.end()) {
-      held_ -= old->second.contents->size();
+    if (const auto old = entries_.find(name); old != entries_.end()) {
+      held_ -= old->second.file->contents.size();
       entries_.erase(old);
     }
     held_ += size;
-    entries_.emplace(path, std::move(entry));
-    order_.push_back(path);
+    entries_.emplace(std::string(name), std::move(entry));
+    order_.emplace_back(name);
     while (held_ > cacheBytes_ && !order_.empty()) {
       if (const auto oldest = entries_.find(order_.front()); oldest != entries_.end()) {
-        held_ -= oldest->second.contents->size();
+        held_ -= oldest->second.file->contents.size();
         entries_.erase(oldest);
       }
       order_.pop_front();
@@ -211,7 +223,7 @@ class CachedDiskFileSystem final : public DiskFileSystem {
 
   const std::size_t cacheBytes_;
   mutable std::mutex mutex_;
-  mutable std::unordered_map<std::string, Entry> entries_;
+  mutable std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
   mutable std::deque<std::string> order_;
   mutable std::size_t held_ = 0;
 };

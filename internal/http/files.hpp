@@ -17,30 +17,40 @@ struct Precompressed {
   std::string_view brotli;
 };
 
-// A file read whole, with its modification time where the file system has
-// one and an entity tag (quoted) where it can tell versions apart. The bytes are
-// shared, never copied: with the cache that produced them or with the program
-// image.
+// One version of a file read whole: its bytes, its modification time where
+// the file system has one, an entity tag (quoted) where it can tell versions
+// apart, and the Last-Modified text of that time (empty without one), made
+// once for every answer that sends this version.
+struct FileVersion {
+  FileVersion(std::string contents, std::optional<Seconds> modified, std::string etag);
+
+  std::string contents;
+  std::optional<Seconds> modified;
+  std::string etag;
+  std::string lastModified;
+};
+
+// A file as one answer sends it. The bytes are shared, never copied: with the
+// cache that produced them or with the program image.
 class OpenedFile {
  public:
   static OpenedFile owning(std::string contents, std::optional<Seconds> modified, std::string etag = {});
-  static OpenedFile shared(std::shared_ptr<const std::string> contents, std::optional<Seconds> modified,
-                           std::string etag = {});
+  static OpenedFile of(std::shared_ptr<const FileVersion> version);
   // Bytes that live as long as the program.
   static OpenedFile borrowing(std::string_view contents, std::string_view etag = {}, Precompressed compressed = {});
 
   std::string_view data() const { return data_; }
   // What keeps data() alive; null for bytes of the program image.
-  const std::shared_ptr<const std::string>& owner() const { return owner_; }
-  std::optional<Seconds> modified() const { return modified_; }
-  const std::string& etag() const { return etag_; }
+  std::shared_ptr<const std::string> owner() const;
+  std::optional<Seconds> modified() const { return version_ ? version_->modified : std::nullopt; }
+  std::string_view etag() const { return etag_; }
+  std::string_view lastModified() const { return version_ ? std::string_view(version_->lastModified) : std::string_view(); }
   const Precompressed& compressed() const { return compressed_; }
 
  private:
-  std::shared_ptr<const std::string> owner_;
+  std::shared_ptr<const FileVersion> version_;  // null for bytes of the program image
   std::string_view data_;
-  std::optional<Seconds> modified_;
-  std::string etag_;
+  std::string_view etag_;
   Precompressed compressed_;
 };
 

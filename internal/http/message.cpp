@@ -19,6 +19,12 @@ bool equalFold(std::string_view a, std::string_view b) {
          });
 }
 
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 std::string_view Headers::get(std::string_view name) const {
   for (const Field& field : fields_) {
     if (equalFold(field.name, name)) return field.value;

@@ -23,6 +23,10 @@ class Headers {
     std::string value;
   };
 
+  // Room for the fields of a usual message from the start, rather than
+  // growing field by field.
+  Headers() { fields_.reserve(8); }
+
   // The first value, or empty when absent.
   std::string_view get(std::string_view name) const;
   bool has(std::string_view name) const;
@@ -39,6 +43,8 @@ class Headers {
 };
 
 bool equalFold(std::string_view a, std::string_view b);
+// Without the spaces and tabs around it: HTTP's optional white space.
+std::string_view trimBlanks(std::string_view text);
 
 // One request as handlers see it. The server reads the body before the
 // handler runs, up to the route's limit.

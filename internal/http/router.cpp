@@ -49,7 +49,6 @@ std::vector<std::string_view> split(std::string_view path) {
 struct Search {
   std::string_view method;
   std::string_view path;
-  const std::vector<std::string_view>& segments;
   Router::Match& match;
   const void* found = nullptr;
 
@@ -76,15 +75,20 @@ struct Search {
     return true;
   }
 
-  bool walk(const Router::Node& node, std::size_t index) {
-    if (index == segments.size()) return take(node);
-    const std::string_view segment = segments[index];
+  // `rest` starts at the next segment, which there is none of once `ended`;
+  // the path is walked in place, without a list of its segments.
+  bool walk(const Router::Node& node, std::string_view rest, bool ended) {
+    if (ended) return take(node);
+    const auto slash = rest.find('/');
+    const std::string_view segment = rest.substr(0, slash);
+    const bool last = slash == std::string_view::npos;
+    const std::string_view after = last ? std::string_view() : rest.substr(slash + 1);
     if (const auto child = node.statics.find(segment); child != node.statics.end()) {
-      if (walk(*child->second, index + 1)) return true;
+      if (walk(*child->second, after, last)) return true;
     }
     if (node.param && !segment.empty()) {
       match.params[node.paramName] = std::string(segment);
-      if (walk(*node.param, index + 1)) return true;
+      if (walk(*node.param, after, last)) return true;
       match.params.erase(node.paramName);
     }
     if (node.rest) {
@@ -154,9 +158,9 @@ void Router::upgrade(std::string_view pattern, std::shared_ptr<const UpgradeHand
 
 Router::Match Router::match(std::string_view method, std::string_view path) const {
   Match match;
-  const auto segments = split(path);
-  Search search{method, path, segments, match};
-  if (!search.walk(*root_, 0)) match.params.clear();
+  Search search{method, path, match};
+  const std::string_view rest = path.starts_with('/') ? path.substr(1) : path;
+  if (!search.walk(*root_, rest, false)) match.params.clear();
   return match;
 }
 
@@ -196,13 +200,6 @@ std::vector<std::string> Router::patterns() const {
   std::vector<std::string> patterns;
   collect(*root_, patterns);
   return patterns;
-}
-
-bool Router::serveQuick(Request& request, Response& response) const {
-  Match found = match(request.method, request.path);
-  if (found.quick == nullptr) return false;
-  request.params = std::move(found.params);
-  return (*found.quick)(request, response);
 }
 
 }  // namespace wardmere::http

@@ -58,8 +58,6 @@ class Router {
   // Dispatches to the matched handler, with the route's pattern in
   // `request.route`: 405 with the Allow list, or 404.
   void serve(Request& request, Response& response) const;
-  // The matched route's quick answer; false when it has none or declines.
-  bool serveQuick(Request& request, Response& response) const;
 
   // Every registered pattern once, for labels that must stay few.
   std::vector<std::string> patterns() const;

@@ -11,14 +11,13 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/buffers_range.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <algorithm>
@@ -28,12 +27,15 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "internal/http/handler_pool.hpp"
 #include "internal/http/middleware.hpp"
+#include "internal/http/response_head.hpp"
 #include "internal/http/upgrade.hpp"
 #include "internal/http/url.hpp"
 #include "internal/common/timefmt.hpp"
@@ -286,9 +288,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
   // The site's quick answer, on this thread; false leaves the request, and an
   // untouched response, to the handler pool.
-  bool answerQuickly(Request& request, Response& response, bool& crashed) {
+  bool answerQuickly(Request& request, Response& response, const QuickFunc& answer, bool& crashed) {
     try {
-      if (site.quick(request, response)) return true;
+      if (site.quick(request, response, answer)) return true;
     } catch (...) {
       reportCrash(describe(std::current_exception()));
       crashed = true;
@@ -373,26 +375,48 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     auto self = shared_from_this();
     const Forget forget{*this, connection};
     auto& stream = connection->stream;
+    // Reads and writes on the session's own path never block: they take or
+    // send what they can and leave the rest to the loop.
+    beast::error_code ignored;
+    stream.socket().non_blocking(true, ignored);
     beast::flat_buffer buffer;
+    std::string head;  // each answer's status line and fields, its memory kept for the next
+    std::vector<asio::const_buffer> out;  // the head and the body's pieces, its memory kept likewise
+    std::optional<RequestParser> parsing;
     SteadyTime start = std::chrono::steady_clock::now();
     bool first = true;
     while (true) {
       // The wait for a request's first byte: up to the header time-out on a
       // new connection, the idle time-out between requests.
       if (buffer.size() == 0) {
-        stream.expires_at(first ? start + limits.readHeader : std::chrono::steady_clock::now() + limits.idle);
-        auto [error, read] = co_await stream.async_read_some(buffer.prepare(4096), asTuple);
+        // What has come already is taken at once: the timed wait on the loop
+        // is for when nothing has.
+        beast::error_code error;
+        std::size_t read = stream.socket().read_some(buffer.prepare(4096), error);
+        if (error == asio::error::would_block) {
+          stream.expires_at(first ? start + limits.readHeader : std::chrono::steady_clock::now() + limits.idle);
+          std::tie(error, read) = co_await stream.async_read_some(buffer.prepare(4096), asTuple);
+        }
         if (error) co_return;
         buffer.commit(read);
       }
       if (!first) start = std::chrono::steady_clock::now();
       setState(connection, ConnectionState::active);
 
-      auto parser = std::make_unique<RequestParser>();
-      parser->header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
-      parser->body_limit(boost::none);  // set when a handler reads the body
-      stream.expires_at(start + std::min(limits.readHeader, limits.read));
-      auto [error, read] = co_await bhttp::async_read_header(stream, buffer, *parser, asTuple);
+      // Made anew for each request (a parser reads one message), in place.
+      auto& parser = parsing.emplace();
+      parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
+      parser.body_limit(boost::none);  // set when a handler reads the body
+      // A header already read whole is parsed here and now: Beast's read
+      // would only hand it over on the loop's next turn.
+      beast::error_code error;
+      buffer.consume(parser.put(buffer.data(), error));
+      if (error == bhttp::error::need_more) error = {};
+      if (!error && !parser.is_header_done()) {
+        stream.expires_at(start + std::min(limits.readHeader, limits.read));
+        auto [readError, read] = co_await bhttp::async_read_header(stream, buffer, parser, asTuple);
+        error = readError;
+      }
       if (error == bhttp::error::header_limit) {
         co_await writeSimple(stream, bhttp::status::request_header_fields_too_large,
                              "431 Request Header Fields Too Large", limits.write);
@@ -410,7 +434,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         co_return;
       }
       const SteadyTime headerDone = std::chrono::steady_clock::now();
-      const auto& header = parser->get();
+      const auto& header = parser.get();
       const auto target = parseTarget(std::string_view(header.target()));
       if (!target) {
         co_await writeSimple(stream, bhttp::status::bad_request, "400 Bad Request", limits.write);
@@ -427,23 +451,27 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       for (const auto& field : header) request.headers.add(field.name_string(), field.value());
 
       std::size_t maxBody = 0;
-      bool quick = false;
+      const QuickFunc* quick = nullptr;
       if (site.router) {
-        const auto match = site.router->match(request.method, request.path);
+        auto match = site.router->match(request.method, request.path);
         if (match.upgrade != nullptr) {
-          co_await takeOver(connection, *match.upgrade, parser->release());
+          co_await takeOver(connection, *match.upgrade, parser.release());
           co_return;
         }
         maxBody = match.maxBody;
         request.route = match.pattern;
-        quick = match.quick != nullptr && site.quick;
+        if (match.quick != nullptr && site.quick) {
+          // Matched once: the quick answer runs on this match.
+          quick = match.quick;
+          request.params = std::move(match.params);
+        }
       }
 
       Response response;
       bool crashed = false;
       if (admit(request, response, crashed)) {
-        if (maxBody > 0) request.body = co_await readBody(connection, *parser, buffer, maxBody, start + limits.read);
-        if (!quick || !answerQuickly(request, response, crashed)) {
+        if (maxBody > 0) request.body = co_await readBody(connection, parser, buffer, maxBody, start + limits.read);
+        if (quick == nullptr || !answerQuickly(request, response, *quick, crashed)) {
           co_await onHandlerThread(handlers, [&] {
             try {
               site.serve(request, response);
@@ -458,31 +486,31 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       // connection without an answer.
       if (crashed || response.drop) co_return;
 
-      const bool bodyRead = parser->is_done();
+      const bool bodyRead = parser.is_done();
       const bool keepAlive = header.keep_alive() && bodyRead && !closingNow();
-      bhttp::response<bhttp::empty_body> out;
-      out.version(header.version());
-      out.result(response.status);
-      for (const auto& field : response.headers.fields()) out.insert(field.name, field.value);
-      if (!response.headers.has("Date")) out.set(bhttp::field::date, dateHeader());
-      // 1xx, 204 and 304 have no body and so no length.
-      const bool carriesBody = response.status >= 200 && response.status != 204 && response.status != 304;
-      if (carriesBody) out.content_length(response.size());
-      out.keep_alive(keepAlive);
-      // The fields, then the body's pieces as they are, in one write.
-      bhttp::response_serializer<bhttp::empty_body> head(out);
-      head.split(true);
-      std::vector<asio::const_buffer> buffers;
-      beast::error_code headError;
-      head.next(headError, [&](beast::error_code&, const auto& fields) {
-        for (const auto buffer : beast::buffers_range_ref(fields)) buffers.push_back(buffer);
-      });
-      if (carriesBody) {
-        response.eachPiece([&](std::string_view piece) { buffers.push_back(asio::buffer(piece.data(), piece.size())); });
+      head.clear();
+      if (!writeHead(head, header.version(), response, dateHeader(), keepAlive)) {
+        reportCrash("http: a header field holds CR, LF or NUL");
+        co_return;
       }
-      stream.expires_at(headerDone + limits.write);
-      auto [writeError, written] = co_await asio::async_write(stream, buffers, asTuple);
-      if (writeError) co_return;
+      // The head and the body's pieces, shared or owned by the response, in
+      // one write, at once as far as the socket takes them; the timed write on
+      // the loop is for what it does not.
+      out.clear();
+      out.push_back(asio::buffer(head));
+      if (carriesBody(response.status)) {
+        response.eachPiece([&](std::string_view piece) { out.push_back(asio::buffer(piece.data(), piece.size())); });
+      }
+      beast::error_code writeError;
+      const std::size_t sent = stream.socket().write_some(out, writeError);
+      if (writeError && writeError != asio::error::would_block) co_return;
+      if (sent < asio::buffer_size(out)) {
+        beast::buffers_suffix<std::vector<asio::const_buffer>> rest(out);
+        rest.consume(sent);
+        stream.expires_at(headerDone + limits.write);
+        std::tie(writeError, std::ignore) = co_await asio::async_write(stream, rest, asTuple);
+        if (writeError) co_return;
+      }
       if (!keepAlive) {
         if (!bodyRead) {
           co_await lingeringClose(stream);
@@ -492,6 +520,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         }
         co_return;
       }
+      parsing.reset();  // a body read stays no longer than its request
       first = false;
       setState(connection, ConnectionState::idle);
     }
@@ -505,6 +534,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       if (shuttingDown) co_return;
     }
     connection->stream.expires_never();
+    beast::error_code ignored;
+    connection->stream.socket().non_blocking(false, ignored);
     try {
       // Held here, not passed by value: the handler's frame refers to it.
       UpgradeRequest taken{connection->stream, std::move(request), connection->remote,

@@ -27,16 +27,21 @@ struct Limits {
 // response and returns false to stop there. Must not block.
 using Gate = std::function<bool(const Request&, Response&)>;
 
+// What the site does around a route's quick answer: runs `answer` for the
+// request, whose route and path parameters are set already, with what the
+// pipeline adds around it; false when the answer declines.
+using QuickPipeline = std::function<bool(Request&, Response&, const QuickFunc& answer)>;
+
 // What a listener serves: the request pipeline; the router whose routes say
 // how much body to read, which routes take connections over and which may be
 // answered on the I/O thread (none when null); the gate in front of both (none
-// when empty); the pipeline's way to a route's quick answer (none when empty),
+// when empty); the pipeline around a route's quick answer (none when empty),
 // tried before `serve` for routes that have one.
 struct Site {
   HandlerFunc serve;
   std::shared_ptr<const Router> router;
   Gate gate;
-  QuickFunc quick;
+  QuickPipeline quick;
 };
 
 // The threads that serve HTTP: a few run every connection's network I/O, and

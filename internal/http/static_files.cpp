@@ -9,7 +9,6 @@
 #include "internal/http/content_coding.hpp"
 #include "internal/http/content_type.hpp"
 #include "internal/http/reply.hpp"
-#include "internal/common/timefmt.hpp"
 
 namespace wardmere::http {
 
@@ -40,12 +39,6 @@ void serveFile(const Request& request, Response& response, std::string_view name
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 enum class Condition { none, holds, fails };
 
 // Whether a list of entity tags ("*" aside) names `etag`; weak comparison
@@ -54,7 +47,7 @@ bool listed(std::string_view list, std::string_view etag, bool weak) {
   if (etag.empty()) return false;
   while (!list.empty()) {
     const auto comma = list.find(',');
-    std::string_view item = trim(list.substr(0, comma));
+    std::string_view item = trimBlanks(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     const bool weakItem = item.starts_with("W/");
     if (weakItem) {
@@ -67,13 +60,13 @@ bool listed(std::string_view list, std::string_view etag, bool weak) {
 }
 
 Condition ifMatch(const Request& request, std::string_view etag) {
-  const std::string_view value = trim(request.headers.get("If-Match"));
+  const std::string_view value = trimBlanks(request.headers.get("If-Match"));
   if (value.empty()) return Condition::none;
   return value == "*" || listed(value, etag, false) ? Condition::holds : Condition::fails;
 }
 
 Condition ifNoneMatch(const Request& request, std::string_view etag) {
-  const std::string_view value = trim(request.headers.get("If-None-Match"));
+  const std::string_view value = trimBlanks(request.headers.get("If-None-Match"));
   if (value.empty()) return Condition::none;
   return value == "*" || listed(value, etag, true) ? Condition::fails : Condition::holds;
 }
@@ -90,7 +83,7 @@ Condition since(const Request& request, std::string_view header, std::optional<S
 
 // A Range header applies unless If-Range names another version.
 bool rangeApplies(const Request& request, std::optional<Seconds> modified, std::string_view etag) {
-  const std::string_view value = trim(request.headers.get("If-Range"));
+  const std::string_view value = trimBlanks(request.headers.get("If-Range"));
   if (value.empty()) return true;
   if (value.starts_with('"')) return !etag.empty() && value == etag;
   if (value.starts_with("W/")) return false;
@@ -120,12 +113,12 @@ RangeOutcome parseRanges(std::string_view header, std::uint64_t size, std::vecto
   bool overlap = false;
   while (true) {
     const auto comma = header.find(',');
-    const std::string_view spec = trim(header.substr(0, comma));
+    const std::string_view spec = trimBlanks(header.substr(0, comma));
     if (!spec.empty()) {
       const auto dash = spec.find('-');
       if (dash == std::string_view::npos) return RangeOutcome::invalid;
-      const std::string_view first = trim(spec.substr(0, dash));
-      const std::string_view last = trim(spec.substr(dash + 1));
+      const std::string_view first = trimBlanks(spec.substr(0, dash));
+      const std::string_view last = trimBlanks(spec.substr(dash + 1));
       ByteRange range{};
       if (first.empty()) {
         // "-n": the final n bytes.
@@ -180,19 +173,22 @@ std::string boundary() {
 struct Representation {
   Coding coding = Coding::identity;
   std::string_view bytes;
-  std::string etag;
+  std::string_view fileTag;
+  std::string codedTag;  // the file's tag marked with the coding, for a coded form
+
+  std::string_view etag() const { return coding == Coding::identity ? fileTag : std::string_view(codedTag); }
 };
 
 Representation represent(const Request& request, Response& response, const OpenedFile& file) {
   const Precompressed& compressed = file.compressed();
-  Representation chosen{Coding::identity, file.data(), file.etag()};
+  Representation chosen{Coding::identity, file.data(), file.etag(), {}};
   if (compressed.gzip.empty() && compressed.brotli.empty()) return chosen;
   response.headers.set("Vary", "Accept-Encoding");
   if (request.headers.has("Range")) return chosen;
   chosen.coding = negotiate(request.headers.get("Accept-Encoding"), !compressed.brotli.empty(), !compressed.gzip.empty());
   if (chosen.coding == Coding::identity) return chosen;
   chosen.bytes = chosen.coding == Coding::brotli ? compressed.brotli : compressed.gzip;
-  chosen.etag = codedTag(chosen.etag, chosen.coding);
+  chosen.codedTag = codedTag(chosen.fileTag, chosen.coding);
   return chosen;
 }
 
@@ -201,20 +197,19 @@ Representation represent(const Request& request, Response& response, const Opene
 void serveContent(const Request& request, Response& response, std::string_view name, OpenedFile file) {
   const std::string_view data = file.data();
   const std::optional<Seconds> modified = file.modified();
-  if (modified && modified->time_since_epoch().count() > 0) {
-    response.headers.set("Last-Modified", timefmt::formatHttpDate(*modified));
-  }
+  if (!file.lastModified().empty()) response.headers.set("Last-Modified", file.lastModified());
   const Representation sent = represent(request, response, file);
-  if (!sent.etag.empty()) response.headers.set("ETag", sent.etag);
+  const std::string_view etag = sent.etag();
+  if (!etag.empty()) response.headers.set("ETag", etag);
 
-  Condition match = ifMatch(request, sent.etag);
+  Condition match = ifMatch(request, etag);
   if (match == Condition::none) match = since(request, "If-Unmodified-Since", modified, true);
   if (match == Condition::fails) {
     response.status = 412;
     response.body.clear();
     return;
   }
-  const Condition noneMatch = ifNoneMatch(request, sent.etag);
+  const Condition noneMatch = ifNoneMatch(request, etag);
   const bool notModified = noneMatch == Condition::fails ||
                            (noneMatch == Condition::none &&
                             since(request, "If-Modified-Since", modified, false) == Condition::fails);
@@ -235,7 +230,7 @@ void serveContent(const Request& request, Response& response, std::string_view n
   const std::string_view rangeHeader = request.headers.get("Range");
   std::vector<ByteRange> ranges;
   RangeOutcome outcome = RangeOutcome::whole;
-  if (!rangeHeader.empty() && rangeApplies(request, modified, sent.etag)) outcome = parseRanges(rangeHeader, size, ranges);
+  if (!rangeHeader.empty() && rangeApplies(request, modified, etag)) outcome = parseRanges(rangeHeader, size, ranges);
   switch (outcome) {
     case RangeOutcome::invalid:
     case RangeOutcome::noOverlap:

@@ -1,7 +1,5 @@
 #include "internal/http/url.hpp"
 
-#include <vector>
-
 namespace wardmere::http {
 
 namespace {
@@ -64,7 +62,18 @@ std::optional<std::string> queryValue(std::string_view rawQuery, std::string_vie
 
 std::string cleanPath(std::string_view path) {
   const bool rooted = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> segments;
+  // Segments are written as they come and a ".." cuts the last one off again,
+  // so that the clean path takes one allocation.
+  std::string out;
+  out.reserve(path.size() + 1);
+  if (rooted) out.push_back('/');
+  const std::size_t base = out.size();
+  std::size_t floor = base;  // the end of the ".." that lead a relative path
+  std::size_t kept = 0;      // the segments after them
+  const auto append = [&](std::string_view segment) {
+    if (out.size() > base) out.push_back('/');
+    out.append(segment);
+  };
   std::size_t start = 0;
   while (start <= path.size()) {
     auto end = path.find('/', start);
@@ -72,20 +81,17 @@ std::string cleanPath(std::string_view path) {
     const std::string_view segment = path.substr(start, end - start);
     start = end + 1;
     if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (!segments.empty() && segments.back() != "..") {
-        segments.pop_back();
-      } else if (!rooted) {
-        segments.push_back(segment);
-      }
-      continue;
+    if (segment != "..") {
+      append(segment);
+      ++kept;
+    } else if (kept > 0) {
+      const auto slash = out.rfind('/');
+      out.resize(slash == std::string::npos || slash < floor ? floor : slash);
+      --kept;
+    } else if (!rooted) {
+      append(segment);
+      floor = out.size();
     }
-    segments.push_back(segment);
-  }
-  std::string out = rooted ? "/" : "";
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) out.push_back('/');
-    out.append(segments[i]);
   }
   if (out.empty()) return ".";
   return out;

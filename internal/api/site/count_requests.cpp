@@ -22,10 +22,11 @@ http::Site countRequests(metrics::Metrics& metrics, http::Site site) {
       return false;
     };
   }
-  http::QuickFunc quick;
+  http::QuickPipeline quick;
   if (site.quick) {
-    quick = [record, next = std::move(site.quick)](http::Request& request, http::Response& response) {
-      if (!next(request, response)) return false;
+    quick = [record, next = std::move(site.quick)](http::Request& request, http::Response& response,
+                                                   const http::QuickFunc& answer) {
+      if (!next(request, response, answer)) return false;
       record(request, response);
       return true;
     };

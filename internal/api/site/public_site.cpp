@@ -53,9 +53,9 @@ http::Site publicPipeline(const std::string& origin, http::Router router, metric
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
   };
-  http::QuickFunc quick = [routes](http::Request& request, http::Response& response) {
+  http::QuickPipeline quick = [](http::Request& request, http::Response& response, const http::QuickFunc& answer) {
     http::setSecurityHeaders(request, response);
-    return routes->serveQuick(request, response);
+    return answer(request, response);
   };
   return countRequests(metrics, http::Site{http::recoverer(http::secureHeaders(http::compressAnswers(std::move(dispatch)))),
                                            routes, http::originGate(origin), std::move(quick)});

@@ -15,7 +15,11 @@ namespace {
 
 // "/a/../b" → "b": the name below the root that a URL path stands for.
 std::string fileName(std::string_view urlPath) {
-  std::string name = http::cleanPath("/" + std::string(urlPath));
+  std::string rooted;
+  rooted.reserve(urlPath.size() + 1);
+  rooted.push_back('/');
+  rooted.append(urlPath);
+  std::string name = http::cleanPath(rooted);
   name.erase(0, 1);
   return name;
 }

@@ -94,7 +94,9 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
     auto again = get(handler, ann);
     EXPECT_NE(signedIn.content().data(), again.content().data());
     EXPECT_EQ(signedIn.content(), again.content());
-    if (route != "pois") EXPECT_NE(signedIn.content(), first.content());
+    if (route != "pois") {
+      EXPECT_NE(signedIn.content(), first.content());
+    }
 
     // A published change is in the next answer.
     api::State next;
@@ -102,7 +104,9 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
     ASSERT_TRUE(service.apply(std::move(next), true));
     auto changed = get(handler);
     EXPECT_NE(changed.content().data(), first.content().data());
-    if (route != "pois") EXPECT_NE(changed.content().find("p-next-" + route), std::string::npos) << changed.content();
+    if (route != "pois") {
+      EXPECT_NE(changed.content().find("p-next-" + route), std::string::npos) << changed.content();
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +13,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <algorithm>
 #include <stdexcept>
 
 #include "internal/http/message.hpp"
@@ -88,6 +90,19 @@ std::optional<Reply> Client::read(std::chrono::milliseconds timeout) {
   for (const auto& field : message) reply.headers.emplace_back(field.name_string(), field.value());
   reply.body = message.body();
   return reply;
+}
+
+std::string Client::receive(std::size_t count, std::chrono::milliseconds timeout) {
+  impl_->timeout(timeout);
+  auto& buffer = impl_->buffer;
+  const std::size_t buffered = std::min(count, buffer.size());
+  std::string bytes(static_cast<const char*>(buffer.data().data()), buffered);
+  buffer.consume(buffered);
+  bytes.resize(count);
+  beast::error_code error;
+  const std::size_t read = asio::read(impl_->socket, asio::buffer(bytes.data() + buffered, count - buffered), error);
+  bytes.resize(buffered + read);
+  return bytes;
 }
 
 bool Client::closedWithin(std::chrono::milliseconds timeout) {

@@ -37,6 +37,9 @@ class Client {
   void send(std::string_view bytes);
   // The next reply; nullopt when the connection closed or nothing came in time.
   std::optional<Reply> read(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The next `count` bytes as sent, unparsed; fewer when the connection closed
+  // or nothing more came in time.
+  std::string receive(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // True when the server closes the connection within `timeout`.
   bool closedWithin(std::chrono::milliseconds timeout);
 

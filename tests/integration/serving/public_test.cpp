@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace {
 using wardmere::testing::fetch;
 using wardmere::testing::Reply;
 using Headers = std::vector<std::pair<std::string, std::string>>;
+using namespace std::chrono_literals;
 
 constexpr const char* origin = "http://localhost:3000";
 const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'p');
@@ -129,7 +132,9 @@ TEST_F(PublicTest, WrongMethodsGet405WithAllowAndOriginsAreCheckedFirst) {
     const std::string what = c.method + " " + c.target;
     EXPECT_EQ(reply.status, c.status) << what;
     EXPECT_EQ(reply.all("Allow"), c.allow) << what;
-    if (c.method != "HEAD") EXPECT_EQ(reply.body, c.body) << what;
+    if (c.method != "HEAD") {
+      EXPECT_EQ(reply.body, c.body) << what;
+    }
     EXPECT_EQ(reply.header("X-Frame-Options"), "DENY") << what;
   }
 }
@@ -183,6 +188,98 @@ TEST_F(PublicTest, TilesAnswerConditionalAndRangeRequests) {
   EXPECT_EQ(part.status, 206u);
   EXPECT_EQ(part.body, "PNG");
   EXPECT_EQ(part.header("Content-Range"), "bytes 1-3/108");
+}
+
+// Every Date as "<date>", once it is seen to be one.
+std::string withoutDates(std::string bytes) {
+  static const std::regex date("Date: [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT\r\n");
+  return std::regex_replace(bytes, date, "Date: <date>\r\n");
+}
+
+// The answers as sent, byte for byte, several pipelined on one connection:
+// the first from disk, the next from memory, a 304 with no body, and a
+// last request that asks to close.
+TEST_F(PublicTest, AnswersPipelinedRequestsByteForByte) {
+  std::filesystem::last_write_time(root.file("tiles/12/3/4.PNG"),
+                                   std::chrono::file_clock::from_sys(std::chrono::sys_days{std::chrono::January / 2 / 2026} +
+                                                                     std::chrono::hours(3) + std::chrono::minutes(4) +
+                                                                     std::chrono::seconds(5)));
+  const std::string tileFields =
+      "X-Content-Type-Options: nosniff\r\nReferrer-Policy: same-origin\r\nX-Frame-Options: DENY\r\n"
+      "Cache-Control: public, max-age=86400\r\nLast-Modified: Fri, 02 Jan 2026 03:04:05 GMT\r\n"
+      "ETag: \"6c-1886caf21c963200\"\r\n";
+  const std::string tile = "HTTP/1.1 200 OK\r\n" + tileFields +
+                           "Accept-Ranges: bytes\r\nContent-Type: image/png\r\nDate: <date>\r\nContent-Length: 108\r\n\r\n" + png;
+  const std::string notModified = "HTTP/1.1 304 Not Modified\r\n" + tileFields + "Date: <date>\r\n\r\n";
+  const std::string health =
+      "HTTP/1.1 200 OK\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: same-origin\r\nX-Frame-Options: DENY\r\n"
+      "Content-Type: application/json\r\nDate: <date>\r\nConnection: close\r\nContent-Length: 16\r\n\r\n"
+      "{\"status\":\"ok\"}\n";
+  const std::string expected = tile + tile + notModified + health;
+
+  wardmere::testing::Client client(running.address());
+  client.send("GET /tiles/12/3/4.PNG HTTP/1.1\r\nHost: t\r\n\r\n"
+              "GET /tiles/12/3/4.PNG HTTP/1.1\r\nHost: t\r\n\r\n"
+              "GET /tiles/12/3/4.PNG HTTP/1.1\r\nHost: t\r\nIf-None-Match: \"6c-1886caf21c963200\"\r\n\r\n"
+              "GET /healthz HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  // Each Date is 29 bytes where "<date>" is 6.
+  const std::string received = client.receive(expected.size() + 4 * (29 - 6));
+  EXPECT_EQ(withoutDates(received), expected);
+  EXPECT_TRUE(client.closedWithin(2s));
+}
+
+// Many answers on one connection, each body whole and each head its own,
+// asked one by one and in pipelined batches.
+TEST_F(PublicTest, KeepsOneConnectionForManyAnswers) {
+  struct Asked {
+    std::string target;
+    unsigned status;
+    std::string body;
+  };
+  const std::vector<Asked> asked{
+      {"/tiles/12/3/4.PNG", 200, png},
+      {"/healthz", 200, "{\"status\":\"ok\"}\n"},
+      {"/tiles/12/3/9.png", 404, notFound},
+  };
+  wardmere::testing::Client client(running.address());
+  for (int i = 0; i < 300; ++i) {
+    const Asked& one = asked[i % asked.size()];
+    const auto reply = client.request("GET", one.target);
+    ASSERT_TRUE(reply) << i;
+    EXPECT_EQ(reply->status, one.status) << i;
+    EXPECT_EQ(reply->body, one.body) << i;
+    EXPECT_FALSE(reply->has("Connection")) << i;
+  }
+  for (int batch = 0; batch < 3; ++batch) {
+    std::string requests;
+    for (int i = 0; i < 60; ++i) requests += "GET " + asked[i % asked.size()].target + " HTTP/1.1\r\nHost: t\r\n\r\n";
+    client.send(requests);
+    for (int i = 0; i < 60; ++i) {
+      const auto reply = client.read();
+      ASSERT_TRUE(reply) << batch << " " << i;
+      EXPECT_EQ(reply->status, asked[i % asked.size()].status) << batch << " " << i;
+      EXPECT_EQ(reply->body, asked[i % asked.size()].body) << batch << " " << i;
+    }
+  }
+}
+
+// HTTP/1.0 closes after the answer unless the client asks to keep it.
+TEST_F(PublicTest, AnswersHttp10InKind) {
+  wardmere::testing::Client kept(running.address());
+  for (int i = 0; i < 2; ++i) {
+    kept.send("GET /tiles/12/3/4.PNG HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    const auto reply = kept.read();
+    ASSERT_TRUE(reply) << i;
+    EXPECT_EQ(reply->header("Connection"), "keep-alive");
+    EXPECT_EQ(reply->body, png);
+  }
+  wardmere::testing::Client closed(running.address());
+  closed.send("GET /tiles/12/3/4.PNG HTTP/1.0\r\n\r\n");
+  const std::string head = closed.receive(17);
+  EXPECT_EQ(head, "HTTP/1.0 200 OK\r\n");
+  const auto rest = closed.receive(4096, 2s);
+  EXPECT_TRUE(rest.ends_with("\r\nContent-Length: 108\r\n\r\n" + png)) << rest;
+  EXPECT_EQ(rest.find("Connection"), std::string::npos) << rest;
 }
 
 class MissingShellTest : public PublicTest {

@@ -29,6 +29,13 @@ std::string headerBlockOf(std::size_t bytes) {
   return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
 }
 
+// `bytes` bytes in a pattern that shows a piece lost, doubled or moved.
+std::string largeBody(const std::string& bytes) {
+  std::string body(std::stoul(bytes), '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i / 7 + i) % 26);
+  return body;
+}
+
 // What the sites below count; no test here reads it.
 metrics::Metrics unread;
 
@@ -61,6 +68,7 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     response.headers.set("Content-Type", "application/octet-stream");
     response.share(pieces);
   });
+  router.handle("GET", "/large", [](Request& request, Response& response) { response.body = largeBody(request.query("n")); });
   auto upgrade = std::make_shared<UpgradeHandler>();
   upgrade->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
     // Answers by hand on the raw connection, to show the handler owns it.
@@ -108,6 +116,64 @@ TEST(ServerTest, AnAnswerInPiecesIsSentWholeAndFramed) {
     EXPECT_EQ(reply->status, 200u);
     EXPECT_EQ(reply->body, "head:" + std::string(100000, 'b') + ":tail");
     EXPECT_EQ(reply->header("Content-Length"), std::to_string(100010));
+  }
+}
+
+// A header may come whole, with the next request behind it, or in pieces;
+// one the parser refuses is answered 400 and the connection closed.
+TEST(ServerTest, ReadsHeadersWholeOrInPiecesAndRefusesMalformedOnes) {
+  RunningServer running(testSite());
+  struct Case {
+    std::string what;
+    std::vector<std::string> pieces;
+    std::vector<unsigned> statuses;
+    bool closed;
+  };
+  const std::vector<Case> cases{
+      {"in two pieces", {"GET /echo?q=x HTTP/1.1\r\nHo", "st: t\r\n\r\n"}, {200}, false},
+      {"in three pieces", {"GET /ec", "ho HTTP/1.1\r\nHost: t\r\n", "\r\n"}, {200}, false},
+      {"two at once", {"GET /echo HTTP/1.1\r\nHost: t\r\n\r\nGET /echo HTTP/1.1\r\nHost: t\r\n\r\n"}, {200, 200}, false},
+      {"a bad version", {"GET /echo HTTP/9.x\r\nHost: t\r\n\r\n"}, {400}, true},
+      {"a target that is no path", {"GET echo HTTP/1.1\r\nHost: t\r\n\r\n"}, {400}, true},
+      {"a bad one behind a good one", {"GET /echo HTTP/1.1\r\nHost: t\r\n\r\nNOT HTTP\r\n\r\n"}, {200, 400}, true},
+      {"a bad one in pieces", {"GET /echo HTTP/1.1\r\nHo", "st\r\n\r\n"}, {400}, true},
+  };
+  for (const Case& c : cases) {
+    Client client(running.address());
+    for (const std::string& piece : c.pieces) {
+      client.send(piece);
+      std::this_thread::sleep_for(50ms);
+    }
+    for (const unsigned status : c.statuses) {
+      const auto reply = client.read(3s);
+      ASSERT_TRUE(reply) << c.what;
+      EXPECT_EQ(reply->status, status) << c.what;
+      if (status == 200) {
+        EXPECT_TRUE(reply->body.starts_with("GET /echo ")) << c.what << ": " << reply->body;
+      }
+    }
+    if (c.closed) {
+      EXPECT_TRUE(client.closedWithin(2s)) << c.what;
+      continue;
+    }
+    const auto next = client.request("GET", "/echo");
+    ASSERT_TRUE(next) << c.what << ": the connection was not kept";
+    EXPECT_EQ(next->status, 200u) << c.what;
+  }
+}
+
+// An answer larger than the socket takes at once: the rest follows when the
+// client reads, whole and in order, and the connection serves on.
+TEST(ServerTest, SendsWhatTheSocketDidNotTakeOnceTheClientReads) {
+  RunningServer running(testSite());
+  Client client(running.address());
+  client.send("GET /large?n=16777216 HTTP/1.1\r\nHost: t\r\n\r\nGET /large?n=100 HTTP/1.1\r\nHost: t\r\n\r\n");
+  std::this_thread::sleep_for(300ms);  // the socket's buffers fill meanwhile
+  for (const std::string size : {"16777216", "100"}) {
+    const auto reply = client.read();
+    ASSERT_TRUE(reply) << size;
+    EXPECT_EQ(reply->status, 200u) << size;
+    EXPECT_TRUE(reply->body == largeBody(size)) << size << ": " << reply->body.size() << " bytes";
   }
 }
 

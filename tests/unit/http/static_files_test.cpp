@@ -62,7 +62,9 @@ TEST(StaticFilesTest, ByteRanges) {
     EXPECT_EQ(response.status, c.status) << c.range;
     EXPECT_EQ(response.content(), c.body) << c.range;
     EXPECT_EQ(response.headers.get("Content-Range"), c.contentRange) << c.range;
-    if (c.status == 416) EXPECT_FALSE(response.headers.has("Last-Modified")) << c.range;
+    if (c.status == 416) {
+      EXPECT_FALSE(response.headers.has("Last-Modified")) << c.range;
+    }
   }
 }
 

@@ -20,6 +20,10 @@ TEST(UrlTest, CleanPathNeverRisesAboveTheRoot) {
       {"/a/b/..", "/a"},
       {"/..", "/"},
       {"a/../..", ".."},
+      {"../../x/./y/..", "../../x"},
+      {"a/../../b", "../b"},
+      {"a/b/../c/", "a/c"},
+      {"../a/..", ".."},
       {"/..\\x", "/..\\x"},  // a backslash is no separator here; file systems judge it
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(cleanPath(input), expected) << input;
