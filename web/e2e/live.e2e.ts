@@ -92,9 +92,12 @@ describe("loading screen", () => {
     const { page } = browser;
     // The page itself loads; its bootstrap request fails until the route is let through.
     await page.route("**/api/v1/bootstrap*", (route) => route.fulfill({ status: 502, body: "bad gateway" }));
+    // The live feed's open loads the world too; once it has, only the button can.
+    const feedOpened = page.waitForEvent("websocket").then((socket) => socket.waitForEvent("framereceived"));
     await page.goto(server.url);
     await eventually(async () => expect(await page.locator(".loading-screen").textContent()).toContain("Unable to reach the map server"));
     expect(await page.locator(".loading-error").textContent()).toBe("Request failed (502)");
+    await feedOpened;
 
     await page.unroute("**/api/v1/bootstrap*");
     await page.getByRole("button", { name: "Retry connection" }).click();
