@@ -116,13 +116,14 @@ class Arrivals {
     return Clock::time_point(Clock::duration(posted_[static_cast<std::size_t>(snapshot)].load()));
   }
 
-  // A player frame of `snapshot` that arrived at `now`; false for a number that was never posted.
-  bool arrived(int snapshot, Clock::time_point now) {
+  // `frames` player frames of `snapshot` that arrived at `now`; false for a number that was never posted.
+  bool arrived(int snapshot, Clock::time_point now, std::uint64_t frames) {
     if (snapshot < 0 || static_cast<std::size_t>(snapshot) >= posted_.size()) return false;
     const std::int64_t posted = posted_[static_cast<std::size_t>(snapshot)].load();
     if (posted == 0) return false;
     const double ms = std::chrono::duration<double, std::milli>(now.time_since_epoch() - Clock::duration(posted)).count();
-    counts_[std::min(buckets, static_cast<std::size_t>(std::max(0.0, ms) * 10))].fetch_add(1, std::memory_order_relaxed);
+    counts_[std::min(buckets, static_cast<std::size_t>(std::max(0.0, ms) * 10))].fetch_add(frames,
+                                                                                          std::memory_order_relaxed);
     for (double seen = largest_.load(); ms > seen && !largest_.compare_exchange_weak(seen, ms);) {
     }
     return true;
@@ -158,14 +159,50 @@ std::atomic<int> closedEarly = 0;
 
 // The snapshot number of a player frame, or -1 for any other frame.
 int snapshotOf(std::string_view frame) {
-  if (!frame.starts_with("{\"type\":\"player.")) return -1;
-  const auto at = frame.find("\"y\":");
-  if (at == std::string_view::npos) return -1;
-  double y = 0;
-  const auto* begin = frame.data() + at + 4;
+  constexpr std::string_view kind = "{\"type\":\"player.";
+  constexpr std::string_view key = "\"y\":";
+  if (!frame.starts_with(kind)) return -1;
+  // memmem rather than find: find stops at every quote of the frame.
+  const void* at = memmem(frame.data(), frame.size(), key.data(), key.size());
+  if (at == nullptr) return -1;
+  int y = 0;  // every y the load posts is a whole number
+  const auto* begin = static_cast<const char*>(at) + key.size();
   if (std::from_chars(begin, frame.data() + frame.size(), y).ec != std::errc()) return -1;
-  return static_cast<int>(y - baseY);
+  return y - static_cast<int>(baseY);
 }
+
+// The frames of one read, counted per run of frames from the same snapshot:
+// they share one arrival time, and one shared counter update per run keeps
+// the viewers' threads from contending over every frame.
+class ReadTally {
+ public:
+  ReadTally(Arrivals& arrivals, Clock::time_point now) : arrivals_(arrivals), now_(now) {}
+
+  // False for a frame of no posted snapshot.
+  bool add(int snapshot) {
+    if (snapshot < 0) return false;
+    if (snapshot != snapshot_) flush();
+    snapshot_ = snapshot;
+    ++frames_;
+    return true;
+  }
+  // The count of frames whose snapshot was never posted.
+  std::uint64_t finish() {
+    flush();
+    return unknown_;
+  }
+
+ private:
+  void flush() {
+    if (frames_ > 0 && !arrivals_.arrived(snapshot_, now_, frames_)) unknown_ += frames_;
+    frames_ = 0;
+  }
+  Arrivals& arrivals_;
+  Clock::time_point now_;
+  int snapshot_ = -1;
+  std::uint64_t frames_ = 0;
+  std::uint64_t unknown_ = 0;
+};
 
 // The server's frames read straight off the socket after Beast's handshake:
 // Beast's per-message reads would cost the load program more than the server
@@ -234,7 +271,7 @@ asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::st
         co_await socket.async_read_some(reader.space(), asio::redirect_error(asio::use_awaitable, error));
     if (error) break;
     reader.filled(read);
-    const auto now = Clock::now();
+    ReadTally tally(arrivals, Clock::now());
     while (auto frame = reader.next()) {
       if (frame->opcode == 0x8) {
         open = false;
@@ -247,8 +284,9 @@ asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::st
         co_await asio::async_write(socket, asio::buffer(pong), asio::redirect_error(asio::use_awaitable, error));
         continue;
       }
-      if (!arrivals.arrived(snapshotOf(frame->payload), now)) ++others;
+      if (!tally.add(snapshotOf(frame->payload))) ++others;
     }
+    others += tally.finish();
   }
   if (!stopping) ++closedEarly;
   arrivals.otherFrames += others;
