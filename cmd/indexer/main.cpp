@@ -159,14 +159,7 @@ int main(int argc, char** argv) {
   flags.addInt("build", &options.build, 42, "PZ build: 41 or 42");
   flags.addBool("version", &options.version, false, "print the version and the commit it was built from, then exit");
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  switch (flags.parse(arguments, stderr, stderr)) {
-    case FlagSet::Outcome::help:
-      return 0;
-    case FlagSet::Outcome::invalid:
-      return 2;
-    case FlagSet::Outcome::parsed:
-      break;
-  }
+  if (const auto status = FlagSet::exitStatus(flags.parse(arguments, stderr, stderr))) return *status;
   if (options.version) {
     std::fputs(version::Line("indexer").c_str(), stdout);
     return 0;

@@ -17,14 +17,7 @@ int main(int argc, char** argv) {
   FlagSet flags("server");
   server::defineOptions(flags, options);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  switch (flags.parse(arguments)) {
-    case FlagSet::Outcome::help:
-      return 0;
-    case FlagSet::Outcome::invalid:
-      return 2;
-    case FlagSet::Outcome::parsed:
-      break;
-  }
+  if (const auto status = FlagSet::exitStatus(flags.parse(arguments))) return *status;
   if (options.version) {
     std::fputs(version::Line("server").c_str(), stdout);
     return 0;

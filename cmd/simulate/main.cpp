@@ -30,14 +30,7 @@ int main(int argc, char** argv) {
   Options options;
   addOptions(flags, options);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  switch (flags.parse(arguments)) {
-    case FlagSet::Outcome::help:
-      return 0;
-    case FlagSet::Outcome::invalid:
-      return 2;
-    case FlagSet::Outcome::parsed:
-      break;
-  }
+  if (const auto status = FlagSet::exitStatus(flags.parse(arguments))) return *status;
   if (auto valid = check(options); !valid) {
     std::fprintf(stderr, "simulate: %s\n", valid.error().text().c_str());
     return 2;

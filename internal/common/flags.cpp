@@ -217,6 +217,18 @@ std::string FlagSet::assign(const std::string& name, Flag& flag, std::string_vie
   return {};
 }
 
+std::optional<int> FlagSet::exitStatus(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::help:
+      return 0;
+    case Outcome::invalid:
+      return 2;
+    case Outcome::parsed:
+      break;
+  }
+  return std::nullopt;
+}
+
 FlagSet::Outcome FlagSet::parse(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
   positional_.clear();
   const auto invalid = [&](const std::string& message) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class FlagSet {
   // On help the usage goes to `out`; on a bad command line the message and the
   // usage go to `err`.
   Outcome parse(std::span<const std::string> arguments, std::FILE* out = stdout, std::FILE* err = stderr);
+  // What a program exits with after `parse`: 0 after help, 2 after a bad
+  // command line, nothing when it goes on.
+  static std::optional<int> exitStatus(Outcome outcome);
 
   // "Usage of <program>:" and every option, its usage text and its default.
   std::string usage() const;
