@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiRequest } from "../lib/api";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
-import { keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
+import { runSliced } from "../lib/cooperative";
+import { comparePoisWork, keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
 
 export function errorMessage(error: unknown): string {
@@ -20,10 +21,17 @@ export function useWorld(onAuthChanged: () => void) {
   const authChanged = useRef(onAuthChanged);
   authChanged.current = onAuthChanged;
 
+  const shown = useRef(world);
+  shown.current = world;
+
   const reload = useCallback(async () => {
     try {
       const next = await loadWorld(apiRequest);
-      setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous));
+      // In slices, against the POIs shown now; should others be shown by the time it ends, the
+      // update compares with those instead.
+      const against = shown.current?.pois;
+      const comparison = against === undefined ? null : await runSliced(comparePoisWork(against, next.pois), new AbortController().signal);
+      setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous, comparison ?? undefined));
       setError("");
     } catch (failure) {
       setError(errorMessage(failure));
