@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { apiRequest } from "../lib/api";
+import { offThreadRequest } from "../lib/load/offThreadRequest";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
 import { runSliced } from "../lib/cooperative";
 import { comparePoisWork, keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
@@ -26,7 +26,7 @@ export function useWorld(onAuthChanged: () => void) {
 
   const reload = useCallback(async () => {
     try {
-      const next = await loadWorld(apiRequest);
+      const next = await loadWorld(offThreadRequest);
       // In slices, against the POIs shown now; should others be shown by the time it ends, the
       // update compares with those instead.
       const against = shown.current?.pois;

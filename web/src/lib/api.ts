@@ -20,7 +20,7 @@ export const apiRequest: ApiRequest = async (path, body, method) => {
   return response.json();
 };
 
-async function failureMessage(response: Response): Promise<string> {
+export async function failureMessage(response: Response): Promise<string> {
   let message = `Request failed (${response.status})`;
   try {
     const payload: unknown = await response.json();
