@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { apiRequest } from "../lib/api";
 import { offThreadRequest } from "../lib/load/offThreadRequest";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
 import { runSliced } from "../lib/cooperative";
@@ -24,9 +25,14 @@ export function useWorld(onAuthChanged: () => void) {
   const shown = useRef(world);
   shown.current = world;
 
+  // The page's first load is parsed on the main thread: nothing is shown yet, and a worker's start
+  // and the hand-over in pieces would only make the world arrive later. Every later load (the
+  // live feed's open among them) may come while the user is searching.
+  const loads = useRef(0);
+
   const reload = useCallback(async () => {
     try {
-      const next = await loadWorld(offThreadRequest);
+      const next = await loadWorld(loads.current++ === 0 ? apiRequest : offThreadRequest);
       // In slices, against the POIs shown now; should others be shown by the time it ends, the
       // update compares with those instead.
       const against = shown.current?.pois;
