@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { apiRequest } from "../lib/api";
-import { offThreadRequest } from "../lib/load/offThreadRequest";
+import { apiResponse } from "../lib/api";
+import { jsonOffThread } from "../lib/load/offThreadJson";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
 import { runSliced } from "../lib/cooperative";
 import { comparePoisWork, keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
@@ -25,14 +25,16 @@ export function useWorld(onAuthChanged: () => void) {
   const shown = useRef(world);
   shown.current = world;
 
-  // The page's first load is parsed on the main thread: nothing is shown yet, and a worker's start
-  // and the hand-over in pieces would only make the world arrive later. Every later load (the
-  // live feed's open among them) may come while the user is searching.
-  const loads = useRef(0);
+  // An answer that comes while a world is shown (the user may be searching) is parsed by a worker;
+  // while none is, the page parses it itself, sooner than a worker's start and hand-over in pieces.
+  const request = useCallback(async (path: string) => {
+    const response = await apiResponse(path);
+    return shown.current === null ? response.json() : jsonOffThread(response);
+  }, []);
 
   const reload = useCallback(async () => {
     try {
-      const next = await loadWorld(loads.current++ === 0 ? apiRequest : offThreadRequest);
+      const next = await loadWorld(request);
       // In slices, against the POIs shown now; should others be shown by the time it ends, the
       // update compares with those instead.
       const against = shown.current?.pois;
@@ -42,7 +44,7 @@ export function useWorld(onAuthChanged: () => void) {
     } catch (failure) {
       setError(errorMessage(failure));
     }
-  }, []);
+  }, [request]);
 
   useEffect(() => {
     void reload();
