@@ -16,7 +16,9 @@
 // With TRACE=1 it also records a Chrome trace of each search (CDP) and lists, for each task of
 // 50 ms or more on the page's main thread, what took its time (script, garbage collection,
 // layout, paint), the longest kinds of event first, and how much of the task the thread spent on
-// the CPU (on a busy machine, the rest is time the thread waited to be run).
+// the CPU (on a busy machine, the rest is time the thread waited to be run), and the CPU time of
+// the browser's busiest threads in the window. Each run also gives the time from the start of a
+// page load to the listed places.
 //
 //   node bench/web/search.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path RUNS=5 node bench/web/search.mjs
@@ -102,6 +104,18 @@ function longTasksOf(events) {
     const cpu = typeof task.tdur === "number" ? ` (${(task.tdur / 1000).toFixed(0)} ms on the CPU)` : "";
     return `${task === busiest ? "(most CPU) " : ""}${(task.dur / 1000).toFixed(0)} ms${cpu} at +${((task.ts - from) / 1000).toFixed(0)} ms: ${parts.map(([name, dur]) => `${name} ${(dur / 1000).toFixed(0)}`).join(", ")}`;
   });
+  // CPU time of every thread of the browser in the window: on two cores the compositor, raster
+  // and display threads compete with the main thread for the processors.
+  const threadNames = new Map(events.filter((e) => e.ph === "M" && e.name === "thread_name").map((e) => [`${e.pid}:${e.tid}`, e.args?.name ?? "?"]));
+  const cpuByThread = new Map();
+  for (const e of events) {
+    if (e.ph !== "X" || typeof e.dur !== "number" || e.ts + e.dur < from || e.ts > to) continue;
+    if (e.name !== "RunTask" && e.name !== "ThreadControllerImpl::RunTask" && e.name !== "TaskGraphRunner::RunTask") continue;
+    const name = threadNames.get(`${e.pid}:${e.tid}`) ?? "?";
+    cpuByThread.set(name, (cpuByThread.get(name) ?? 0) + (e.tdur ?? e.dur) / 1000);
+  }
+  const threads = [...cpuByThread].sort((a, b) => b[1] - a[1]).slice(0, 6);
+  described.push(`CPU time by thread in the window, ms: ${threads.map(([name, ms]) => `${name} ${ms.toFixed(0)}`).join(", ")}`);
   return { tasks: described, longestCpu };
 }
 
@@ -146,13 +160,17 @@ const measure = async (page, label) => {
 };
 
 const rows = { cold: [], warm: [] };
+/** Milliseconds from the start of each page load to the listed places. */
+const listedAfter = [];
 try {
   const { page } = browser;
   await page.addInitScript(instrument);
   for (let run = 0; run < RUNS; run++) {
+    const opened = Date.now();
     await page.goto(`${testServer.url}/`);
     // The first (blank) search lists every place once the world is loaded.
     await page.getByText(`${POIS} locations`).waitFor({ timeout: 60_000 });
+    listedAfter.push(Date.now() - opened);
     const cold = await measure(page, `load ${run + 1}, cold`);
     await page.getByRole("button", { name: "Clear search" }).click();
     await page.getByText(`${POIS} locations`).waitFor({ timeout: 60_000 });
@@ -167,6 +185,7 @@ try {
 
 const fmt = (values) => values.map((v) => v.toFixed(0)).join(", ");
 console.log(`POIs in catalog: ${POIS}; word "${WORD}" typed with 60 ms between keys; ${RUNS} page loads`);
+console.log(`page load to the listed places (the world loaded), ms: ${fmt(listedAfter)}`);
 for (const [name, list] of Object.entries(rows)) {
   console.log(`${name} search (${list[0].results}):`);
   console.log(`  last keystroke to completed list, ms (120 ms of it the typing pause): ${fmt(list.map((r) => r.wait))}`);

@@ -27,8 +27,10 @@ describe("demo world, live snapshots and a server that goes away", () => {
     await eventually(async () => expect(await page.locator(".connection").textContent()).toContain("LIVE LINK"));
     expect(await page.locator(".demo-pill").textContent()).toContain("DEMO SESSION");
     expect(await page.getByRole("tab", { name: "Survivors 6" }).count()).toBe(1);
-    // Nothing comes from another origin: no map service, font or script.
-    expect(requested.filter((url) => !url.startsWith(`${server.url}/`) && !url.startsWith("data:"))).toEqual([]);
+    // Nothing comes from another origin: no map service, font or script (the loading worker's
+    // script is a blob of the page's own origin).
+    const ownOrigin = (url: string) => url.startsWith(`${server.url}/`) || url.startsWith(`blob:${server.url}/`) || url.startsWith("data:");
+    expect(requested.filter((url) => !ownOrigin(url))).toEqual([]);
 
     const before = await playerPositions(page);
     await eventually(async () => {

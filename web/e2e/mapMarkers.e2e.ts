@@ -62,4 +62,30 @@ describe("POI markers", () => {
     await page.getByRole("button", { name: "Clear search" }).click();
     await eventually(async () => expect(await markers(page)).toEqual(unsearched));
   });
+
+  it("keeps the markers on their places when the map zooms", async () => {
+    const { page } = browser;
+    await page.goto(server.url);
+    await eventually(async () => expect(await markers(page)).toEqual(unsearched));
+    // Where each single marker stands within the illustrative terrain, which the map places itself.
+    const places = async () => {
+      const terrain = (await page.locator(".leaflet-image-layer").boundingBox())!;
+      const fractions = await Promise.all(
+        ["Grocery", "Hardware Tools"].map(async (title) => {
+          const box = (await page.locator(`.poi-icon[title="${title}"]`).boundingBox())!;
+          return [(box.x + box.width / 2 - terrain.x) / terrain.width, (box.y + box.height / 2 - terrain.y) / terrain.height];
+        }),
+      );
+      return { width: terrain.width, fractions: fractions.flat() };
+    };
+    const before = await places();
+    expect(before.fractions.slice(0, 2)).not.toEqual(before.fractions.slice(2));
+
+    await page.getByRole("button", { name: "Zoom in" }).click();
+    await eventually(async () => {
+      const after = await places();
+      expect(after.width).toBeCloseTo(2 * before.width, 0);
+      after.fractions.forEach((fraction, i) => expect(fraction).toBeCloseTo(before.fractions[i], 3));
+    });
+  });
 });

@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { apiRequest } from "../lib/api";
+import { apiResponse } from "../lib/api";
+import { jsonOffThread } from "../lib/load/offThreadJson";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
-import { keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
+import { runSliced } from "../lib/cooperative";
+import { comparePoisWork, keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
 
 export function errorMessage(error: unknown): string {
@@ -20,15 +22,29 @@ export function useWorld(onAuthChanged: () => void) {
   const authChanged = useRef(onAuthChanged);
   authChanged.current = onAuthChanged;
 
+  const shown = useRef(world);
+  shown.current = world;
+
+  // An answer that comes while a world is shown (the user may be searching) is parsed by a worker;
+  // while none is, the page parses it itself, sooner than a worker's start and hand-over in pieces.
+  const request = useCallback(async (path: string) => {
+    const response = await apiResponse(path);
+    return shown.current === null ? response.json() : jsonOffThread(response);
+  }, []);
+
   const reload = useCallback(async () => {
     try {
-      const next = await loadWorld(apiRequest);
-      setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous));
+      const next = await loadWorld(request);
+      // In slices, against the POIs shown now; should others be shown by the time it ends, the
+      // update compares with those instead.
+      const against = shown.current?.pois;
+      const comparison = against === undefined ? null : await runSliced(comparePoisWork(against, next.pois), new AbortController().signal);
+      setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous, comparison ?? undefined));
       setError("");
     } catch (failure) {
       setError(errorMessage(failure));
     }
-  }, []);
+  }, [request]);
 
   useEffect(() => {
     void reload();

@@ -4,6 +4,13 @@
 export type ApiRequest = (path: string, body?: unknown, method?: string) => Promise<unknown>;
 
 export const apiRequest: ApiRequest = async (path, body, method) => {
+  const response = await apiResponse(path, body, method);
+  if (response.status === 204) return undefined;
+  return response.json();
+};
+
+/** The answer of a successful call, its body not yet read; fails as `apiRequest` does. */
+export async function apiResponse(path: string, body?: unknown, method?: string): Promise<Response> {
   const init: RequestInit = {
     method: method ?? (body === undefined ? "GET" : "POST"),
     credentials: "same-origin",
@@ -16,9 +23,8 @@ export const apiRequest: ApiRequest = async (path, body, method) => {
   if (response.status < 200 || response.status > 299) {
     throw new Error(await failureMessage(response));
   }
-  if (response.status === 204) return undefined;
-  return response.json();
-};
+  return response;
+}
 
 async function failureMessage(response: Response): Promise<string> {
   let message = `Request failed (${response.status})`;

@@ -55,6 +55,14 @@ export async function runSliced<T>(work: Work<T>, signal: AbortSignal, options: 
   }
 }
 
+/** Runs the work to its end at once, for a caller that cannot wait. */
+export function finish<T>(work: Work<T>): T {
+  for (;;) {
+    const step = work.next();
+    if (step.done) return step.value;
+  }
+}
+
 /** The same work, giving also the time spent running it, its pauses left out. */
 export function* timed<T>(work: Work<T>, now: () => number = () => performance.now()): Work<{ value: T; busyMs: number }> {
   let busyMs = 0;

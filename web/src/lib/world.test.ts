@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { INCOMPLETE_LOOT, expandCompactLoot, keepUnchangedMap, keepUnchangedPois, loadWorld, worldFromDocument } from "./world";
+import { PAUSE_EVERY } from "./cooperative";
+import { INCOMPLETE_LOOT, comparePoisWork, expandCompactLoot, keepUnchangedMap, keepUnchangedPois, loadWorld, worldFromDocument } from "./world";
 import type { World } from "./types";
 
 const entries = [
@@ -135,5 +136,32 @@ describe("keepUnchangedPois", () => {
     changed.lootEntries[1].level = "High";
     const reloaded = worldFromDocument(changed);
     expect(keepUnchangedPois(reloaded, first).pois).toBe(reloaded.pois);
+  });
+
+  it.each([
+    ["the same list, though an older comparison found it changed", () => {}, first.pois],
+    ["a changed list, though an older comparison found it the same", (pois: Record<string, unknown>[]) => (pois[0].name = "A"), null],
+  ])("compares anew when the list shown is not the one compared: %s", (_, change, kept) => {
+    const older = worldFromDocument(document());
+    const reloaded = worldFromDocument(document(change));
+    const stale = { against: older.pois, same: kept === null };
+    expect(keepUnchangedPois(reloaded, first, stale).pois).toBe(kept ?? reloaded.pois);
+  });
+
+  it("compares a long list in slices, to the same answer", () => {
+    const many = (rename: number | null) =>
+      worldFromDocument(
+        JSON.parse(JSON.stringify({ server, map: baseMap, pois: Array.from({ length: 1000 }, (_, i) => poi(i === rename ? "renamed" : `p${i}`, { lootKey: "k1" })), lootTables: { k1: [0, 1] }, lootEntries: entries })),
+      );
+    const shown = many(null);
+    for (const [reloaded, same] of [[many(null), true], [many(999), false]] as const) {
+      const work = comparePoisWork(shown.pois, reloaded.pois);
+      let pauses = 0;
+      let step = work.next();
+      for (; !step.done; step = work.next()) pauses++;
+      expect(pauses).toBe(same ? Math.floor(1000 / PAUSE_EVERY) : Math.floor(999 / PAUSE_EVERY));
+      expect(step.value).toEqual({ against: shown.pois, same });
+      expect(keepUnchangedPois(reloaded, shown, step.value).pois).toBe(same ? shown.pois : reloaded.pois);
+    }
   });
 });

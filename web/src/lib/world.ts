@@ -1,4 +1,5 @@
 import type { ApiRequest } from "./api";
+import { PAUSE_EVERY, finish, type Work } from "./cooperative";
 import type { Loot, MapConfig, POI, World } from "./types";
 
 export const INCOMPLETE_LOOT = "Map loot data is incomplete. Refresh the map or rerun Configure.";
@@ -86,23 +87,41 @@ export function keepUnchangedMap(next: World, previous: World | null): World {
   return JSON.stringify(previous.map) === JSON.stringify(next.map) ? { ...next, map: previous.map } : next;
 }
 
-/**
- * Keeps the previous POI list when the new one holds the same POIs, in the same order, with the
- * same loot: the page loads the world twice as it opens (at start and when the live feed opens),
- * and a reload should not make the map, the search index and the search start over for an
- * unchanged catalog. Compares every field of every POI and loot entry; anything different, or
- * of a kind it does not know how to compare, takes the new list.
- */
-export function keepUnchangedPois(next: World, previous: World | null): World {
-  if (previous === null || previous.pois === next.pois || !samePois(previous.pois, next.pois)) return next;
-  return { ...next, pois: previous.pois };
+/** Whether a reload's POIs are those of a list shown before it (`against`). */
+export interface PoiComparison {
+  against: readonly POI[];
+  same: boolean;
 }
 
-function samePois(before: readonly POI[], after: readonly POI[]): boolean {
+/**
+ * Compares a reload's POIs with the list shown, as work that pauses every PAUSE_EVERY POIs: the
+ * page loads the world twice as it opens (at start and when the live feed opens), and comparing
+ * 60,000 POIs in one go held the main thread 25–50 ms while the user could be typing a search.
+ */
+export function* comparePoisWork(against: readonly POI[], next: readonly POI[]): Work<PoiComparison> {
+  return { against, same: yield* samePois(against, next) };
+}
+
+/**
+ * Keeps the previous POI list when the new one holds the same POIs, in the same order, with the
+ * same loot, so that a reload does not make the map, the search index and the search start over
+ * for an unchanged catalog. A comparison made against the list still shown is taken as it is;
+ * without one (or when the list shown has changed since) the lists are compared now. Compares
+ * every field of every POI and loot entry; anything different, or of a kind it does not know how
+ * to compare, takes the new list.
+ */
+export function keepUnchangedPois(next: World, previous: World | null, comparison?: PoiComparison): World {
+  if (previous === null || previous.pois === next.pois) return next;
+  const same = comparison?.against === previous.pois ? comparison.same : finish(samePois(previous.pois, next.pois));
+  return same ? { ...next, pois: previous.pois } : next;
+}
+
+function* samePois(before: readonly POI[], after: readonly POI[]): Work<boolean> {
   if (before.length !== after.length) return false;
   // Loot lists are shared by many POIs: each pair of lists is compared once.
   const sameLists = new Map<Loot[], Loot[]>();
   for (let i = 0; i < after.length; i++) {
+    if (i % PAUSE_EVERY === PAUSE_EVERY - 1) yield;
     const a = before[i];
     const b = after[i];
     let fields = 0;

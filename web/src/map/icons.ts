@@ -36,9 +36,20 @@ export class ContentIcon extends L.DivIcon {
       const to = shown[i] as HTMLElement;
       if (to.className !== from.className) to.className = from.className;
       if (to.style.cssText !== from.style.cssText) to.style.cssText = from.style.cssText;
-      if (to.textContent !== from.textContent) to.textContent = from.textContent;
+      writeText(to, from.textContent ?? "");
     });
   }
+}
+
+/**
+ * A new count or glyph goes into the text node already shown: a new text node would be given a
+ * new layout object of its own in the next frame.
+ */
+function writeText(element: HTMLElement, text: string): void {
+  const shown = element.firstChild;
+  if (element.childNodes.length === 1 && shown instanceof Text) {
+    if (shown.data !== text) shown.data = text;
+  } else if (element.textContent !== text) element.textContent = text;
 }
 
 function division(className: string, text?: string): HTMLDivElement {

@@ -3,6 +3,7 @@ import { worldToMap } from "../lib/coords";
 import { escapeHtml, formatDateTime } from "../lib/format";
 import { deathOpacity } from "../lib/mapLogic";
 import type { Death, HistoryPoint, MapConfig, Marker, Position, Safehouse, SelectionKind, Selectable } from "../lib/types";
+import { FlatMarker } from "./flatMarker";
 import { badgeIcon } from "./icons";
 
 export interface OverlayInput {
@@ -31,7 +32,7 @@ export function drawOverlays(group: L.LayerGroup, input: OverlayInput): void {
     return [point.lat, point.lng];
   };
   const glyph = (p: { x: number; y: number; z: number }, colour: string, symbol: string, text: string, select: () => void) => {
-    const marker = L.marker(at(p), { icon: badgeIcon(colour, symbol, { highlight: input.searching }) });
+    const marker = new FlatMarker(at(p), { icon: badgeIcon(colour, symbol, { highlight: input.searching }) });
     marker.bindTooltip(escapeHtml(text), { direction: "top", offset: [0, -13] });
     marker.on("click", select);
     group.addLayer(marker);

@@ -6,6 +6,7 @@ import { categoryStyle } from "../lib/places";
 import { planPoiMarkers, shownNearWork, type PoiMarkerPlan, type ProjectedPois } from "../lib/poiPlan";
 import type { Work } from "../lib/cooperative";
 import type { MapConfig, POI } from "../lib/types";
+import { FlatMarker } from "./flatMarker";
 import { badgeIcon, buildingIcon, type ContentIcon } from "./icons";
 
 let measureContext: CanvasRenderingContext2D | null | undefined;
@@ -151,7 +152,7 @@ function restyle(marker: L.Marker, plan: PoiMarkerPlan, highlight: boolean): voi
 
 function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, look: string, highlight: boolean, input: PoiLayerInput): DrawnMarker {
   const position = worldToMap(plan.pois[0], input.map);
-  const marker = L.marker([position.lat, position.lng], { icon: iconOf(plan, highlight), title: plan.title });
+  const marker = new FlatMarker([position.lat, position.lng], { icon: iconOf(plan, highlight), title: plan.title });
   marker.bindTooltip(escapeHtml(plan.tooltip), { direction: "top", offset: [0, -13] });
   const entry: DrawnMarker = { marker, plan, look };
   marker.on("click", () => (entry.plan.pois.length === 1 ? input.onSelect(entry.plan.pois[0]) : openGroup(leaflet, marker, entry.plan, input)));
