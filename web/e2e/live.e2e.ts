@@ -106,4 +106,39 @@ describe("loading screen", () => {
     await eventually(async () => expect(await page.locator(".world-map").count()).toBe(1));
     expect(await page.locator(".loading-screen").count()).toBe(0);
   });
+
+  it("keeps the newer world when the page-start load answers after the feed's", async () => {
+    const { page } = browser;
+    let release = () => {};
+    const released = new Promise<void>((resolve) => (release = resolve));
+    let staleSent = () => {};
+    const stale = new Promise<void>((resolve) => (staleSent = resolve));
+    let loads = 0;
+    // The first load answers last, with a world whose server is named otherwise.
+    await page.route("**/api/v1/bootstrap*", async (route) => {
+      if (++loads > 1) return route.continue();
+      const response = await route.fetch();
+      const document = await response.json();
+      document.server.name = "Stale Server";
+      await released;
+      await route.fulfill({ response, json: document });
+      staleSent();
+    });
+    await page.goto(server.url);
+    await eventually(async () => expect(await page.locator(".server-name").count()).toBe(1));
+    // Watched on every change of the page: the feed's next server state would soon hide it.
+    await page.evaluate(() => {
+      const seen = window as unknown as { staleShown: boolean };
+      seen.staleShown = false;
+      new MutationObserver(() => {
+        if (document.querySelector(".server-name")?.textContent === "Stale Server") seen.staleShown = true;
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    release();
+    await stale;
+    // Time for the page to take in the late answer, were it to show it.
+    await page.waitForTimeout(1500);
+    expect(await page.evaluate(() => (window as unknown as { staleShown: boolean }).staleShown)).toBe(false);
+    await page.unroute("**/api/v1/bootstrap*");
+  });
 });

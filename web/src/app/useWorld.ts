@@ -3,6 +3,7 @@ import { apiResponse } from "../lib/api";
 import { jsonOffThread } from "../lib/load/offThreadJson";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
 import { runSliced } from "../lib/cooperative";
+import { LatestAnswer } from "../lib/latestAnswer";
 import { comparePoisWork, keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
 
@@ -32,17 +33,22 @@ export function useWorld(onAuthChanged: () => void) {
     return shown.current === null ? response.json() : jsonOffThread(response);
   }, []);
 
+  // Loads overlap (at start and when the feed opens, after a sign-in): a late answer to an older
+  // one would put back a world from before, such as the one seen before signing in.
+  const loads = useRef(new LatestAnswer());
   const reload = useCallback(async () => {
+    const ticket = loads.current.ask();
     try {
       const next = await loadWorld(request);
       // In slices, against the POIs shown now; should others be shown by the time it ends, the
       // update compares with those instead.
       const against = shown.current?.pois;
       const comparison = against === undefined ? null : await runSliced(comparePoisWork(against, next.pois), new AbortController().signal);
+      if (!loads.current.take(ticket)) return;
       setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous, comparison ?? undefined));
       setError("");
     } catch (failure) {
-      setError(errorMessage(failure));
+      if (loads.current.take(ticket)) setError(errorMessage(failure));
     }
   }, [request]);
 
