@@ -3,9 +3,9 @@ import { apiResponse } from "../lib/api";
 import { jsonOffThread } from "../lib/load/offThreadJson";
 import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
 import { runSliced } from "../lib/cooperative";
-import { LatestAnswer } from "../lib/latestAnswer";
 import { comparePoisWork, keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
+import { WorldLoads } from "../lib/worldLoads";
 
 export function errorMessage(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -33,22 +33,21 @@ export function useWorld(onAuthChanged: () => void) {
     return shown.current === null ? response.json() : jsonOffThread(response);
   }, []);
 
-  // Loads overlap (at start and when the feed opens, after a sign-in): a late answer to an older
-  // one would put back a world from before, such as the one seen before signing in.
-  const loads = useRef(new LatestAnswer());
+  const loads = useRef(new WorldLoads<World>());
   const reload = useCallback(async () => {
-    const ticket = loads.current.ask();
+    const load = loads.current.begin();
     try {
-      const next = await loadWorld(request);
+      const loaded = await loadWorld(request);
       // In slices, against the POIs shown now; should others be shown by the time it ends, the
       // update compares with those instead.
       const against = shown.current?.pois;
-      const comparison = against === undefined ? null : await runSliced(comparePoisWork(against, next.pois), new AbortController().signal);
-      if (!loads.current.take(ticket)) return;
+      const comparison = against === undefined ? null : await runSliced(comparePoisWork(against, loaded.pois), new AbortController().signal);
+      const next = loads.current.take(load, loaded);
+      if (next === null) return;
       setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous, comparison ?? undefined));
       setError("");
     } catch (failure) {
-      if (loads.current.take(ticket)) setError(errorMessage(failure));
+      if (loads.current.failed(load)) setError(errorMessage(failure));
     }
   }, [request]);
 
@@ -75,6 +74,7 @@ export function useWorld(onAuthChanged: () => void) {
         const action = feedAction(text);
         if (action === null) return;
         if (action.kind === "update") {
+          loads.current.updated(action.update);
           setWorld((current) => (current === null ? current : action.update(current)));
           return;
         }
