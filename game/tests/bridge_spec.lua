@@ -167,6 +167,20 @@ describe("the state file", function()
     end
   end)
 
+  it("leaves out a second player with an id already listed, logged once, and keeps the first", function()
+    game.online = {
+      player({ username = "twin", x = 100 }),
+      player({ username = "other" }),
+      player({ username = "twin", x = 200 }),
+    }
+    game:start()
+    game:runSeconds(3)
+    local snapshot = game:snapshot()
+    assert.are.equal(2, #snapshot.players)
+    assert.are.equal(100, byId(snapshot).twin.x)
+    assert.are.equal(1, #game:logged("a second player named twin is left out"))
+  end)
+
   it("keeps players on the edges of the map", function()
     game.online = {
       player({ username = "a", x = 1000000, y = -1000000, z = 64 }),

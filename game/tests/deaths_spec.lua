@@ -89,6 +89,22 @@ describe("a player's death", function()
     assert.are.equal(1, #game:logged("death of lost not reported"))
   end)
 
+  it("of an animal is no player's death, though Java counts animals as players", function()
+    for _, build in ipairs(StubGame.BUILDS) do
+      game = StubGame.new(nil, build)
+      game:start()
+      game:tick()
+      local cow = StubGame.animal({ username = "", x = 50, y = 50 })
+      local named = StubGame.animal({ username = "Daisy", x = 60, y = 60 })
+      assert.is_true(StubGame.instanceOf(cow, "IsoPlayer"))
+      game:fire("OnCharacterDeath", cow)
+      game:fire("OnCharacterDeath", named)
+      game:runSeconds(2)
+      assert.are.same({}, deaths(game), "build " .. build)
+      assert.are.same({}, game:logged("without a username"), "build " .. build)
+    end
+  end)
+
   it("raising inside the event is logged once and the loop goes on", function()
     local broken = StubGame.player({ username = "broken", fails = { getX = "no body" } })
     game:fire("OnCharacterDeath", broken)

@@ -1,5 +1,5 @@
--- The JSON pieces, under stock Lua strings (UTF-8 bytes) and under a double of
--- Kahlua's Java strings (string.byte gives UTF-16 units).
+-- The JSON pieces, under stock Lua strings (UTF-8 bytes) and under the
+-- stub's Kahlua strings (Java strings: UTF-16 units).
 local cjson = require "cjson"
 local Kahlua = require "kahlua"
 
@@ -8,32 +8,8 @@ local function loadJson(env)
   return env.WardmereBridge.Json
 end
 
--- A Java string as Kahlua shows it: one element per UTF-16 unit.
-local function javaString(...)
-  return { ... }
-end
-
-local function javaStringEnvironment()
-  local env = Kahlua.environment({})
-  local byte, sub = env.string.byte, env.string.sub
-  env.string.byte = function(text, index)
-    if type(text) == "table" then return text[index or 1] end
-    return byte(text, index)
-  end
-  env.string.sub = function(text, first, last)
-    if type(text) ~= "table" then return sub(text, first, last) end
-    local chars = {}
-    for index = first, last or #text do
-      assert(text[index] < 0x80, "only ASCII runs are copied")
-      chars[#chars + 1] = string.char(text[index])
-    end
-    return table.concat(chars)
-  end
-  return env
-end
-
 describe("Json.text", function()
-  local Json = loadJson(Kahlua.environment({}))
+  local Json = loadJson(Kahlua.environment({}, "bytes"))
 
   it("escapes what JSON and HTML need and counts the UTF-8 bytes", function()
     local cases = {
@@ -65,16 +41,21 @@ describe("Json.text", function()
   end)
 
   it("reads Java strings unit by unit, pairing surrogates", function()
-    local JavaJson = loadJson(javaStringEnvironment())
+    local JavaJson = loadJson(Kahlua.environment({}))
+    assert.is_true(JavaJson.UTF16_UNITS)
+    assert.is_false(Json.UTF16_UNITS)
+    local char = Kahlua.environment({}).string.char
     local cases = {
-      -- "Řeka"
-      { javaString(0x158, 0x65, 0x6B, 0x61), '"\\u0158eka"', 5 },
+      { "Řeka", '"\\u0158eka"', 5 },
       -- "é" is one unit of 0xE9, not a UTF-8 lead byte
-      { javaString(0x63, 0xE9, 0x3C), '"c\\u00e9\\u003c"', 4 },
+      { char(0x63, 0xE9, 0x3C), '"c\\u00e9\\u003c"', 4 },
+      -- two Latin-1 units that happen to spell é in UTF-8 stay two characters
+      { char(0xC3, 0xA9), '"\\u00c3\\u00a9"', 4 },
+      { "Ã©", '"\\u00c3\\u00a9"', 4 },
       -- a fox: one surrogate pair
-      { javaString(0xD83E, 0xDD8A), '"\\ud83e\\udd8a"', 4 },
+      { char(0xD83E, 0xDD8A), '"\\ud83e\\udd8a"', 4 },
       -- lone surrogates would make the whole file unreadable
-      { javaString(0xD83E, 0x41, 0xDD8A), '"\\ufffdA\\ufffd"', 7 },
+      { char(0xD83E, 0x41, 0xDD8A), '"\\ufffdA\\ufffd"', 7 },
     }
     for _, case in ipairs(cases) do
       local text, bytes = JavaJson.text(case[1])

@@ -43,3 +43,33 @@ describe("the sandbox options", function()
     assert.is_not_nil(game:text("wardmere_state.txt"))
   end)
 end)
+
+describe("the sandbox screen's texts", function()
+  local root = require("kahlua").LUA_ROOT .. "/shared/Translate/EN/"
+  local cjson = require "cjson"
+
+  local function read(path)
+    local file = assert(io.open(path, "rb"))
+    local text = file:read("*a")
+    file:close()
+    return text
+  end
+
+  it("are the same for build 41 (Sandbox_EN.txt) and build 42 (Sandbox.json), one for every option", function()
+    local build41 = {}
+    for key, text in read(root .. "Sandbox_EN.txt"):gmatch('\n%s*([%w_]+)%s*=%s*"(.-)",') do
+      build41[key] = text
+    end
+    local build42 = cjson.decode(read(root .. "Sandbox.json"))
+    assert.are.same(build41, build42)
+    local options = read(require("kahlua").LUA_ROOT .. "/../sandbox-options.txt")
+    local count = 0
+    for page, translation in options:gmatch("page = (%w+), translation = ([%w_]+)") do
+      count = count + 1
+      assert.is_not_nil(build42["Sandbox_" .. page], page)
+      assert.is_not_nil(build42["Sandbox_" .. translation], translation)
+      assert.is_not_nil(build42["Sandbox_" .. translation .. "_tooltip"], translation)
+    end
+    assert.are.equal(4, count)
+  end)
+end)

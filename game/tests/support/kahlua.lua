@@ -1,7 +1,10 @@
 -- Loads the mod the way the game does, into an environment that holds only
--- what Kahlua offers (no io, os.rename, os.remove, loadstring, load, dofile,
--- debug, loadfile or package) plus the globals of a stubbed game.
+-- what Kahlua offers (no io, os.rename, os.remove, os.clock, loadstring, load,
+-- dofile, debug, loadfile or package) plus the globals of a stubbed game, and
+-- behaves as Kahlua does where the mod could tell: strings of UTF-16 units,
+-- and a pcall that answers a failure with four values.
 local lfs = require "lfs"
+local JavaString = require "java_string"
 
 local Kahlua = {}
 
@@ -10,7 +13,7 @@ Kahlua.LUA_ROOT = supportFolder .. "/../../media/lua"
 local FOLDERS = { "shared", "client", "server" }
 
 local KEPT = {
-  "assert", "error", "getmetatable", "ipairs", "next", "pairs", "pcall", "print", "rawequal", "rawget",
+  "assert", "error", "getmetatable", "ipairs", "next", "pairs", "print", "rawequal", "rawget",
   "rawset", "select", "setmetatable", "tonumber", "tostring", "type", "unpack", "xpcall",
 }
 
@@ -28,18 +31,30 @@ local function runFile(env, path)
   return chunk()
 end
 
--- `globals` are the stubbed game's functions and tables.
-function Kahlua.environment(globals)
+-- `globals` are the stubbed game's functions and tables. `strings` "bytes"
+-- keeps stock Lua's strings, for code that must also run outside the game.
+function Kahlua.environment(globals, strings)
   local env = {}
   for _, name in ipairs(KEPT) do
     env[name] = _G[name]
   end
-  env.string = copy(string)
-  env.string.dump = nil
+  if strings == "bytes" then
+    env.string = copy(string)
+    env.string.dump = nil
+  else
+    env.string = JavaString.library(string)
+  end
   env.table = copy(table)
   env.math = copy(math)
   env.coroutine = copy(coroutine)
-  env.os = { time = os.time, date = os.date, clock = os.clock, difftime = os.difftime }
+  env.os = { time = os.time, date = os.date, difftime = os.difftime }
+  -- Kahlua's pcall gives false, the message, the Lua stack trace and the
+  -- Java exception when the call fails.
+  env.pcall = function(f, ...)
+    local results = { pcall(f, ...) }
+    if results[1] then return unpack(results, 1, table.maxn(results)) end
+    return false, results[2], "stack traceback: (stubbed)", nil
+  end
   env._G = env
   -- The game's require: a path under media/lua/{shared,client,server}, each
   -- file run once whether the loader or a require reached it first.

@@ -24,6 +24,28 @@ local function javaList(items)
   }
 end
 
+-- The game's classes the mod meets, each with its superclass. Build 42's
+-- animals are players to Java, and raise the player events.
+local SUPERCLASS = {
+  IsoGameCharacter = "IsoMovingObject",
+  IsoLivingCharacter = "IsoGameCharacter",
+  IsoPlayer = "IsoLivingCharacter",
+  IsoAnimal = "IsoPlayer",
+  IsoZombie = "IsoGameCharacter",
+}
+
+-- Java's instanceof: the object's class or any class above it.
+local function instanceOf(object, class)
+  if type(object) ~= "table" then return false end
+  local current = object.class
+  while current ~= nil do
+    if current == class then return true end
+    current = SUPERCLASS[current]
+  end
+  return false
+end
+StubGame.instanceOf = instanceOf
+
 -- Methods of a Java object over a table of fields: `reads[name](fields)`.
 local function javaObject(class, fields, reads)
   local object = { class = class, fields = fields }
@@ -58,6 +80,11 @@ function StubGame.player(fields)
   return javaObject("IsoPlayer", fields, PLAYER_READS)
 end
 
+-- Build 42's farm animals: an IsoPlayer subclass without an account.
+function StubGame.animal(fields)
+  return javaObject("IsoAnimal", fields, PLAYER_READS)
+end
+
 function StubGame.zombie(fields)
   return javaObject("IsoZombie", fields, { getX = PLAYER_READS.getX, getY = PLAYER_READS.getY })
 end
@@ -83,10 +110,14 @@ function StubGame.faction(fields)
   })
 end
 
+StubGame.BUILDS = { 41, 42 }
+local VERSIONS = { [41] = "41.78.16", [42] = "42.19.0" }
+
 -- `directory`, when given, stands for the server's Zomboid/Lua folder: the
--- files are written there too.
-function StubGame.new(directory)
+-- files are written there too. `build` is 41 (the default) or 42.
+function StubGame.new(directory, build)
   local game = setmetatable({
+    build = build or 41,
     now = StubGame.START_MS,
     server = true,
     online = {},
@@ -96,6 +127,12 @@ function StubGame.new(directory)
     fails = {},
     files = {},
     writes = 0,
+    -- While true, what the mod writes is lost without an error, as a Java
+    -- PrintWriter loses it on a full disk.
+    diskFull = false,
+    -- Called with the file's name while a write is under way, between the
+    -- emptied file and its text.
+    midWrite = nil,
     lines = {},
     listeners = {},
     directory = directory,
@@ -125,20 +162,73 @@ function StubGame:factionOf(username)
   return nil
 end
 
+-- The size of the Java writer's buffer: text beyond it reaches the file
+-- before close.
+StubGame.WRITER_BUFFER = 8192
+
+-- Sets what the file holds, on disk too when the stub has a folder.
+function StubGame:store(name, text)
+  self.files[name] = text
+  if self.directory == nil then return end
+  local file = assert(io.open(self.directory .. "/" .. name, "wb"))
+  file:write(text)
+  file:close()
+end
+
+function StubGame:append(name, text)
+  self.files[name] = self.files[name] .. text
+  if self.directory == nil then return end
+  local file = assert(io.open(self.directory .. "/" .. name, "ab"))
+  file:write(text)
+  file:close()
+end
+
+-- The game's writer rewrites the file in place: opening empties it, the
+-- buffer reaches it in pieces, and a failure is never raised.
 function StubGame:writer(name)
-  local parts = {}
+  if not self.diskFull then self:store(name, "") end
+  local pending = ""
+  local function flush()
+    if not self.diskFull and pending ~= "" then self:append(name, pending) end
+    pending = ""
+  end
   return {
-    write = function(_, text) parts[#parts + 1] = text end,
-    close = function()
-      local text = table.concat(parts)
-      self.files[name] = text
-      self.writes = self.writes + 1
-      if self.directory ~= nil then
-        local file = assert(io.open(self.directory .. "/" .. name, "wb"))
-        file:write(text)
-        file:close()
+    write = function(_, text)
+      pending = pending .. text
+      while #pending >= StubGame.WRITER_BUFFER do
+        local rest = pending:sub(StubGame.WRITER_BUFFER + 1)
+        pending = pending:sub(1, StubGame.WRITER_BUFFER)
+        flush()
+        if self.midWrite ~= nil then self.midWrite(name) end
+        pending = rest
       end
     end,
+    close = function()
+      if self.midWrite ~= nil then self.midWrite(name) end
+      flush()
+      self.writes = self.writes + 1
+    end,
+  }
+end
+
+-- The game's reader: a Java BufferedReader over the file.
+function StubGame:reader(name)
+  local text = self.files[name]
+  if text == nil then return nil end
+  local position = 1
+  return {
+    readLine = function()
+      if position > #text then return nil end
+      local finish = text:find("\n", position, true)
+      local line
+      if finish == nil then
+        line, position = text:sub(position), #text + 1
+      else
+        line, position = text:sub(position, finish - 1), finish + 1
+      end
+      return (line:gsub("\r$", ""))
+    end,
+    close = function() end,
   }
 end
 
@@ -159,9 +249,13 @@ function StubGame:globals()
       assert(createIfNull == true and append == false, "the state file is created and replaced, never appended")
       return game:writer(name)
     end),
+    getFileReader = call("getFileReader", function(name, createIfNull)
+      assert(createIfNull == false, "reading back must not create the file")
+      return game:reader(name)
+    end),
     getServerName = function() return "servertest" end,
-    getCore = function() return { getVersionNumber = function() return "41.78.16" end } end,
-    instanceof = function(object, class) return type(object) == "table" and object.class == class end,
+    getCore = function() return { getVersionNumber = function() return VERSIONS[game.build] end } end,
+    instanceof = instanceOf,
     SandboxVars = { WardmereBridge = game.sandbox },
     SafeHouse = { getSafehouseList = call("getSafehouseList", function() return javaList(game.safehouses) end) },
     Faction = {

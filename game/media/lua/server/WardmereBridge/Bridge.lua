@@ -44,6 +44,9 @@ function Bridge.new(options, log)
     lastWriteAt = nil,
     lastGeneratedAt = 0,
     listsAt = nil,
+    readBackAt = nil,
+    -- Whether the file held what was written when it was last read back.
+    fileHolds = true,
   }, Bridge)
 end
 
@@ -60,6 +63,38 @@ function Bridge:tick()
   self.lastWriteAt = now
   local ok, err = pcall(self.write, self, now)
   if not ok then self.log:once("write", "the state file could not be written: " .. Log.reason(err)) end
+end
+
+-- The game's writer never reports a failure (a full disk, a folder it may
+-- not write): what reached the file is read back now and then instead.
+Bridge.READ_BACK_INTERVAL_MS = 30000
+
+-- The file's text as the game's reader gives it, one line: the snapshot
+-- holds no line feed but its last.
+local function readBack(fileName)
+  local reader = getFileReader(fileName, false)
+  if reader == nil then return nil end
+  local line = reader:readLine()
+  local more = reader:readLine()
+  reader:close()
+  if more ~= nil then return nil end
+  return line
+end
+
+function Bridge:checkWritten(text, now)
+  local at = self.readBackAt
+  if at ~= nil and now - at < Bridge.READ_BACK_INTERVAL_MS and now >= at then return end
+  self.readBackAt = now
+  local ok, line = pcall(readBack, self.options.fileName)
+  local holds = ok and line ~= nil and line .. "\n" == text
+  if holds == self.fileHolds then return end
+  self.fileHolds = holds
+  if holds then
+    self.log:write("Lua/" .. self.options.fileName .. " holds what is written again")
+  else
+    self.log:write("Lua/" .. self.options.fileName .. " does not hold what was written: is the disk full, or may the "
+      .. "game server not write its Lua folder?")
+  end
 end
 
 function Bridge:listsDue(now)
@@ -103,15 +138,17 @@ function Bridge:write(now)
   local writer = getFileWriter(self.options.fileName, true, false)
   writer:write(text)
   writer:close()
+  self:checkWritten(text, now)
   if listsDue then self.listsAt = now end
   self.log:once("started", "writing Lua/" .. self.options.fileName .. " every " .. Json.integer(self.options.intervalMs / 1000)
     .. " s")
 end
 
--- Events.OnCharacterDeath: fires for zombies too; only players count.
+-- Events.OnCharacterDeath: fires for zombies and, in build 42, for animals,
+-- which Java counts as players; only people count.
 function Bridge:characterDied(character)
   local ok, err = pcall(function()
-    if not instanceof(character, "IsoPlayer") then return end
+    if not Players.isPerson(character) then return end
     local id, idJson, nameJson = Players.identity(character, self.options, self.log)
     if id == nil or (not self.options.showHiddenAdmins and Players.hidden(character)) then return end
     self.deaths:record(id, idJson, nameJson, character:getX(), character:getY(), character:getZ(), getTimestampMs())

@@ -6,7 +6,7 @@ WardmereBridge = WardmereBridge or {}
 local Json = {}
 WardmereBridge.Json = Json
 
-local byte, sub, format, floor = string.byte, string.sub, string.format, math.floor
+local byte, sub, len, format, floor = string.byte, string.sub, string.len, string.format, math.floor
 local HEX = "0123456789abcdef"
 
 local function hexDigit(value)
@@ -51,12 +51,19 @@ local function utf8At(text, i, lead)
   return code, need + 1
 end
 
+-- Whether strings are Java strings (Kahlua: one element per UTF-16 unit, and
+-- char takes units above 0xFF) rather than bytes (stock Lua). Told by what
+-- the runtime does, not by the game's build.
+local ok, wide = pcall(string.char, 0x100)
+local UTF16_UNITS = ok and byte(wide) == 0x100
+Json.UTF16_UNITS = UTF16_UNITS
+
 -- The code point at `i` of a string whose unit there is not ASCII, and how
--- many units it takes. A unit above 0xFF can only be a UTF-16 unit (Kahlua);
--- a lone surrogate becomes U+FFFD. Units up to 0xFF are read as UTF-8 when
--- they form a sequence, else as the Latin-1 character of that value.
+-- many units it takes. Java strings: each unit is a character, a surrogate
+-- pair one character and a lone surrogate U+FFFD. Bytes: a UTF-8 sequence is
+-- one character, any other byte the Latin-1 character of its value.
 local function codeAt(text, i, unit)
-  if unit > 0xFF then
+  if UTF16_UNITS then
     if unit >= 0xD800 and unit <= 0xDBFF then
       local low = byte(text, i + 1)
       if low ~= nil and low >= 0xDC00 and low <= 0xDFFF then
@@ -78,7 +85,7 @@ local ESCAPES = { [34] = '\\"', [92] = "\\\\", [10] = "\\n", [13] = "\\r", [9] =
 -- UTF-8. <, > and & are escaped too, so no name can read as markup.
 function Json.text(text)
   local parts, count, bytes = { '"' }, 1, 0
-  local length, i, runStart = #text, 1, 1
+  local length, i, runStart = len(text), 1, 1
   while i <= length do
     local unit = byte(text, i)
     local piece, step

@@ -16,6 +16,11 @@ function Players.new(log)
   return setmetatable({ log = log, sessions = {} }, Players)
 end
 
+-- A person playing: build 42's animals are IsoPlayer objects too.
+function Players.isPerson(character)
+  return instanceof(character, "IsoPlayer") and not instanceof(character, "IsoAnimal")
+end
+
 function Players.hidden(player)
   return player:isGhostMode() or player:isInvisible()
 end
@@ -72,6 +77,11 @@ function Players:read(player, now, options, present)
   local log = self.log
   local id, idJson, nameJson = Players.identity(player, options, log)
   if id == nil then return nil end
+  -- The server refuses a snapshot that names one player twice.
+  if present[id] then
+    log:oncePerPlayer(id, "duplicate", "a second player named " .. id .. " is left out")
+    return nil
+  end
   present[id] = true
   if self.sessions[id] == nil then self.sessions[id] = now end
   if not options.showHiddenAdmins and Players.hidden(player) then return nil end
