@@ -46,10 +46,14 @@ Result<Decoded> Parse(std::string_view data, timefmt::Time now, std::int64_t las
 std::string millisText(std::int64_t milliseconds);
 
 // Polls `path` every 500 milliseconds until `stop`; returns at once when
-// `path` is empty. A tick that fails is reported by one warning at most every
-// 30 seconds. Each fresh copy counts in `metrics` as accepted or refused.
+// `path` is empty. A copy that does not parse is read once more 100
+// milliseconds later (`pause`) before it counts: the game rewrites the file
+// in place. A tick that fails is reported by one warning at most every 30
+// seconds. Each fresh copy counts in `metrics` as accepted or refused; a copy
+// stamped more than 15 seconds from the server's clock is skipped, counted,
+// and logged once until a copy is applied again.
 void Run(std::stop_token stop, const std::string& path, const Accept& accept, metrics::Metrics& metrics);
 void Run(std::stop_token stop, const std::string& path, const Accept& accept, metrics::Metrics& metrics,
-         Ticks& ticks, const Clock& clock);
+         Ticks& ticks, const Clock& clock, Ticks& pause);
 
 }  // namespace wardmere::bridge

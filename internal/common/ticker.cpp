@@ -14,4 +14,10 @@ bool Ticker::wait(std::stop_token stop) {
   return true;
 }
 
+bool Delay::wait(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, stop, period_, [] { return false; });
+  return !stop.stop_requested();
+}
+
 }  // namespace wardmere

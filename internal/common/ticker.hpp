@@ -36,6 +36,19 @@ class Ticker final : public Ticks {
   std::condition_variable_any wake_;
 };
 
+// Each wait lasts `period` from its call, for a pause between two tries.
+class Delay final : public Ticks {
+ public:
+  explicit Delay(std::chrono::steady_clock::duration period) : period_(period) {}
+
+  bool wait(std::stop_token stop) override;
+
+ private:
+  const std::chrono::steady_clock::duration period_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+};
+
 // The clocks of a worker: wall time where it meets stored or received times,
 // steady time for its own intervals.
 struct Clock {

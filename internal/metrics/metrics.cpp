@@ -70,6 +70,11 @@ Metrics::Metrics() : registry_(std::make_unique<prometheus::Registry>()) {
                         .Register(registry)
                         .Add({}, applyBuckets);
 
+  bridgeTornReads_ = &counter(registry, "wardmere_bridge_torn_reads_total",
+                              "State files caught half rewritten by the game and read again.");
+  bridgeClockSkipped_ = &counter(registry, "wardmere_bridge_clock_skipped_total",
+                                 "State files skipped for a stamp more than 15 seconds from the server's clock.");
+
   framesSent_ = &counter(registry, "wardmere_feed_frames_sent_total", "Event frames sent to live feed viewers.");
   viewersDropped_ = &counter(registry, "wardmere_feed_viewers_dropped_total",
                              "Live feed viewers dropped for falling too far behind.");
@@ -98,6 +103,10 @@ void Metrics::snapshotRefused(Road road, Refusal reason) { refused_[index(road)]
 void Metrics::snapshotApplied(std::chrono::steady_clock::duration took) {
   applyDuration_->Observe(std::chrono::duration<double>(took).count());
 }
+
+void Metrics::bridgeTornRead() { bridgeTornReads_->Increment(); }
+
+void Metrics::bridgeClockSkipped() { bridgeClockSkipped_->Increment(); }
 
 void Metrics::framesSent(std::size_t count) { framesSent_->Increment(static_cast<double>(count)); }
 

@@ -46,6 +46,10 @@ class Metrics {
   void snapshotAccepted(Road road);
   void snapshotRefused(Road road, Refusal reason);
   void snapshotApplied(std::chrono::steady_clock::duration took);
+  // A state file caught while the game rewrote it, and read again.
+  void bridgeTornRead();
+  // A state file skipped for a stamp too far from the server's clock.
+  void bridgeClockSkipped();
 
   void framesSent(std::size_t count);
   void viewerDropped();
@@ -72,6 +76,8 @@ class Metrics {
   // By road, then reason.
   std::array<std::array<prometheus::Counter*, 4>, 2> refused_{};
   prometheus::Histogram* applyDuration_ = nullptr;
+  prometheus::Counter* bridgeTornReads_ = nullptr;
+  prometheus::Counter* bridgeClockSkipped_ = nullptr;
   prometheus::Counter* framesSent_ = nullptr;
   prometheus::Counter* viewersDropped_ = nullptr;
   std::array<prometheus::Counter*, 2> signInAttempts_{};

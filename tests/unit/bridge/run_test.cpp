@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "internal/bridge/bridge.hpp"
@@ -37,12 +38,27 @@ std::string stateFile(std::int64_t generatedAtMs, std::string_view username = "A
       generatedAtMs, username);
 }
 
+// The pause before a second read: runs `during` (the game finishing its
+// write, say) at once instead of waiting.
+class PauseHook final : public Ticks {
+ public:
+  bool wait(std::stop_token stop) override {
+    ++pauses;
+    if (during) during();
+    return !stop.stop_requested();
+  }
+
+  std::function<void()> during;
+  std::atomic<int> pauses{0};
+};
+
 // The bridge on its own thread, handing what it accepts to a list.
 class BridgeRun {
  public:
   explicit BridgeRun(std::string path) : path_(std::move(path)) {
     thread_ = std::jthread([this](std::stop_token stop) {
-      Run(stop, path_, [this](api::State state) { return accept(std::move(state)); }, metrics, ticks, clockSource);
+      Run(stop, path_, [this](api::State state) { return accept(std::move(state)); }, metrics, ticks, clockSource,
+          pause);
     });
   }
 
@@ -52,6 +68,7 @@ class BridgeRun {
   }
 
   StepTicks ticks;
+  PauseHook pause;
   ShiftedClock clock;
   std::atomic<bool> refuse{false};
   metrics::Metrics metrics;
@@ -88,19 +105,104 @@ TEST(BridgeRunTest, AFreshFileIsAppliedOnceAndALargerStampAgain) {
   EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
-TEST(BridgeRunTest, CopiesSixteenSecondsOffTheClockAreNeverAppliedNorLogged) {
+// A clock problem must not look like a dead game: such copies are never
+// applied, but said once per run of them (with the offset) and counted once
+// per copy.
+TEST(BridgeRunTest, CopiesSixteenSecondsOffTheClockAreNeverAppliedButLoggedOncePerRunAndCounted) {
+  constexpr std::string_view skipped =
+      R"("level":"WARN","msg":"game bridge skipping a state file stamped more than 15 seconds from the server clock")";
   for (const auto offset : {-16000, 16000}) {
+    SCOPED_TRACE(offset);
     LogCapture log;
     testing::TempDir folder;
     const std::string path = folder.file("state.json");
-    testing::writeTextFile(path, stateFile(nowMillis() + offset));
+    const std::int64_t stamp = nowMillis() + offset;
+    testing::writeTextFile(path, stateFile(stamp, "skewed"));
     BridgeRun bridge(path);
+    const auto counted = [&bridge] {
+      return testing::sampleOf(bridge.metrics.expose({}), "wardmere_bridge_clock_skipped_total").value_or(-1);
+    };
     bridge.ticks.run(4);
     bridge.clock.advance(40s);  // past the warning interval too
+    testing::writeTextFile(path, stateFile(stamp + 40000 + 1, "still skewed"));
     bridge.ticks.run(2);
-    EXPECT_TRUE(bridge.accepted().empty()) << offset;
-    EXPECT_TRUE(log.lines().empty()) << offset;
+    EXPECT_TRUE(bridge.accepted().empty());
+    const auto lines = log.with(skipped);
+    ASSERT_EQ(lines.size(), 1u) << log.lines().size();
+    EXPECT_NE(lines[0].find(fmt::format(R"("path":"{}","offset_seconds":)", path)), std::string::npos) << lines[0];
+    const double logged = std::stod(lines[0].substr(lines[0].find("offset_seconds") + 16));
+    EXPECT_NEAR(logged, offset / 1000.0, 1.0) << lines[0];
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(counted(), 2);
+
+    // Applied again, then skewed again: a new run, said again.
+    const std::int64_t inStep = timefmt::unixMillis(bridge.clock.clock().wall());
+    testing::writeTextFile(path, stateFile(inStep, "in step"));
+    bridge.ticks.run();
+    bridge.clock.advance(60s);
+    testing::writeTextFile(path, stateFile(inStep + 1, "again"));
+    bridge.ticks.run(2);
+    EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"in step"});
+    EXPECT_EQ(log.with(skipped).size(), 2u);
+    EXPECT_EQ(counted(), 3);
   }
+}
+
+// The game rewrites the file in place: it empties it, then writes. A copy
+// caught in between is read again after a pause, and only when that read
+// fails too does it count and warn.
+TEST(BridgeRunTest, ACopyCaughtHalfWrittenIsReadAgainBeforeItCountsOrWarns) {
+  const std::string invalidJson = R"(wardmere_snapshots_refused_total{reason="invalid_json",road="bridge"})";
+  const std::string torn = "wardmere_bridge_torn_reads_total";
+  for (const std::string_view caught : {std::string_view{}, std::string_view{R"({"generatedAtMs":17)"}}) {
+    SCOPED_TRACE(caught);
+    LogCapture log;
+    testing::TempDir folder;
+    const std::string path = folder.file("state.json");
+    testing::writeTextFile(path, std::string(caught));
+    BridgeRun bridge(path);
+    const auto count = [&bridge](std::string_view series) {
+      return testing::sampleOf(bridge.metrics.expose({}), series).value_or(-1);
+    };
+    const std::string whole = stateFile(nowMillis(), "whole");
+    bridge.pause.during = [&] { testing::writeTextFile(path, whole); };
+    bridge.ticks.run();
+    EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"whole"});
+    EXPECT_EQ(bridge.pause.pauses, 1);
+    EXPECT_EQ(count(torn), 1);
+    EXPECT_EQ(count(invalidJson), 0);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+
+    // Broken on both reads: one refusal and the warning, no torn read.
+    bridge.pause.during = nullptr;
+    testing::writeTextFile(path, std::string(caught));
+    bridge.ticks.run();
+    EXPECT_EQ(bridge.pause.pauses, 2);
+    EXPECT_EQ(count(torn), 1);
+    EXPECT_EQ(count(invalidJson), 1);
+    EXPECT_EQ(log.with(warning).size(), 1u);
+  }
+}
+
+// A copy that parses is never read twice, whatever its fate.
+TEST(BridgeRunTest, OnlyACopyThatDoesNotParseIsReadAgain) {
+  LogCapture log;
+  testing::TempDir folder;
+  const std::string path = folder.file("state.json");
+  BridgeRun bridge(path);
+  const std::int64_t now = nowMillis();
+  for (const std::string& bytes : {stateFile(now, "fine"), stateFile(now, "fine"), stateFile(now + 1, ""),
+                                   stateFile(now - 60000, "old")}) {
+    testing::writeTextFile(path, bytes);
+    bridge.ticks.run();
+  }
+  bridge.refuse = true;
+  testing::writeTextFile(path, stateFile(now + 2, "refused"));
+  bridge.ticks.run();
+  ::unlink(path.c_str());
+  bridge.ticks.run();
+  EXPECT_EQ(bridge.pause.pauses, 0);
+  EXPECT_EQ(bridge.accepted(), std::vector<std::string>{"fine"});
 }
 
 TEST(BridgeRunTest, AMissingFileWarnsAtTheFirstTickThenAtMostEvery30Seconds) {
@@ -220,8 +322,10 @@ TEST(BridgeRunTest, OnlyARegularFileIsReadAndAnythingElseIsTheTicksError) {
 TEST(BridgeRunTest, AnEmptyPathEndsTheBridgeAtOnceWithoutALine) {
   LogCapture log;
   StepTicks ticks;  // never granted: a bridge that waited for it would hang
+  PauseHook pause;
   metrics::Metrics metrics;
-  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, metrics, ticks, Clock{});
+  bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, metrics, ticks, Clock{},
+              pause);
   bridge::Run(std::stop_token{}, "", [](api::State) -> Status { return fail("called"); }, metrics);
   EXPECT_TRUE(log.lines().empty());
 }
@@ -265,6 +369,7 @@ TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
   std::int64_t lastGeneration = -1;
   metrics::Metrics metrics;
   StepTicks ticks;
+  Delay pause(1ms);
   std::jthread bridge([&](std::stop_token stop) {
     bridge::Run(stop, path, [&](api::State state) -> Status {
       std::lock_guard lock(mutex);
@@ -279,7 +384,7 @@ TEST(BridgeRunTest, AFileReplacedWhilePolledIsAppliedWholeOrNotAtAll) {
       lastGeneration = generation;
       ++applied;
       return {};
-    }, metrics, ticks, Clock{});
+    }, metrics, ticks, Clock{}, pause);
   });
   while (written < 2000) ticks.run();
   writing = false;
