@@ -117,7 +117,7 @@ TEST(ExpositionTest, EveryFamilyIsPrefixedAndEveryCounterEndsInTotal) {
       EXPECT_TRUE(name.ends_with("_seconds")) << line;
     }
   }
-  EXPECT_EQ(families, 18);
+  EXPECT_EQ(families, 20);
 }
 
 }  // namespace
