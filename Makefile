@@ -40,15 +40,8 @@ demo: build
 # media/, 42 reads 42/mod.info and common/media/), and the same folder zipped:
 # copy build/mod/WardmereBridge into Zomboid/mods/ or a Workshop item's
 # Contents/mods/.
-MOD_DIR := build/mod/WardmereBridge
 mod:
-	rm -rf build/mod
-	mkdir -p $(MOD_DIR)/42 $(MOD_DIR)/common
-	cp game/mod.info $(MOD_DIR)/mod.info
-	cp game/mod.info $(MOD_DIR)/42/mod.info
-	cp -R game/media $(MOD_DIR)/media
-	cp -R game/media $(MOD_DIR)/common/media
-	cd build/mod && cmake -E tar cf WardmereBridge.zip --format=zip WardmereBridge
+	cmake -DSOURCE=game -DDEST=build/mod -P scripts/assemble-mod.cmake
 
 # Every libFuzzer target (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 # built under build/fuzz and run in turn for FUZZ_SECONDS each (default 60);

@@ -12,10 +12,12 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <string>
+#include <iostream>
 #include <thread>
 
 #include "tests/integration/rest/rest_fixture.hpp"
 #include "tests/integration/serving/client.hpp"
+#include "tests/support/metrics_page.hpp"
 #include "tests/support/process.hpp"
 
 namespace wardmere {
@@ -93,7 +95,7 @@ class GameModContractTest : public ::testing::Test {
                    testing::ProcessOptions{{"-config", folder.file("config.yaml")},
                                            {{"PZ_DATABASE_PATH", folder.file("wardmere.db")},
                                             {"PZ_HTTP_LISTEN", http},
-                                            {"PZ_INGEST_LISTEN", freeAddress()},
+                                            {"PZ_INGEST_LISTEN", ingest},
                                             {"PZ_INGEST_KEY", "0123456789abcdef0123456789abcdef"},
                                             {"PZ_ADMIN_USERNAME", "admin"},
                                             {"PZ_ADMIN_PASSWORD", std::string(adminPassword)}},
@@ -149,6 +151,7 @@ class GameModContractTest : public ::testing::Test {
   TempDir folder;
   std::string luaFolder = folder.file("Lua");
   std::string http = freeAddress();
+  std::string ingest = freeAddress();
   std::optional<Process> server;
 };
 
@@ -198,6 +201,47 @@ TEST_F(GameModContractTest, TheServerServesWhatTheStubbedGameHolds) {
   EXPECT_NE(server->out().find("\"msg\":\"game telemetry connected\""), std::string::npos) << server->out();
   EXPECT_EQ(server->out().find("game bridge waiting"), server->out().rfind("game bridge waiting"))
       << "the bridge complained after the file was written\n" << server->out();
+}
+
+// The mod as the operator installs it, in both layouts (build 41 reads
+// media/, build 42 common/media/), rewriting the file in place five times a
+// second while the real server polls it: the bridge reads a copy caught empty
+// again, so no snapshot is refused and nothing is logged.
+TEST_F(GameModContractTest, TheAssembledModRewritingInPlaceIsNeverRefused) {
+  const std::string modFolder = folder.file("mod");
+  const auto assembled = testing::runProcess(
+      WARDMERE_CMAKE, {{"-DSOURCE=" + std::string(WARDMERE_SOURCE_DIR) + "/game", "-DDEST=" + modFolder, "-P",
+                        std::string(WARDMERE_SOURCE_DIR) + "/scripts/assemble-mod.cmake"},
+                       {},
+                       {}},
+      60s);
+  ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
+  const auto metric = [this](std::string_view series) {
+    const auto page = testing::fetch(ingest, "GET", "/metrics", {});
+    return testing::sampleOf(page.body, series).value_or(-1);
+  };
+  double applied = 0;
+  for (const auto& [layout, build] : {std::pair{"media/lua", "41"}, std::pair{"common/media/lua", "42"}}) {
+    SCOPED_TRACE(layout);
+    const auto run = testing::runProcess(
+        WARDMERE_LUA51,
+        {{std::string(WARDMERE_SOURCE_DIR) + "/tests/integration/game_mod/rewrite_state.lua",
+          std::string(WARDMERE_SOURCE_DIR) + "/game", modFolder + "/WardmereBridge/" + layout, luaFolder, build, "6"},
+         {},
+         {}},
+        60s);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_GE(std::stoi(run.out), 25) << run.out;
+    const double now = metric(R"(wardmere_snapshots_accepted_total{road="bridge"})");
+    EXPECT_GE(now - applied, 8) << "applied during the run";
+    applied = now;
+  }
+  for (const char* reason : {"invalid_json", "validation", "persistence"}) {
+    EXPECT_EQ(metric(fmt::format(R"(wardmere_snapshots_refused_total{{reason="{}",road="bridge"}})", reason)), 0)
+        << reason;
+  }
+  std::cout << "torn reads read again: " << metric("wardmere_bridge_torn_reads_total") << "\n";
+  EXPECT_EQ(server->out().find("\"level\":\"WARN\""), std::string::npos) << server->out();
 }
 
 }  // namespace
