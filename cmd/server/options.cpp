@@ -7,7 +7,9 @@ void defineOptions(FlagSet& flags, Options& options) {
   flags.addBool("migrate", &options.migrate, false, "apply migrations and exit");
   flags.addString("create-user", &options.createUser, "", "create named user and exit (password from PZ_USER_PASSWORD)");
   flags.addString("role", &options.role, "player", "new user role");
-  flags.addString("player-id", &options.playerID, "", "linked game player identifier");
+  flags.addString("link-player", &options.linkPlayer, "",
+                  "set the named user's -player-id and -faction (empty unlinks) and exit");
+  flags.addString("player-id", &options.playerID, "", "linked game player identifier (the game's account name)");
   flags.addString("faction", &options.faction, "", "linked faction name");
   flags.addBool("ensure-team-access", &options.ensureTeamAccess, false,
                 "ensure shared team account (password from PZ_USER_PASSWORD)");

@@ -11,6 +11,7 @@ struct Options {
   bool migrate = false;
   std::string createUser;
   std::string role;
+  std::string linkPlayer;
   std::string playerID;
   std::string faction;
   bool ensureTeamAccess = false;

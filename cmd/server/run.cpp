@@ -44,6 +44,12 @@ Status run(const Options& options, std::stop_token stop) {
     log::info("user created", {{"username", options.createUser}});
     return {};
   }
+  if (!options.linkPlayer.empty()) {
+    auto linked = (*service)->Auth.LinkPlayer(options.linkPlayer, options.playerID, options.faction);
+    if (!linked) return fail(Error::wrap("player link", linked.error()));
+    log::info("player linked", {{"username", options.linkPlayer}, {"player_id", options.playerID}});
+    return {};
+  }
 
   if (options.migrate) return {};
 

@@ -44,6 +44,15 @@ Status Service::CreateUser(std::string_view username, std::string_view password,
   return insert->bindAll(Token(), username, hash, role, playerID, faction).run();
 }
 
+Status Service::LinkPlayer(std::string_view username, std::string_view playerID, std::string_view faction) {
+  auto connection = DB->write();
+  auto update = connection.prepare("UPDATE users SET player_id=?, faction=? WHERE username=?");
+  if (!update) return std::unexpected(update.error());
+  if (auto updated = update->bindAll(playerID, faction, username).run(); !updated) return updated;
+  if (connection.changes() == 0) return fail("no such user");
+  return {};
+}
+
 Status Service::EnsureTeamAccess(std::string_view password) {
   std::optional<std::string> role;
   {

@@ -56,6 +56,10 @@ class Service {
   Status EnsureAdmin(std::string_view username, std::string_view password);
   Status CreateUser(std::string_view username, std::string_view password, std::string_view role,
                     std::string_view playerID, std::string_view faction);
+  // Links an account to a game player and a faction (empty unlinks); "no
+  // such user" when the name is unknown. Open pages follow at their next
+  // event, as they do for any change to the accounts.
+  Status LinkPlayer(std::string_view username, std::string_view playerID, std::string_view faction);
   // Creates the team account with this code when missing; never changes it.
   Status EnsureTeamAccess(std::string_view password);
 

@@ -108,6 +108,39 @@ TEST_F(ServerAccountsTest, CreateUserWithoutPasswordFails) {
   EXPECT_EQ(rows("SELECT username||'|'||role||'|'||player_id||'|'||faction FROM users"), Rows{"bob|player|p-9|Crew"});
 }
 
+// A wrong link is mended in place: the account, its password and sessions
+// stay; an unknown name changes nothing and fails.
+TEST_F(ServerAccountsTest, LinkPlayerMendsAnAccountsLinkAndRefusesAnUnknownName) {
+  ASSERT_EQ(server({"-create-user", "dana", "-player-id", "76561198000000000"}, {{"PZ_USER_PASSWORD", "long enough"}})
+                .status,
+            0);
+  const Rows hash = rows("SELECT password_hash FROM users WHERE username='dana'");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string logLine;
+    std::string stored;
+  };
+  const std::vector<Case> cases{
+      {{"-link-player", "dana", "-player-id", "Dana_Smith", "-faction", "Crew"}, 0,
+       R"("level":"INFO","msg":"player linked","username":"dana","player_id":"Dana_Smith"})", "Dana_Smith|Crew"},
+      {{"-link-player", "dana", "-player-id", "Dana_Smith"}, 0, R"("msg":"player linked")", "Dana_Smith|"},
+      {{"-link-player", "dana"}, 0, R"("msg":"player linked")", "|"},
+      {{"-link-player", "nobody", "-player-id", "X"}, 1,
+       R"("level":"ERROR","msg":"server failed","error":"player link: no such user"})", "|"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.arguments.back());
+    const auto result = server(test.arguments);
+    EXPECT_EQ(result.status, test.status) << result.out << result.err;
+    EXPECT_TRUE(logged(result, test.logLine)) << result.out;
+    EXPECT_FALSE(logged(result, "server listening")) << result.out;
+    EXPECT_EQ(rows("SELECT player_id||'|'||faction FROM users WHERE username='dana'"), Rows{test.stored});
+  }
+  EXPECT_EQ(rows("SELECT password_hash FROM users WHERE username='dana'"), hash);
+  EXPECT_EQ(rows("SELECT count(*) FROM users"), Rows{"1"});
+}
+
 TEST_F(ServerAccountsTest, EnsureTeamAccessKeepsTheFirstCode) {
   auto first = server({"-ensure-team-access"}, {{"PZ_USER_PASSWORD", "first team code"}});
   ASSERT_EQ(first.status, 0) << first.out;
