@@ -168,6 +168,8 @@ describe("the state file", function()
   end)
 
   it("leaves out a second player with an id already listed, logged once, and keeps the first", function()
+    for _, build in ipairs(StubGame.BUILDS) do
+    game = StubGame.new(nil, build)
     game.online = {
       player({ username = "twin", x = 100 }),
       player({ username = "other" }),
@@ -179,6 +181,7 @@ describe("the state file", function()
     assert.are.equal(2, #snapshot.players)
     assert.are.equal(100, byId(snapshot).twin.x)
     assert.are.equal(1, #game:logged("a second player named twin is left out"))
+    end
   end)
 
   it("keeps players on the edges of the map", function()

@@ -3,9 +3,10 @@
 local cjson = require "cjson"
 local StubGame = require "stub_game"
 
-describe("the state file's writes", function()
+for _, build in ipairs(StubGame.BUILDS) do
+describe("the state file's writes on build " .. build, function()
   it("hand the whole text to the writer at once, so a reader sees it empty or growing, never mixed", function()
-    local game = StubGame.new()
+    local game = StubGame.new(nil, build)
     for index = 1, 300 do
       game.online[index] = StubGame.player({ username = string.format("survivor_%03d", index), x = index, y = 1 })
     end
@@ -23,7 +24,7 @@ describe("the state file's writes", function()
   end)
 
   it("are read back: a file that does not hold what was written is said once, and once when it does again", function()
-    local game = StubGame.new()
+    local game = StubGame.new(nil, build)
     game.online = { StubGame.player({ username = "p", x = 1, y = 1 }) }
     game:start()
     game:runSeconds(5)
@@ -40,10 +41,11 @@ describe("the state file's writes", function()
   end)
 
   it("are said to fail at once when the very first write does not reach the file", function()
-    local game = StubGame.new()
+    local game = StubGame.new(nil, build)
     game.diskFull = true
     game:start()
     game:tick()
     assert.are.equal(1, #game:logged("does not hold what was written"))
   end)
 end)
+end
