@@ -169,18 +169,18 @@ describe("the state file", function()
 
   it("leaves out a second player with an id already listed, logged once, and keeps the first", function()
     for _, build in ipairs(StubGame.BUILDS) do
-    game = StubGame.new(nil, build)
-    game.online = {
-      player({ username = "twin", x = 100 }),
-      player({ username = "other" }),
-      player({ username = "twin", x = 200 }),
-    }
-    game:start()
-    game:runSeconds(3)
-    local snapshot = game:snapshot()
-    assert.are.equal(2, #snapshot.players)
-    assert.are.equal(100, byId(snapshot).twin.x)
-    assert.are.equal(1, #game:logged("a second player named twin is left out"))
+      game = StubGame.new(nil, build)
+      game.online = {
+        player({ username = "twin", x = 100 }),
+        player({ username = "other" }),
+        player({ username = "twin", x = 200 }),
+      }
+      game:start()
+      game:runSeconds(3)
+      local snapshot = game:snapshot()
+      assert.are.equal(2, #snapshot.players)
+      assert.are.equal(100, byId(snapshot).twin.x)
+      assert.are.equal(1, #game:logged("a second player named twin is left out"))
     end
   end)
 
