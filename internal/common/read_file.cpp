@@ -7,27 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "internal/common/descriptor.hpp"
 #include "internal/common/open_flags.hpp"
 #include "internal/common/os_error.hpp"
 
 namespace wardmere::fs {
-namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 Result<std::string> readFile(const std::string& path, std::size_t limit) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, and nothing could

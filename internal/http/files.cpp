@@ -1,6 +1,5 @@
 #include "internal/http/files.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "internal/common/open_flags.hpp"
 #include "internal/common/timefmt.hpp"
 
 namespace wardmere::http {
@@ -50,18 +48,21 @@ std::shared_ptr<const std::string> OpenedFile::owner() const {
 
 namespace {
 
-bool unsafeName(std::string_view name) { return name.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos; }
-
-std::string join(const std::string& root, std::string_view name) {
-  std::string path = root;
-  if (!name.empty()) {
-    path.push_back('/');
-    path.append(name);
+// One entry per segment: no empty, "." or ".." segment, and no backslash,
+// colon or control character anywhere. "" is the root.
+bool plainName(std::string_view name) {
+  if (name.empty()) return true;
+  for (const unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f || c == '\\' || c == ':') return false;
   }
-  return path;
+  while (true) {
+    const auto slash = name.find('/');
+    const std::string_view segment = name.substr(0, slash);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    name.remove_prefix(slash + 1);
+  }
 }
-
-OpenError openError(int error) { return error == ENOENT || error == ENOTDIR ? OpenError::missing : OpenError::failed; }
 
 Seconds modifiedTime(const struct stat& info) { return Seconds(std::chrono::seconds(info.st_mtime)); }
 
@@ -79,21 +80,15 @@ std::string entityTag(const struct stat& info) {
   return std::string(text, static_cast<std::size_t>(length));
 }
 
-// Reads a regular file whole; `info` receives its status.
-std::expected<std::string, OpenError> readWhole(const std::string& path, struct stat& info) {
-  const int fd = ::open(path.c_str(), O_RDONLY | fs::openFlags);
-  if (fd < 0) return std::unexpected(openError(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  if (fstat(fd, &info) != 0) return std::unexpected(OpenError::failed);
-  if (S_ISDIR(info.st_mode)) return std::unexpected(OpenError::directory);
-  if (!S_ISREG(info.st_mode)) return std::unexpected(OpenError::failed);
-  std::string contents(static_cast<std::size_t>(info.st_size), '\0');
+// A regular file's bytes as they are now; it may have grown or shrunk since
+// its status was taken.
+std::expected<std::string, OpenError> readWhole(const RegularFile& file) {
+  std::string contents(static_cast<std::size_t>(file.status.st_size), '\0');
   std::size_t done = 0;
   while (done < contents.size()) {
-    const ssize_t got = ::read(fd, contents.data() + done, contents.size() - done);
+    // At most 1 GiB a call: Windows counts in an unsigned int.
+    const auto want = static_cast<unsigned>(std::min<std::size_t>(contents.size() - done, 1u << 30));
+    const auto got = ::read(file.descriptor.get(), contents.data() + done, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::unexpected(OpenError::failed);
     if (got == 0) break;  // shrank while reading
@@ -108,11 +103,12 @@ class DiskFileSystem : public FileSystem {
   explicit DiskFileSystem(std::string root) : root_(std::move(root)) {}
 
   std::expected<OpenedFile, OpenError> open(std::string_view name) const override {
-    if (unsafeName(name)) return std::unexpected(OpenError::unsafe);
-    struct stat info {};
-    auto contents = readWhole(join(root_, name), info);
+    if (!plainName(name)) return std::unexpected(OpenError::unsafe);
+    auto file = openBelow(root_, name);
+    if (!file) return std::unexpected(file.error());
+    auto contents = readWhole(*file);
     if (!contents) return std::unexpected(contents.error());
-    return OpenedFile::owning(std::move(*contents), modifiedTime(info), entityTag(info));
+    return OpenedFile::owning(std::move(*contents), modifiedTime(file->status), entityTag(file->status));
   }
 
  protected:
@@ -125,12 +121,10 @@ class CachedDiskFileSystem final : public DiskFileSystem {
       : DiskFileSystem(std::move(root)), cacheBytes_(cacheBytes) {}
 
   std::expected<OpenedFile, OpenError> open(std::string_view name) const override {
-    if (unsafeName(name)) return std::unexpected(OpenError::unsafe);
-    const std::string path = join(root_, name);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::unexpected(openError(errno));
-    if (S_ISDIR(info.st_mode)) return std::unexpected(OpenError::directory);
-    const Version version = versionOf(info);
+    if (!plainName(name)) return std::unexpected(OpenError::unsafe);
+    auto opened = openBelow(root_, name);
+    if (!opened) return std::unexpected(opened.error());
+    const Version version = versionOf(opened->status);
     {
       std::lock_guard lock(mutex_);
       if (const auto found = entries_.find(name); found != entries_.end() && found->second.version == version) {
@@ -138,15 +132,16 @@ class CachedDiskFileSystem final : public DiskFileSystem {
         return OpenedFile::of(found->second.file);
       }
     }
-    auto contents = readWhole(path, info);
+    auto contents = readWhole(*opened);
     if (!contents) return std::unexpected(contents.error());
-    auto file = std::make_shared<const FileVersion>(std::move(*contents), modifiedTime(info), entityTag(info));
-    remember(name, Entry{versionOf(info), file, std::chrono::steady_clock::now()});
+    auto file = std::make_shared<const FileVersion>(std::move(*contents), modifiedTime(opened->status),
+                                                    entityTag(opened->status));
+    remember(name, Entry{version, file, std::chrono::steady_clock::now()});
     return OpenedFile::of(std::move(file));
   }
 
   std::optional<OpenedFile> openIfCached(std::string_view name) const override {
-    if (unsafeName(name)) return std::nullopt;
+    if (!plainName(name)) return std::nullopt;
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(name);
     if (found == entries_.end() || std::chrono::steady_clock::now() - found->second.checked > recheckAfter) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "internal/http/http_date.hpp"
+#include "internal/http/open_below.hpp"
 
 namespace wardmere::http {
 
@@ -54,13 +55,6 @@ class OpenedFile {
   Precompressed compressed_;
 };
 
-enum class OpenError {
-  missing,
-  directory,
-  unsafe,  // a name that must never be opened
-  failed,
-};
-
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -71,10 +65,12 @@ class FileSystem {
   virtual std::optional<OpenedFile> openIfCached(std::string_view) const { return std::nullopt; }
 };
 
-// A folder on disk, read at each request. Names holding a backslash, a colon
-// or NUL are refused as unsafe: on Windows they could name another folder, a
-// drive or a stream. Entity tags come from each file's size and modification
-// time.
+// A folder on disk, read at each request. Only plain relative names are
+// opened: segments that are not "." or "..", without a backslash, a colon or a
+// control character (on Windows they could name another folder, a drive or a
+// stream); others are refused as unsafe. What is served is a regular file
+// inside the folder, as openBelow finds it. Entity tags come from each file's
+// size and modification time.
 std::shared_ptr<const FileSystem> diskFileSystem(std::string root);
 
 // A folder on disk whose files of at most 1 MiB are kept in memory, up to

@@ -28,9 +28,11 @@ void serveFile(const Request& request, Response& response, std::string_view name
   }
   if (!file) {
     switch (file.error()) {
+      // A name or a file that may not be served is, to the client, no file.
       case OpenError::missing:
-      case OpenError::directory: serveError(response, 404, "404 page not found"); return;
+      case OpenError::directory:
       case OpenError::unsafe:
+      case OpenError::refused: serveError(response, 404, "404 page not found"); return;
       case OpenError::failed: serveError(response, 500, "500 Internal Server Error"); return;
     }
   }

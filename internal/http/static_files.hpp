@@ -12,7 +12,8 @@ namespace wardmere::http {
 // the extension, conditional requests from the entity tag and the modification
 // time, byte ranges, and the file's precompressed forms as the client accepts
 // them (never for a byte range). A request path ending in "/index.html" is redirected to its folder.
-// A missing file (or a folder) is 404, an unsafe name or a read failure 500;
+// A missing file, a folder, an unsafe name or a file that may not be served
+// (not regular, or outside the folder) is 404, a read failure 500;
 // error answers drop the caching headers set before.
 void serveFile(const Request& request, Response& response, std::string_view name,
                std::expected<OpenedFile, OpenError> file);

@@ -1,6 +1,6 @@
 // Request targets as static files and tiles resolve them: the decoded,
 // cleaned name must stay below the root, whatever the escapes. A file beside
-// the root holds a secret that no name may ever open.
+// the root holds a secret that no name, nor a link below the root, may ever open.
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,6 +23,11 @@ std::shared_ptr<const wardmere::http::FileSystem> makeRoot() {
   std::filesystem::create_directories(folder / "root" / "tiles");
   std::ofstream(folder / "secret.txt") << secret;
   std::ofstream(folder / "root" / "tiles" / "0_0.png") << "tile";
+  // Links out of the root, which must never be followed, beside one inside.
+  std::error_code ignored;
+  std::filesystem::create_symlink("../../secret.txt", folder / "root" / "tiles" / "out.png", ignored);
+  std::filesystem::create_symlink("..", folder / "root" / "up", ignored);
+  std::filesystem::create_symlink("tiles", folder / "root" / "inside", ignored);
   return wardmere::http::diskFileSystem((folder / "root").string());
 }
 

@@ -141,7 +141,6 @@ TEST_F(PublicTest, WrongMethodsGet405WithAllowAndOriginsAreCheckedFirst) {
 
 TEST_F(PublicTest, TilesServeImagesByExtensionAndNeverLeaveTheirFolder) {
   const std::string day = "public, max-age=86400";
-  const std::string internalError = "500 Internal Server Error\n";
   check(running.address(),
         {
             {"GET", "/tiles/12/3/4.PNG", {}, 200, png, "image/png", day},
@@ -156,10 +155,10 @@ TEST_F(PublicTest, TilesServeImagesByExtensionAndNeverLeaveTheirFolder) {
             {"GET", "/tiles/../secret.png", {}, 404, notFound, plain, ""},
             {"GET", "/tiles/%2e%2e/secret.png", {}, 404, notFound, plain, ""},
             {"GET", "/tiles/12/%2E%2E/%2e%2e/%2e%2e/secret.png", {}, 404, notFound, plain, ""},
-            // Names that are not safe on every platform are never opened.
-            {"GET", "/tiles/..%5csecret.png", {}, 500, internalError, plain, ""},
-            {"GET", "/tiles/12\\..\\..\\secret.png", {}, 500, internalError, plain, ""},
-            {"GET", "/tiles/c:%2fsecret.png", {}, 500, internalError, plain, ""},
+            // Names that are not safe on every platform are never opened: no such file.
+            {"GET", "/tiles/..%5csecret.png", {}, 404, notFound, plain, ""},
+            {"GET", "/tiles/12\\..\\..\\secret.png", {}, 404, notFound, plain, ""},
+            {"GET", "/tiles/c:%2fsecret.png", {}, 404, notFound, plain, ""},
         });
 }
 

@@ -1,6 +1,7 @@
 // File systems behind the static file server: unsafe names, folders, the
-// embedded tree, and the tile cache noticing replaced files.
+// embedded tree, and the tile cache noticing replaced files and what they became.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -30,8 +31,12 @@ TEST(FilesTest, DiskFoldersRefuseUnsafeNamesAndTellFoldersFromFiles) {
     EXPECT_EQ(files->open("").error(), OpenError::directory);
     EXPECT_EQ(files->open("a/c.png").error(), OpenError::missing);
     EXPECT_EQ(files->open("a/b.png/x").error(), OpenError::missing);
-    for (std::string_view unsafe : std::vector<std::string_view>{"a\\b.png", "c:b.png", std::string_view("a/b.png\0x", 9)}) {
+    // Only plain relative names are looked up, even those that would resolve inside.
+    for (std::string_view unsafe : std::vector<std::string_view>{
+             "a\\b.png", "c:b.png", std::string_view("a/b.png\0x", 9), "/a/b.png", "a//b.png", "./a/b.png",
+             "a/../a/b.png", "..", "a/", "a/b\x01.png", "a/b.png\x7f"}) {
       EXPECT_EQ(files->open(unsafe).error(), OpenError::unsafe) << unsafe;
+      EXPECT_FALSE(files->openIfCached(unsafe)) << unsafe;
     }
     EXPECT_TRUE(files->open("a/b.png")->modified().has_value());
   }
@@ -61,6 +66,27 @@ TEST(FilesTest, TheCacheServesReplacedAndRemovedFilesAsTheyAreNow) {
   for (int i = 0; i < 20; ++i) {
     writeTextFile(root.file("s" + std::to_string(i) + ".png"), "ab");
     EXPECT_EQ(read(*files, "s" + std::to_string(i) + ".png"), "ab");
+  }
+}
+
+// A name once cached and then made a link out of the folder or a FIFO is
+// refused at the next look on disk, not served from memory.
+TEST(FilesTest, TheCacheRefusesWhatANameBecameOnDisk) {
+  TempDir root;
+  writeTextFile(root.file("secret.txt"), "secret");
+  std::filesystem::create_directories(root.file("tiles"));
+  const auto files = cachedDiskFileSystem(root.file("tiles"), 1 << 20);
+  for (const std::string name : {"out.png", "fifo.png"}) {
+    const std::string path = root.file("tiles/" + name);
+    writeTextFile(path, "tile");
+    EXPECT_EQ(read(*files, name), "tile");
+    std::filesystem::remove(path);
+    if (name == "out.png") {
+      std::filesystem::create_symlink("../secret.txt", path);
+    } else {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    }
+    EXPECT_EQ(files->open(name).error(), OpenError::refused) << name;
   }
 }
 

@@ -125,7 +125,8 @@ TEST(StaticFilesTest, ServeFileRedirectsIndexAndDropsCachingHeadersOnErrors) {
 
   request.path = "/x.png";
   const std::vector<std::pair<OpenError, unsigned>> errors{
-      {OpenError::missing, 404}, {OpenError::directory, 404}, {OpenError::unsafe, 500}, {OpenError::failed, 500}};
+      {OpenError::missing, 404}, {OpenError::directory, 404}, {OpenError::unsafe, 404}, {OpenError::refused, 404},
+      {OpenError::failed, 500}};
   for (const auto& [error, status] : errors) {
     Response response;
     response.headers.set("Cache-Control", "public, max-age=86400");
