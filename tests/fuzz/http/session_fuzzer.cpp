@@ -52,7 +52,7 @@ http::Site fuzzSite() {
   return http::Site{http::recoverer([routes](http::Request& request, http::Response& response) {
                       routes->serve(request, response);
                     }),
-                    routes, {}, {}};
+                    routes, {}, {}, {}};
 }
 
 // Every line the server logs; a session that failed ends the run.
