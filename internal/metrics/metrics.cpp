@@ -77,7 +77,7 @@ Metrics::Metrics() : registry_(std::make_unique<prometheus::Registry>()) {
 
   framesSent_ = &counter(registry, "wardmere_feed_frames_sent_total", "Event frames sent to live feed viewers.");
   viewersDropped_ = &counter(registry, "wardmere_feed_viewers_dropped_total",
-                             "Live feed viewers dropped for falling too far behind.");
+                             "Live feed viewers dropped for falling too far behind: a full queue or a write past its deadline.");
 
   signInAttempts_ = bySignInForm(registry, "wardmere_sign_in_attempts_total", "Sign-in attempts, throttled ones included.");
   signInRefusals_ = bySignInForm(registry, "wardmere_sign_in_refusals_total", "Sign-in attempts refused for wrong credentials.");

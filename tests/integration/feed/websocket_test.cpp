@@ -20,6 +20,7 @@
 #include "internal/http/upgrade.hpp"
 #include "tests/integration/feed/feed_client.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
+#include "tests/integration/serving/client.hpp"
 #include "tests/support/metrics_page.hpp"
 
 namespace wardmere::feed_testing {
@@ -431,6 +432,63 @@ TEST_F(FeedTest, StuckClientIsDroppedWithoutHoldingUpOthers) {
   }
   // The recorder and the stuck client were dropped when their queues were full.
   EXPECT_EQ(subscribers(served->service()), 1u);
+}
+
+// The close frame a client's close with `code` is answered with, read from
+// the raw connection (pings skipped); its code, or -1 when none came.
+int closeAnswerTo(const std::string& address, unsigned code) {
+  testing::Client raw(address);
+  raw.send("GET /ws HTTP/1.1\r\nHost: t\r\nOrigin: " + std::string(origin) +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+  const std::string upgraded = "HTTP/1.1 101";
+  std::string head;
+  while (!head.ends_with("\r\n\r\n")) {
+    const std::string byte = raw.receive(1, 3s);
+    if (byte.empty()) return -1;
+    head += byte;
+  }
+  if (!head.starts_with(upgraded)) return -1;
+  // Masked with a zero key, so the payload goes as it is.
+  const std::string frame{'\x88', '\x82', 0, 0, 0, 0, static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
+  raw.send(frame);
+  while (true) {
+    const std::string header = raw.receive(2, 3s);
+    if (header.size() < 2) return -1;
+    const std::string payload = raw.receive(static_cast<unsigned char>(header[1]) & 0x7f, 3s);
+    if (static_cast<unsigned char>(header[0]) != 0x88) continue;
+    if (payload.size() < 2) return -1;
+    return static_cast<unsigned char>(payload[0]) << 8 | static_cast<unsigned char>(payload[1]);
+  }
+}
+
+TEST_F(FeedTest, InvalidCloseCodesAreAnsweredAsAProtocolError) {
+  serve({});
+  struct Case {
+    unsigned sent;
+    int answered;
+  };
+  const std::vector<Case> cases{{1000, 1000}, {1001, 1001}, {1011, 1011}, {3000, 3000}, {4999, 4999},
+                                {5000, 1002}, {65535, 1002}, {999, 1002}, {1005, 1002}, {1006, 1002},
+                                {1015, 1002}, {2999, 1002}};
+  for (const Case& c : cases) EXPECT_EQ(closeAnswerTo(fast->address(), c.sent), c.answered) << c.sent;
+}
+
+TEST_F(FeedTest, ViewerCutByTheWriteDeadlineIsCountedAsDropped) {
+  config::Config config;
+  config.Privacy.PublicPlayers = "exact";
+  // Pings and reads far off: only the write deadline can end the viewer.
+  serve(config, {60s, 60s, 300ms});
+  auto stuck = connect({}, false);
+  // Fewer publications than a queue holds, but more bytes than the sockets take.
+  const std::string padding(400000, 'x');
+  for (int i = 0; i < 40; ++i) {
+    auto moving = player("p-carl", i);
+    moving.Username = padding;
+    publish(served->service(), {moving});
+  }
+  waitForSubscribers(served->service(), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(served->service().Metrics.expose({}), "wardmere_feed_viewers_dropped_total"), 1);
 }
 
 }  // namespace
