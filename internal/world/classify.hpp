@@ -60,6 +60,9 @@ struct roomTraits {
   std::size_t firstRow = rules.size();  // first row matching the name; rules.size() for none
   bool storage = false;                  // the name contains "storage"
   enum class Fallback { none, weaponsStorage, huntingSupplies } fallback = Fallback::none;
+  // The building's outside and roof area or a name without text: no row,
+  // fall-back or storage pass counts it, and it belongs to no POI.
+  bool notARoom = false;
 };
 
 roomTraits traitsOf(std::string_view name);

@@ -47,6 +47,10 @@ TEST(Classify, Table) {
       {{"schoolgym", "library"}, {"Books", "Bookstore / Library"}},
       {{"motelroom"}, {"Hospitality", "Accommodation"}},
       {{"governmentoffice"}, {"Government", "Office"}},
+      // Outside areas and nameless rooms count for nothing, storage included.
+      {{"emptyoutside", " EMPTYOUTSIDE "}, {"Other", "Building"}},
+      {{std::string("\0\0\0\0", 4), "kitchenstorage"}, {"Storage", "Warehouse / Storage"}},
+      {{std::string("\0\0\0\0", 4), "  "}, {"Other", "Building"}},
       // Unicode white space around a name is removed too (U+00A0, U+3000).
       {{"\xc2\xa0police\xe3\x80\x80"}, {"Police", "Police Station"}},
   };
