@@ -61,8 +61,14 @@ js::value shown(const std::string& id, Form form, const api::World* world = null
   const double trueX = player["x"].to_number<double>();
   const double trueY = player["y"].to_number<double>();
   EXPECT_LE(std::hypot(place->X - trueX, place->Y - trueY), 250.0) << id;
-  player["x"] = place->X;
-  player["y"] = place->Y;
+  // As written and read back: the JSON reader here rounds some last digits its own way.
+  const auto asRead = [](double value) {
+    std::string text;
+    JsonWriter(text).number(value);
+    return js::parse(text);
+  };
+  player["x"] = asRead(place->X);
+  player["y"] = asRead(place->Y);
   player["z"] = 0;
   player["approximate"] = true;
   player["updatedAt"] = "2024-05-01T12:00:00Z";  // to the minute
