@@ -14,6 +14,7 @@
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/world.hpp"
+#include "internal/api/snapshot/fuzzy_grid.hpp"
 #include "internal/common/ticker.hpp"
 #include "internal/api/team/login_throttle.hpp"
 #include "internal/auth/auth.hpp"
@@ -127,11 +128,15 @@ class Service {
   // The caller holds `subscribersMutex_`; the events go out as one queue entry.
   void broadcastLocked(std::vector<EventPtr> events);
   void takeStalePlayersOffline(timefmt::Time now);
+  // Moves each player's approximate place along with it, from where `held`
+  // showed it; nothing unless public positions are approximate.
+  void placeFuzzy(PlayerMap& players, const PlayerMap& held) const;
   void announceServerState();
 
   std::mutex writer_;
   std::atomic<std::shared_ptr<const World>> world_;
   std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
+  std::optional<snapshot::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
   // The modification time of a catalog file refused for its size, so that it
   // is reported once, not at every check; used by the loop's thread only.
   std::optional<timefmt::Time> oversizedCatalog_;
