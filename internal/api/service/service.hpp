@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal/api/models/models.hpp"
@@ -16,7 +17,9 @@
 #include "internal/api/service/world.hpp"
 #include "internal/api/snapshot/fuzzy_grid.hpp"
 #include "internal/common/ticker.hpp"
+#include "internal/api/team/account_throttle.hpp"
 #include "internal/api/team/login_throttle.hpp"
+#include "internal/api/team/password_checks.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/json_writer.hpp"
@@ -116,7 +119,10 @@ class Service {
   metrics::Metrics& Metrics;
   const timefmt::Time demoEpoch;
 
-  team::LoginThrottle loginAttempts;  // has its own lock
+  // Each has its own lock.
+  team::LoginThrottle loginAttempts;
+  team::AccountThrottle accountAttempts;
+  team::PasswordChecks passwordChecks{team::PasswordChecks::forProcessors(std::thread::hardware_concurrency())};
 
  private:
   Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
