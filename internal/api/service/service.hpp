@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/api/markers/store.hpp"
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/world.hpp"
@@ -116,6 +117,7 @@ class Service {
   const timefmt::Time demoEpoch;
 
   team::LoginThrottle loginAttempts;  // has its own lock
+  markers::MarkerStore Markers;       // has its own locks
 
  private:
   Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
