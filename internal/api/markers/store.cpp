@@ -1,5 +1,7 @@
 #include "internal/api/markers/store.hpp"
 
+#include <algorithm>
+
 #include "internal/api/markers/audience.hpp"
 #include "internal/api/models/models.hpp"
 #include "internal/common/json_read.hpp"
@@ -45,7 +47,7 @@ std::expected<Owner, Refusal> changeOwned(database::Database& db, std::string_vi
 }
 
 // The stored payload as the listing writes it, or "" when it cannot be read.
-// Payloads are encoded again rather than trusted, since runs are joined into
+// Payloads are encoded again rather than trusted, since parts are joined into
 // answers as they are.
 std::string listedJson(std::string_view payload) {
   auto value = json::parseOne(payload);
@@ -56,7 +58,8 @@ std::string listedJson(std::string_view payload) {
 
 }  // namespace
 
-MarkerStore::MarkerStore(database::Database& db, const config::LimitsConfig& limits) : db_(db), limits_(limits) {}
+MarkerStore::MarkerStore(database::Database& db, const config::LimitsConfig& limits, std::size_t markersPerPart)
+    : db_(db), limits_(limits), markersPerPart_(std::max<std::size_t>(markersPerPart, 1)) {}
 
 Status MarkerStore::loadLocked() {
   if (loaded_) return {};
@@ -85,55 +88,65 @@ void MarkerStore::addLocked(const std::string& id, Row row) {
   attachLocked(rows_.emplace(id, std::move(row)).first->second);
 }
 
+void MarkerStore::attach(Run& run, const Row& row) {
+  Part& part = run[row.order / markersPerPart_];
+  part.rows.emplace(row.order, &row);
+  part.encoded.reset();
+}
+
+bool MarkerStore::detach(Run& run, const Row& row) {
+  const auto part = run.find(row.order / markersPerPart_);
+  if (part == run.end()) return run.empty();
+  part->second.rows.erase(row.order);
+  part->second.encoded.reset();
+  if (part->second.rows.empty()) run.erase(part);
+  return run.empty();
+}
+
 void MarkerStore::attachLocked(const Row& row) {
   if (row.json.empty()) return;
-  Run& run = audiences_[audienceOf(row.visibility, row.ownerID, row.faction)];
-  run.rows.emplace(row.order, &row);
-  run.encoded.reset();
-  all_.rows.emplace(row.order, &row);
-  all_.encoded.reset();
+  attach(audiences_[audienceOf(row.visibility, row.ownerID, row.faction)], row);
+  attach(all_, row);
 }
 
 void MarkerStore::detachLocked(const Row& row) {
   if (row.json.empty()) return;
   const auto run = audiences_.find(audienceOf(row.visibility, row.ownerID, row.faction));
-  if (run != audiences_.end()) {
-    run->second.rows.erase(row.order);
-    run->second.encoded.reset();
-    if (run->second.rows.empty()) audiences_.erase(run);
-  }
-  all_.rows.erase(row.order);
-  all_.encoded.reset();
+  if (run != audiences_.end() && detach(run->second, row)) audiences_.erase(run);
+  detach(all_, row);
 }
 
-std::shared_ptr<const std::string> MarkerStore::encodedLocked(Run& run) {
-  if (run.encoded) return run.encoded;
-  std::size_t size = 0;
-  for (const auto& [order, row] : run.rows) size += row->json.size() + 1;
-  std::string text;
-  text.reserve(size);
-  for (const auto& [order, row] : run.rows) {
-    if (!text.empty()) text.push_back(',');
-    text += row->json;
+void MarkerStore::appendLocked(Run& run, std::vector<std::shared_ptr<const std::string>>& parts) {
+  for (auto& [index, part] : run) {
+    if (!part.encoded) {
+      std::size_t size = 0;
+      for (const auto& [order, row] : part.rows) size += row->json.size() + 1;
+      std::string text;
+      text.reserve(size);
+      for (const auto& [order, row] : part.rows) {
+        if (!text.empty()) text.push_back(',');
+        text += row->json;
+      }
+      part.encoded = std::make_shared<const std::string>(std::move(text));
+      ++partsEncoded_;
+    }
+    parts.push_back(part.encoded);
   }
-  run.encoded = std::make_shared<const std::string>(std::move(text));
-  ++runsEncoded_;
-  return run.encoded;
 }
 
 Result<std::vector<std::shared_ptr<const std::string>>> MarkerStore::markers(const Viewer& viewer) {
   std::lock_guard lock(mutex_);
   if (auto loaded = loadLocked(); !loaded) return std::unexpected(loaded.error());
-  std::vector<std::shared_ptr<const std::string>> runs;
+  std::vector<std::shared_ptr<const std::string>> parts;
   if (isAdministrator(viewer)) {
-    if (!all_.rows.empty()) runs.push_back(encodedLocked(all_));
-    return runs;
+    appendLocked(all_, parts);
+    return parts;
   }
   for (const std::string& audience : audiencesOf(viewer)) {
     const auto run = audiences_.find(audience);
-    if (run != audiences_.end()) runs.push_back(encodedLocked(run->second));
+    if (run != audiences_.end()) appendLocked(run->second, parts);
   }
-  return runs;
+  return parts;
 }
 
 std::expected<void, Refusal> MarkerStore::create(const Marker& marker, const auth::User& owner) {
@@ -206,9 +219,9 @@ Result<std::int64_t> MarkerStore::countOf(std::string_view ownerID) {
   return own == owned_.end() ? 0 : own->second;
 }
 
-std::uint64_t MarkerStore::runsEncoded() {
+std::uint64_t MarkerStore::partsEncoded() {
   std::lock_guard lock(mutex_);
-  return runsEncoded_;
+  return partsEncoded_;
 }
 
 }  // namespace wardmere::api::markers

@@ -30,16 +30,19 @@ enum class Refusal { notFound, notOwner, accountFull, mapFull, storage };
 // concurrent creations cannot pass a cap together.
 class MarkerStore {
  public:
-  MarkerStore(database::Database& db, const config::LimitsConfig& limits);
+  // A listing's markers come in parts of at most `markersPerPart` each, so a
+  // change makes only its own part again.
+  MarkerStore(database::Database& db, const config::LimitsConfig& limits, std::size_t markersPerPart = 256);
 
   MarkerStore(const MarkerStore&) = delete;
   MarkerStore& operator=(const MarkerStore&) = delete;
 
-  // The markers this viewer may see, as runs of encoded markers separated by
-  // commas, to be joined into one array: administrators get one run of every
-  // marker, other viewers one per audience they belong to. A run is encoded
-  // once per change of its markers and shared by every listing until the
-  // next. Fails only when the table cannot be read; the next call tries again.
+  // The markers this viewer may see, as parts of encoded markers separated by
+  // commas, to be joined into one array: administrators get every marker in
+  // the table's order, other viewers the markers of each audience they belong
+  // to. A part is encoded once per change of its markers and shared by every
+  // listing until the next. Fails only when the table cannot be read; the
+  // next call tries again.
   Result<std::vector<std::shared_ptr<const std::string>>> markers(const Viewer& viewer);
 
   // Stores a new marker owned by `owner`, with the owner's faction, unless the
@@ -55,8 +58,8 @@ class MarkerStore {
   Result<std::int64_t> count();
   Result<std::int64_t> countOf(std::string_view ownerID);
 
-  // Runs encoded since the store was made.
-  std::uint64_t runsEncoded();
+  // Parts encoded since the store was made.
+  std::uint64_t partsEncoded();
 
  private:
   struct Row {
@@ -66,21 +69,28 @@ class MarkerStore {
     std::string json;  // empty when the stored payload cannot be read: counted, never listed
     std::uint64_t order = 0;  // the table's order, kept by updates
   };
-  // The listed rows of one audience (or of all) in the table's order.
-  struct Run {
+  // Listed rows in the table's order.
+  struct Part {
     std::map<std::uint64_t, const Row*> rows;
     std::shared_ptr<const std::string> encoded;  // null until asked for after a change
   };
+  // The rows of one audience (or of all), by order / markersPerPart; no part
+  // is empty.
+  using Run = std::map<std::uint64_t, Part>;
 
   // These run with `mutex_` held.
   Status loadLocked();
   void addLocked(const std::string& id, Row row);
   void attachLocked(const Row& row);
   void detachLocked(const Row& row);
-  std::shared_ptr<const std::string> encodedLocked(Run& run);
+  void attach(Run& run, const Row& row);
+  // True when the run is left empty.
+  bool detach(Run& run, const Row& row);
+  void appendLocked(Run& run, std::vector<std::shared_ptr<const std::string>>& parts);
 
   database::Database& db_;
   const config::LimitsConfig limits_;
+  const std::size_t markersPerPart_;
 
   std::mutex changes_;  // held by one change from its first check until it is applied
   std::mutex mutex_;    // guards what follows; never held while writing the table
@@ -90,7 +100,7 @@ class MarkerStore {
   Run all_;
   std::map<std::string, std::int64_t, std::less<>> owned_;  // by owner; none is zero
   std::uint64_t nextOrder_ = 0;
-  std::uint64_t runsEncoded_ = 0;
+  std::uint64_t partsEncoded_ = 0;
 };
 
 }  // namespace wardmere::api::markers

@@ -44,7 +44,7 @@ void writePart(JsonWriter& writer, const std::shared_ptr<const std::string>& par
 
 void writeMarkers(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices) {
   writer.beginArray();
-  for (const auto& run : snapshot.markers) writePart(writer, run, splices);
+  for (const auto& part : snapshot.markers) writePart(writer, part, splices);
   writer.endArray();
 }
 

@@ -20,7 +20,7 @@ struct Snapshot {
   std::vector<Death> deaths;
   std::vector<Faction> factions;
   const config::Config* config = nullptr;  // for the map object
-  // Runs of encoded markers shared with the marker store, joined into one array.
+  // Parts of encoded markers shared with the marker store, joined into one array.
   std::vector<std::shared_ptr<const std::string>> markers;
   std::vector<Player> players;
   CatalogJson catalog;  // lootTables and lootEntries only in the compact form; nothing for CatalogForm::none
@@ -39,7 +39,7 @@ enum class CatalogForm { full, compact, none };
 // only when the markers cannot be listed.
 Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
 
-// A shared part (of the catalog, or a run of markers) left out of the written
+// A shared part (of the catalog, or of the markers) left out of the written
 // text, to be put back at `offset`: the part's bytes (and their compressed
 // forms) are shared by every answer that carries it.
 struct Splice {

@@ -246,10 +246,10 @@ TEST_F(MarkersTest, FactionMarkersFollowTheCreatorsFaction) {
 }
 
 // Bootstraps of every kind of viewer, plain and gzip, with the world
-// published again between rounds so that no whole answer is kept: each run of
-// markers is encoded once per change of its markers, and every viewer still
-// sees exactly its own.
-TEST_F(MarkersTest, BootstrapsEncodeEachRunOncePerChangeOfItsMarkers) {
+// published again between rounds so that no whole answer is kept: each part
+// of the markers is encoded once per change of its markers, and every viewer
+// still sees exactly its own.
+TEST_F(MarkersTest, BootstrapsEncodeEachPartOncePerChangeOfItsMarkers) {
   const std::string open = create("owner", "public");
   const std::string red = create("owner", "faction");
   const std::string mine = create("blue", "private");
@@ -277,18 +277,18 @@ TEST_F(MarkersTest, BootstrapsEncodeEachRunOncePerChangeOfItsMarkers) {
       }
     }
   };
-  const auto start = store.runsEncoded();
+  const auto start = store.partsEncoded();
   bootstraps({{"", {open}}, {"admin", {open, red, mine}}, {"owner", {open, red}}, {"blue", {open, mine}},
               {"loner", {open}}});
-  EXPECT_EQ(store.runsEncoded() - start, 4u);  // the public run, Red's, blue's private one, and all
+  EXPECT_EQ(store.partsEncoded() - start, 4u);  // the public markers, Red's, blue's private ones, and all
 
   ASSERT_EQ(served.send("PUT", "/api/v1/markers/" + mine, marker("moved", "private"), cookies.at("blue")).status, 200u);
   bootstraps({{"", {open}}, {"admin", {open, red, mine}}, {"owner", {open, red}}, {"blue", {open, mine}}});
-  EXPECT_EQ(store.runsEncoded() - start, 6u);  // blue's private run and all again
+  EXPECT_EQ(store.partsEncoded() - start, 6u);  // blue's private ones and all again
 
   ASSERT_EQ(served.send("DELETE", "/api/v1/markers/" + open, "", cookies.at("owner")).status, 204u);
   bootstraps({{"", {}}, {"admin", {red, mine}}, {"owner", {red}}, {"blue", {mine}}, {"loner", {}}});
-  EXPECT_EQ(store.runsEncoded() - start, 7u);  // all again; no public run is left to encode
+  EXPECT_EQ(store.partsEncoded() - start, 7u);  // all again; no public marker is left to encode
 }
 
 }  // namespace

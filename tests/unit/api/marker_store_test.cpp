@@ -1,6 +1,7 @@
 // The marker store against its table: counts through every change and a
 // restart, caps held by concurrent creations, listings equal to a fresh read
-// of the table, and each run encoded once per change of its markers.
+// of the table, and each part of a listing encoded once per change of its
+// markers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,14 +39,14 @@ Marker marker(const std::string& id, const std::string& visibility, const std::s
   return made;
 }
 
-// The runs joined as the snapshot joins them.
+// The parts joined as the snapshot joins them.
 std::string listing(MarkerStore& store, const Viewer& viewer) {
-  auto runs = store.markers(viewer);
-  EXPECT_TRUE(runs) << runs.error().text();
+  auto parts = store.markers(viewer);
+  EXPECT_TRUE(parts) << parts.error().text();
   std::string out = "[";
-  for (const auto& run : runs.value_or(std::vector<std::shared_ptr<const std::string>>{})) {
+  for (const auto& part : parts.value_or(std::vector<std::shared_ptr<const std::string>>{})) {
     if (out.size() > 1) out += ',';
-    out += *run;
+    out += *part;
   }
   return out + "]";
 }
@@ -104,7 +105,8 @@ struct Step {
 
 TEST_F(MarkerStoreTest, CountsAndListingsFollowEveryChangeAndARestart) {
   const config::LimitsConfig limits{.MarkersPerAccount = 3, .Markers = 5};
-  MarkerStore store(*db, limits);
+  // Parts of two markers, so that changes move markers between parts too.
+  MarkerStore store(*db, limits, 2);
   const std::string failInserts =
       "CREATE TRIGGER refuse BEFORE INSERT ON markers BEGIN SELECT RAISE(ABORT, 'refused'); END";
   const std::vector<Step> steps{
@@ -157,7 +159,7 @@ TEST_F(MarkerStoreTest, CountsAndListingsFollowEveryChangeAndARestart) {
       EXPECT_EQ(tableCount("owner_id='" + account.ID + "'"), expected) << account.Username;
     }
     // What the store made of its changes is what a fresh read of the table gives.
-    MarkerStore fresh(*db, limits);
+    MarkerStore fresh(*db, limits, 2);
     for (const Viewer& viewer : viewers) {
       EXPECT_EQ(listing(store, viewer), listing(fresh, viewer)) << (viewer ? viewer->Username : "anonymous");
     }
@@ -183,7 +185,7 @@ TEST_F(MarkerStoreTest, CountsAndListingsFollowEveryChangeAndARestart) {
 
   db->close();
   open();
-  MarkerStore restarted(*db, limits);
+  MarkerStore restarted(*db, limits, 2);
   check(restarted);
   EXPECT_EQ(restarted.create(marker("i", "public"), red).error(), Refusal::accountFull);
   EXPECT_EQ(restarted.create(marker("i", "public"), loner).error(), Refusal::mapFull);
@@ -213,27 +215,27 @@ TEST_F(MarkerStoreTest, ConcurrentCreationsStopAtTheCap) {
   EXPECT_EQ(store.countOf(red.ID), 5);
 }
 
-TEST_F(MarkerStoreTest, EachRunIsEncodedOncePerChangeOfItsMarkers) {
+TEST_F(MarkerStoreTest, EachPartIsEncodedOncePerChangeOfItsMarkers) {
   MarkerStore store(*db, {});
   ASSERT_TRUE(store.create(marker("p", "public"), red));
   ASSERT_TRUE(store.create(marker("f", "faction"), red));
   ASSERT_TRUE(store.create(marker("q", "private"), blue));
-  const std::uint64_t start = store.runsEncoded();
+  const std::uint64_t start = store.partsEncoded();
   EXPECT_EQ(start, 0u);  // made when first asked for, not on a change
   struct Ask {
     Viewer viewer;
-    std::uint64_t encoded;  // runs encoded since the start, after asking three times
+    std::uint64_t encoded;  // parts encoded since the start, after asking three times
   };
   const auto ask = [&](const std::vector<Ask>& asks) {
     for (const Ask& a : asks) {
       SCOPED_TRACE(a.viewer ? a.viewer->Username : "anonymous");
       for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.markers(a.viewer));
-      EXPECT_EQ(store.runsEncoded() - start, a.encoded);
+      EXPECT_EQ(store.partsEncoded() - start, a.encoded);
     }
   };
-  ask({{std::nullopt, 1},  // the public run
-       {red, 2},           // and red's faction run; red has no private marker
-       {blue, 3},          // and blue's private run
+  ask({{std::nullopt, 1},  // the public markers
+       {red, 2},           // and red's faction's; red has no private marker
+       {blue, 3},          // and blue's private ones
        {admin, 4},         // every marker
        {loner, 4}});       // the public run again
   ASSERT_TRUE(store.update(marker("q", "private", "moved"), blue));
@@ -242,6 +244,18 @@ TEST_F(MarkerStoreTest, EachRunIsEncodedOncePerChangeOfItsMarkers) {
   ASSERT_TRUE(store.remove("p", red));
   ask({{std::nullopt, 6}, {red, 6}, {loner, 6}, {admin, 7}});
   EXPECT_EQ(listing(store, std::nullopt), "[]");
+}
+
+TEST_F(MarkerStoreTest, AChangeMakesOnlyItsOwnPartAgain) {
+  MarkerStore store(*db, {}, 2);
+  for (const std::string id : {"a", "b", "c", "d", "e", "f"}) ASSERT_TRUE(store.create(marker(id, "public"), red));
+  ASSERT_TRUE(store.markers(std::nullopt));
+  EXPECT_EQ(store.partsEncoded(), 3u);
+  ASSERT_TRUE(store.update(marker("c", "public", "moved"), red));
+  ASSERT_TRUE(store.remove("f", red));
+  ASSERT_TRUE(store.create(marker("g", "public"), red));  // a part of its own
+  EXPECT_EQ(ids(listing(store, std::nullopt)), (std::vector<std::string>{"a", "b", "c", "d", "e", "g"}));
+  EXPECT_EQ(store.partsEncoded(), 6u);  // c's part, e's (f is gone) and g's
 }
 
 }  // namespace
