@@ -51,7 +51,8 @@ Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
 }  // namespace
 
 Service::Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics)
-    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), Metrics(metrics), demoEpoch(timefmt::now()) {}
+    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), Metrics(metrics), demoEpoch(timefmt::now()),
+      Markers(db, config.Limits) {}
 
 Result<std::unique_ptr<Service>> Service::New(database::Database& db, const config::Config& config,
                                               metrics::Metrics& metrics) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/api/markers/store.hpp"
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/world.hpp"
@@ -123,6 +124,7 @@ class Service {
   team::LoginThrottle loginAttempts;
   team::AccountThrottle accountAttempts;
   team::PasswordChecks passwordChecks{team::PasswordChecks::forProcessors(std::thread::hardware_concurrency())};
+  markers::MarkerStore Markers;  // has its own locks
 
  private:
   Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
