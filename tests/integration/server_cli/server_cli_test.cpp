@@ -24,7 +24,7 @@ ProcessResult runServer(const std::vector<std::string>& arguments, std::map<std:
 
 std::vector<std::string> query(const std::string& path, const std::string& sql) {
   sqlite3* handle = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   std::vector<std::string> rows;
   sqlite3_exec(
       handle, sql.c_str(),
@@ -61,13 +61,23 @@ TEST(ServerCliTest, MigrateCreatesTheFolderAndSchemaOnce) {
             (std::vector<std::string>{"markers", "player_deaths", "player_positions", "player_sessions",
                                       "player_sessions_active", "player_sessions_player_time", "players", "pois",
                                       "pois_category", "pois_coords", "positions_player_time", "positions_time",
-                                      "schema_migrations", "server_secrets", "sessions", "users",
-                                      "world_index_metadata", "world_records"}));
+                                      "schema_migrations", "server_secrets", "sessions", "user_logins",
+                                      "users", "world_index_metadata", "world_records"}));
 
   auto second = runServer({"--migrate"}, environment, folder.path());
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_EQ(query(path, "SELECT version FROM schema_migrations ORDER BY version"),
-            (std::vector<std::string>{"1", "2"}));
+            (std::vector<std::string>{"1", "2", "3"}));
+
+  // A database that a newer release has written ends the start, untouched.
+  query(path, "PRAGMA user_version=9");
+  auto newer = runServer({"-migrate"}, environment, folder.path());
+  EXPECT_EQ(newer.status, 1);
+  EXPECT_NE(newer.out.find(R"("msg":"server failed","error":"database: )" + path +
+                           R"(: schema version 9 is newer than this program knows (3); )"),
+            std::string::npos)
+      << newer.out;
+  EXPECT_EQ(query(path, "PRAGMA user_version"), std::vector<std::string>{"9"});
 }
 
 struct BrokenRule {
