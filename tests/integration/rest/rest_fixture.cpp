@@ -17,7 +17,7 @@ SharedDatabase::SharedDatabase(const std::vector<Account>& accounts) {
   auth::Service auth(*db_, false);
   for (const Account& account : accounts) {
     const Status made = account.username == auth::teamUsername
-                            ? auth.EnsureTeamAccess(password)
+                            ? auth.EnsureTeamAccess(password).transform([](const auto&) {})
                             : auth.CreateUser(account.username, password, account.role, account.playerID,
                                               account.faction);
     if (!made) throw std::runtime_error(made.error().text());
