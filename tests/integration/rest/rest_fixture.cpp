@@ -16,10 +16,12 @@ SharedDatabase::SharedDatabase(const std::vector<Account>& accounts) {
   db_ = std::move(*opened);
   auth::Service auth(*db_, false);
   for (const Account& account : accounts) {
-    const Status made = account.username == auth::teamUsername
-                            ? auth.EnsureTeamAccess(password).transform([](const auto&) {})
-                            : auth.CreateUser(account.username, password, account.role, account.playerID,
-                                              account.faction);
+    Status made;
+    if (account.username == auth::teamUsername) {
+      if (auto ensured = auth.EnsureTeamAccess(password); !ensured) made = std::unexpected(ensured.error());
+    } else {
+      made = auth.CreateUser(account.username, password, account.role, account.playerID, account.faction);
+    }
     if (!made) throw std::runtime_error(made.error().text());
     auto connection = db_->write();
     auto lookup = connection.prepare("SELECT id FROM users WHERE username=?");
