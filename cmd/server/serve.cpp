@@ -31,6 +31,12 @@ http::Limits listenerLimits(const config::Config& config, bool ingest) {
   // Room for the game side's snapshots however many local clients hold the
   // ingest listener: it needs one connection, a few while one is replaced.
   if (ingest) limits.reservedConnections = gameSidePlaces;
+  // Only the public listener sits behind a proxy; the ingest one is loopback-only.
+  if (!ingest) {
+    for (const auto& entry : config.HTTP.TrustedProxies) {
+      if (auto range = config::parseRange(entry)) limits.trustedProxies.push_back(*range);
+    }
+  }
   return limits;
 }
 constexpr auto shutdownBudget = 5s;

@@ -1,5 +1,7 @@
 #include "tests/integration/rest/rest_fixture.hpp"
 
+#include "internal/config/address_range.hpp"
+
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -65,7 +67,11 @@ ServedService::ServedService(database::Database& db, config::Config config) {
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
   subscriber_ = service_->subscribe({});
-  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(*service_));
+  http::Limits limits;
+  for (const auto& entry : config.HTTP.TrustedProxies) {
+    if (auto range = config::parseRange(entry)) limits.trustedProxies.push_back(*range);
+  }
+  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(*service_), limits);
 }
 
 wardmere::testing::Reply ServedService::get(std::string_view target, const std::string& cookie) {
