@@ -34,7 +34,7 @@ struct Limits {
   std::size_t reservedConnections = 0;
   // Reverse proxies whose forwarded client address is believed. Their
   // connections count for the total cap only, since each carries many clients.
-  std::vector<config::AddressRange> trustedProxies;
+  std::vector<config::AddressRange> trustedProxies{};
 };
 
 // Looks at a request on the I/O thread before its body is read, so that a

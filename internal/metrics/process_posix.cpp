@@ -1,4 +1,4 @@
-// The process figures from /proc, as the usual Prometheus clients read them.
+// The process figures from /proc (Linux), as the usual Prometheus clients read them.
 #include <unistd.h>
 
 #include <filesystem>
