@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/server/check_config.hpp"
 #include "cmd/server/options.hpp"
 #include "cmd/server/run.hpp"
 #include "internal/common/flags.hpp"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     std::fputs(version::Line("server").c_str(), stdout);
     return 0;
   }
+
+  if (options.checkConfig) return server::checkConfig(options.config, stdout);
 
   log::setDefault(std::make_shared<log::Logger>(log::streamSink(stdout)));
 

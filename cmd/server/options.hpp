@@ -15,6 +15,10 @@ struct Options {
   std::string playerID;
   std::string faction;
   bool ensureTeamAccess = false;
+  std::string setPassword;
+  std::string deleteUser;
+  bool listUsers = false;
+  bool checkConfig = false;
   std::string service;
   bool version = false;
 };

@@ -2,7 +2,7 @@
 
 #include "cmd/server/serve.hpp"
 
-#include <cstdlib>
+#include "cmd/server/account_actions.hpp"
 
 #include "internal/api/service/service.hpp"
 #include "internal/bridge/bridge.hpp"
@@ -30,26 +30,8 @@ Status run(const Options& options, std::stop_token stop) {
   auto service = api::Service::New(**database, *config, metrics);
   if (!service) return fail(Error::wrap("initialization", service.error()));
 
-  // Stage 5: at most one account action, which ends the run. The password is
-  // read only on these roads; unset, it is empty and the password rule refuses it.
-  const auto userPassword = [] {
-    const char* value = std::getenv("PZ_USER_PASSWORD");
-    return std::string(value != nullptr ? value : "");
-  };
-  if (options.ensureTeamAccess) return (*service)->Auth.EnsureTeamAccess(userPassword());
-  if (!options.createUser.empty()) {
-    auto created = (*service)->Auth.CreateUser(options.createUser, userPassword(), options.role, options.playerID,
-                                               options.faction);
-    if (!created) return fail(Error::wrap("user creation", created.error()));
-    log::info("user created", {{"username", options.createUser}});
-    return {};
-  }
-  if (!options.linkPlayer.empty()) {
-    auto linked = (*service)->Auth.LinkPlayer(options.linkPlayer, options.playerID, options.faction);
-    if (!linked) return fail(Error::wrap("player link", linked.error()));
-    log::info("player linked", {{"username", options.linkPlayer}, {"player_id", options.playerID}});
-    return {};
-  }
+  // Stage 5: at most one account action, which ends the run.
+  if (auto acted = accountAction(options, (*service)->Auth, stdout)) return *acted;
 
   if (options.migrate) return {};
 

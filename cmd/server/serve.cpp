@@ -9,9 +9,11 @@
 #include <optional>
 #include <thread>
 
+#include "internal/api/service/service.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/server.hpp"
 #include "internal/common/log.hpp"
+#include "internal/version/version.hpp"
 
 namespace wardmere::server {
 
@@ -29,6 +31,12 @@ http::Limits listenerLimits(const config::Config& config, bool ingest) {
   // Room for the game side's snapshots however many local clients hold the
   // ingest listener: it needs one connection, a few while one is replaced.
   if (ingest) limits.reservedConnections = gameSidePlaces;
+  // Only the public listener sits behind a proxy; the ingest one is loopback-only.
+  if (!ingest) {
+    for (const auto& entry : config.HTTP.TrustedProxies) {
+      if (auto range = config::parseRange(entry)) limits.trustedProxies.push_back(*range);
+    }
+  }
   return limits;
 }
 constexpr auto shutdownBudget = 5s;
@@ -93,7 +101,20 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
     // Said once both addresses take connections; a failed bind is reported below instead.
     bound.wait();
     if (!bindFailed) {
-      log::info("server listening", {{"http", config.HTTP.Listen}, {"ingest", config.Ingest.Listen}, {"demo", config.Demo}});
+      // Everything an operator checks after an upgrade or a restart, in one line.
+      const auto catalog = service.world()->catalog;
+      log::info("server listening",
+                {{"http", config.HTTP.Listen},
+                 {"ingest", config.Ingest.Listen},
+                 {"demo", config.Demo},
+                 {"version", std::string(version::Number())},
+                 {"commit", std::string(version::Commit())},
+                 {"build", config.Server.Build},
+                 {"catalog", config.Catalog},
+                 {"catalog_pois", static_cast<std::int64_t>(catalog->pois.size())},
+                 {"catalog_loot_tables", static_cast<std::int64_t>(catalog->lootTables.size())},
+                 {"catalog_loot_entries", static_cast<std::int64_t>(catalog->lootEntries.size())},
+                 {"trusted_proxies", static_cast<std::int64_t>(config.HTTP.TrustedProxies.size())}});
     }
 
     failure = outcomes.first(cancel.get_token());

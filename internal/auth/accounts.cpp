@@ -53,7 +53,7 @@ Status Service::LinkPlayer(std::string_view username, std::string_view playerID,
   return {};
 }
 
-Status Service::EnsureTeamAccess(std::string_view password) {
+Result<std::optional<std::int64_t>> Service::EnsureTeamAccess(std::string_view password) {
   std::optional<std::string> role;
   {
     auto connection = DB->write();
@@ -64,9 +64,17 @@ Status Service::EnsureTeamAccess(std::string_view password) {
     if (!row) return std::unexpected(row.error());
     if (*row) role = lookup->text(0);
   }
-  if (!role) return CreateUser(teamUsername, password, "player", "", "");
+  if (!role) {
+    if (auto created = CreateUser(teamUsername, password, "player", "", ""); !created) {
+      return std::unexpected(created.error());
+    }
+    return std::nullopt;
+  }
   if (*role != "player") return fail("team account must have player role");
-  return {};
+  // A leaked code is replaced by running this again with a new one.
+  auto ended = SetPassword(teamUsername, password);
+  if (!ended) return std::unexpected(ended.error());
+  return *ended;
 }
 
 }  // namespace wardmere::auth

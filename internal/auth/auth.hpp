@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/auth/cookie.hpp"
 #include "internal/common/error.hpp"
@@ -35,6 +37,17 @@ struct User {
 
 void writeJson(JsonWriter& writer, const User& user);
 
+// An account as the operator's list shows it.
+struct Account {
+  std::string Username;
+  std::string Role;
+  std::string PlayerID;
+  std::string Faction;
+  std::optional<std::int64_t> LastLogin;  // Unix seconds of the last sign-in; none yet
+
+  bool operator==(const Account&) const = default;
+};
+
 // 32 bytes from the system's secure random source as 64 lower-case hex digits.
 // A failing random source throws: there is no safe way to go on.
 std::string Token();
@@ -63,8 +76,22 @@ class Service {
   // such user" when the name is unknown. Open pages follow at their next
   // event, as they do for any change to the accounts.
   Status LinkPlayer(std::string_view username, std::string_view playerID, std::string_view faction);
-  // Creates the team account with this code when missing; never changes it.
-  Status EnsureTeamAccess(std::string_view password);
+  // Creates the team account with this code when missing (nothing), or
+  // replaces the code of the existing one and ends its sessions (how many).
+  Result<std::optional<std::int64_t>> EnsureTeamAccess(std::string_view password);
+
+  // Account upkeep from the command line. Each change ends the account's
+  // sessions in the same transaction, so open pages see it at once.
+  // Sets the password; how many sessions were ended.
+  Result<std::int64_t> SetPassword(std::string_view username, std::string_view password);
+  struct Removed {
+    std::int64_t sessions = 0;
+    std::int64_t markers = 0;
+  };
+  // Removes the account with its sessions and every marker it placed.
+  Result<Removed> DeleteUser(std::string_view username);
+  // Every account in name order, never with its hash.
+  Result<std::vector<Account>> ListUsers();
 
   // Checks the password and opens a session; every refusal reads
   // `invalidCredentials` and costs one bcrypt comparison. When the account

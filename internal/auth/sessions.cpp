@@ -59,12 +59,22 @@ Result<User> Service::Login(ResponseCookies& response, std::string_view username
   const auto expires = now + std::chrono::seconds(lifetime);
   const auto token = Token();
   {
-    auto connection = DB->write();
-    auto insert = connection.prepare("INSERT INTO sessions(token_hash,user_id,expires_at) VALUES(?,?,?)");
+    // The session and the account's last sign-in time are stored together.
+    auto transaction = DB->begin();
+    if (!transaction) return std::unexpected(transaction.error());
+    auto insert = transaction->prepare("INSERT INTO sessions(token_hash,user_id,expires_at) VALUES(?,?,?)");
     if (!insert) return std::unexpected(insert.error());
     if (auto stored = insert->bindAll(Hash(token), account.user.ID, timefmt::unixSeconds(expires)).run(); !stored) {
       return std::unexpected(stored.error());
     }
+    auto signedIn = transaction->prepare(
+        "INSERT INTO user_logins(user_id,last_login_at) VALUES(?,?) "
+        "ON CONFLICT(user_id) DO UPDATE SET last_login_at=excluded.last_login_at");
+    if (!signedIn) return std::unexpected(signedIn.error());
+    if (auto stored = signedIn->bindAll(account.user.ID, timefmt::unixSeconds(now)).run(); !stored) {
+      return std::unexpected(stored.error());
+    }
+    if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
   }
   auto cookie = sessionCookieBase(Secure);
   cookie.Value = token;

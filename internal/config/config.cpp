@@ -2,13 +2,16 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 
 #include "internal/common/os_error.hpp"
+#include "internal/common/trim_space.hpp"
 #include "internal/config/address.hpp"
+#include "internal/config/address_range.hpp"
 
 namespace wardmere::config {
 namespace {
@@ -50,6 +53,7 @@ void decode(const YAML::Node& root, Config& config) {
     assign(http, "origin", config.HTTP.Origin);
     assign(http, "secure_cookies", config.HTTP.SecureCookies);
     assign(http, "static", config.HTTP.Static);
+    assign(http, "trusted_proxies", config.HTTP.TrustedProxies);
   }
   if (auto ingest = sectionOf(root, "ingest")) {
     assign(ingest, "listen", config.Ingest.Listen);
@@ -145,6 +149,16 @@ void applyEnvironment(Config& config) {
   text("PZ_DATABASE_PATH", config.Database.Path);
   text("PZ_CATALOG", config.Catalog);
   text("PZ_STATIC_DIR", config.HTTP.Static);
+  if (const char* proxies = std::getenv("PZ_TRUSTED_PROXIES"); proxies != nullptr && *proxies != '\0') {
+    config.HTTP.TrustedProxies.clear();
+    std::string_view rest(proxies);
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      const std::string_view entry = utf8::trimSpace(rest.substr(0, comma));
+      if (!entry.empty()) config.HTTP.TrustedProxies.emplace_back(entry);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+  }
   flag("PZ_DEMO", config.Demo);
   flag("PZ_SECURE_COOKIES", config.HTTP.SecureCookies);
 }
@@ -156,48 +170,51 @@ bool allFinite(std::initializer_list<double> values) {
   return true;
 }
 
-// The checks run in this order; the first failure is the load's error. Only
+// Every check in its fixed order, each failure's message in that order. Only
 // the origin check changes the record (one trailing slash removed).
-Status check(Config& config) {
-  if (!isLoopbackAddress(config.Ingest.Listen)) return fail("ingest listener must use a loopback IP");
-  if (!config.Demo && config.Ingest.Key.size() < 32) {
-    return fail("PZ_INGEST_KEY must contain at least 32 characters");
-  }
-  if (config.Database.SampleSeconds < 1 || config.Database.RetentionHours < 1) {
-    return fail("history sampling and retention must be positive");
-  }
+std::vector<std::string> problemsOf(Config& config) {
+  std::vector<std::string> found;
+  const auto require = [&found](bool holds, const char* message) {
+    if (!holds) found.emplace_back(message);
+  };
+  require(isLoopbackAddress(config.Ingest.Listen), "ingest listener must use a loopback IP");
+  require(config.Demo || config.Ingest.Key.size() >= 32, "PZ_INGEST_KEY must contain at least 32 characters");
+  require(config.Database.SampleSeconds >= 1 && config.Database.RetentionHours >= 1,
+          "history sampling and retention must be positive");
   const std::string& publicPlayers = config.Privacy.PublicPlayers;
-  if (publicPlayers != "hidden" && publicPlayers != "fuzzy" && publicPlayers != "exact") {
-    return fail("invalid public_players");
-  }
-  if (!(config.Privacy.FuzzyRadius > 0)) return fail("fuzzy radius must be positive");
+  require(publicPlayers == "hidden" || publicPlayers == "fuzzy" || publicPlayers == "exact", "invalid public_players");
+  require(config.Privacy.FuzzyRadius > 0, "fuzzy radius must be positive");
   if (config.HTTP.Origin.ends_with('/')) config.HTTP.Origin.pop_back();
-  if (!isHTTPOrigin(config.HTTP.Origin)) return fail("http.origin must be an HTTP(S) origin without a path");
-  if (config.Map.Projection != "orthographic" && config.Map.Projection != "isometric") {
-    return fail("map projection must be orthographic or isometric");
-  }
+  require(isHTTPOrigin(config.HTTP.Origin), "http.origin must be an HTTP(S) origin without a path");
+  require(config.Map.Projection == "orthographic" || config.Map.Projection == "isometric",
+          "map projection must be orthographic or isometric");
   const MapConfig& map = config.Map;
-  if (!allFinite({map.ScaleX, map.ScaleY, map.FloorHeight, map.OriginX, map.OriginY, map.CenterX, map.CenterY,
-                  config.Privacy.FuzzyRadius})) {
-    return fail("map and privacy values must be finite");
-  }
-  if (!(map.FloorHeight >= 0) || map.ScaleX == 0 || map.ScaleY == 0 || map.CellSize <= 0 ||
-      map.MinZoom > map.DefaultZoom || map.DefaultZoom > map.MaxZoom || map.MinZoom < -20 || map.MaxZoom > 30) {
-    return fail("invalid map scale, zoom, or cell size");
-  }
-  if (config.Server.MaxPlayers < 1 || config.Server.MaxPlayers > 1000 ||
-      (config.Server.Build != 41 && config.Server.Build != 42)) {
-    return fail("invalid maximum players or game build");
-  }
-  if (!splitHostPort(config.HTTP.Listen)) return fail("invalid HTTP listen address");
-  if (config.Database.RetentionHours > 87600 || config.Database.SampleSeconds > 86400) {
-    return fail("history retention or sampling exceeds supported bounds");
-  }
+  require(allFinite({map.ScaleX, map.ScaleY, map.FloorHeight, map.OriginX, map.OriginY, map.CenterX, map.CenterY,
+                     config.Privacy.FuzzyRadius}),
+          "map and privacy values must be finite");
+  require(map.FloorHeight >= 0 && map.ScaleX != 0 && map.ScaleY != 0 && map.CellSize > 0 &&
+              map.MinZoom <= map.DefaultZoom && map.DefaultZoom <= map.MaxZoom && map.MinZoom >= -20 &&
+              map.MaxZoom <= 30,
+          "invalid map scale, zoom, or cell size");
+  require(config.Server.MaxPlayers >= 1 && config.Server.MaxPlayers <= 1000 &&
+              (config.Server.Build == 41 || config.Server.Build == 42),
+          "invalid maximum players or game build");
+  require(splitHostPort(config.HTTP.Listen).has_value(), "invalid HTTP listen address");
+  require(config.Database.RetentionHours <= 87600 && config.Database.SampleSeconds <= 86400,
+          "history retention or sampling exceeds supported bounds");
   const LimitsConfig& limits = config.Limits;
-  if (limits.Connections < 1 || limits.ConnectionsPerAddress < 1 || limits.Viewers < 1 ||
-      limits.ViewersPerAddress < 1 || limits.MarkersPerAccount < 1 || limits.Markers < 1) {
-    return fail("limits must be positive");
-  }
+  require(limits.Connections >= 1 && limits.ConnectionsPerAddress >= 1 && limits.Viewers >= 1 &&
+              limits.ViewersPerAddress >= 1 && limits.MarkersPerAccount >= 1 && limits.Markers >= 1,
+          "limits must be positive");
+  require(std::all_of(config.HTTP.TrustedProxies.begin(), config.HTTP.TrustedProxies.end(),
+                      [](const std::string& entry) { return parseRange(entry).has_value(); }),
+          "http.trusted_proxies must list IP addresses or CIDR ranges");
+  return found;
+}
+
+Status check(Config& config) {
+  auto found = problemsOf(config);
+  if (!found.empty()) return fail(std::move(found.front()));
   return {};
 }
 
@@ -210,13 +227,21 @@ Result<Config> Parse(std::string_view yaml) {
   return config;
 }
 
-Result<Config> Load(const std::string& path) {
+Result<Config> Read(const std::string& path) {
   Config config;
   if (!path.empty()) {
     if (auto read = readFile(path, config); !read) return std::unexpected(read.error());
   }
   applyEnvironment(config);
-  if (auto checked = check(config); !checked) return std::unexpected(checked.error());
+  return config;
+}
+
+std::vector<std::string> Problems(Config& config) { return problemsOf(config); }
+
+Result<Config> Load(const std::string& path) {
+  auto config = Read(path);
+  if (!config) return config;
+  if (auto checked = check(*config); !checked) return std::unexpected(checked.error());
   return config;
 }
 

@@ -26,6 +26,9 @@ struct HTTPConfig {
   std::string Origin = "http://localhost:3000";
   bool SecureCookies = false;
   std::string Static;
+  // Proxies whose X-Forwarded-For or Forwarded header names the client:
+  // addresses or CIDR ranges. From anyone else those headers are ignored.
+  std::vector<std::string> TrustedProxies;
 };
 
 struct IngestConfig {
@@ -98,6 +101,12 @@ struct Config {
 // Defaults, then the YAML file at `path` (none when empty), then the non-empty
 // PZ_* environment variables, then the origin normalisation and the checks.
 Result<Config> Load(const std::string& path);
+
+// Defaults, then the file, then the environment, without the checks.
+Result<Config> Read(const std::string& path);
+// The message of every check that fails, in the order Load runs them (empty
+// when the record is sound); applies the origin normalisation first.
+std::vector<std::string> Problems(Config& config);
 
 // Defaults, then the YAML `yaml`, then the checks; the environment is left out.
 Result<Config> Parse(std::string_view yaml);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "internal/common/os_error.hpp"
 #include "internal/database/schema.sql.hpp"
 
@@ -207,6 +209,21 @@ Status openHandle(Handle& handle, const std::string& path, int flags) {
 // (recovery after a crash), as long as the writer would.
 constexpr const char* kReaderSettings = "PRAGMA busy_timeout=5000; PRAGMA query_only=ON;";
 
+// Read before the schema script runs, so that a newer database is left exactly
+// as it was.
+Status refuseNewerSchema(Handle& handle, const std::string& path) {
+  Lease connection(handle);
+  auto version = connection.prepare("PRAGMA user_version");
+  if (!version) return std::unexpected(version.error());
+  auto row = version->step();
+  if (!row) return std::unexpected(row.error());
+  const std::int64_t found = *row ? version->integer(0) : 0;
+  if (found <= kSchemaVersion) return {};
+  return fail(fmt::format("{}: schema version {} is newer than this program knows ({}); install the newer "
+                          "version again, or restore the backup taken before the upgrade",
+                          path, found, kSchemaVersion));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
@@ -223,6 +240,10 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path) {
   if (sqlite3_db_readonly(database->writer_.sqlite, "main") == 1) {
     database->close();
     return fail("open " + path + ": read-only, and the server must be able to write its database");
+  }
+  if (auto known = refuseNewerSchema(database->writer_, path); !known) {
+    database->close();
+    return std::unexpected(known.error());
   }
   auto applied = database->write().exec(kSchema);
   if (!applied) {

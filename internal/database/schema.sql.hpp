@@ -2,8 +2,14 @@
 
 namespace wardmere::database {
 
-// The whole schema as one idempotent script: running it on a database of
-// version 1 or 2 leaves version 2, and running it again changes nothing.
+// The schema version this program writes, stored as SQLite's user_version. A
+// database of a higher version was written by a newer program, and is refused
+// rather than touched.
+inline constexpr int kSchemaVersion = 3;
+
+// The whole schema as one idempotent script: running it on a database of any
+// earlier version leaves the current one, and running it again changes nothing.
+// Every change adds tables, so that no step needs to know where it starts from.
 inline constexpr const char* kSchema = R"sql(
 PRAGMA journal_mode=WAL;
 PRAGMA foreign_keys=ON;
@@ -89,7 +95,13 @@ CREATE TABLE IF NOT EXISTS server_secrets (
   value TEXT NOT NULL
 );
 INSERT OR IGNORE INTO schema_migrations(version) VALUES(1);
+CREATE TABLE IF NOT EXISTS user_logins (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  last_login_at INTEGER NOT NULL
+);
 INSERT OR IGNORE INTO schema_migrations(version) VALUES(2);
+INSERT OR IGNORE INTO schema_migrations(version) VALUES(3);
+PRAGMA user_version=3;
 )sql";
 
 }  // namespace wardmere::database

@@ -56,6 +56,9 @@ class Request {
   std::string rawQuery;  // after "?", as received
   Headers headers;
   std::string remoteAddress;  // "ip:port" of the peer
+  // The client's IP: the peer's, or what a trusted proxy forwarded. What
+  // per-client limits and log lines go by.
+  std::string client;
   // Path parameters of the matched route ("*" holds the rest of the path).
   std::map<std::string, std::string, std::less<>> params;
   // The body as read, or why it could not be ("http: request body too large"

@@ -1,5 +1,7 @@
 #include "internal/http/server.hpp"
 
+#include "internal/http/client_address.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -157,6 +159,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   beast::tcp_stream stream;
   std::string remote;
   std::string address;  // the peer's IP, what the per-address cap counts
+  bool trustedProxy = false;  // held to the total cap only
   // Guarded by the server's mutex from here on.
   ConnectionState state = ConnectionState::idle;
   bool closing = false;
@@ -290,7 +293,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   Place admit(Connection& connection) {
     const auto fromAddress = perAddress.find(connection.address);
     const std::size_t held = fromAddress == perAddress.end() ? 0 : fromAddress->second;
-    if (held < limits.maxConnectionsPerAddress) {
+    if (held < limits.maxConnectionsPerAddress || connection.trustedProxy) {
       if (admittedCount >= limits.maxConnections && !idleOrder.empty()) {
         Connection& longest = *idleOrder.front();
         uncount(longest);
@@ -349,6 +352,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       const auto peer = connection->stream.socket().remote_endpoint(error);
       connection->remote = endpointText(peer);
       connection->address = peer.address().to_string();
+      connection->trustedProxy = isTrusted(connection->address, limits.trustedProxies);
       bool admitted = false;
       {
         std::lock_guard lock(mutex);
@@ -604,13 +608,16 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       request.rawQuery = target->rawQuery;
       request.remoteAddress = connection->remote;
       for (const auto& field : header) request.headers.add(field.name_string(), field.value());
+      // Forwarding headers count only from a trusted proxy; from anyone else
+      // the peer's own address stands.
+      request.client = clientAddress(connection->address, request.headers, limits.trustedProxies);
 
       std::size_t maxBody = 0;
       const QuickFunc* quick = nullptr;
       if (site.router) {
         auto match = site.router->match(request.method, request.path);
         if (match.upgrade != nullptr) {
-          co_await takeOver(connection, *match.upgrade, parser.release());
+          co_await takeOver(connection, *match.upgrade, parser.release(), std::move(request.client));
           co_return;
         }
         maxBody = match.maxBody;
@@ -689,7 +696,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   }
 
   asio::awaitable<void> takeOver(std::shared_ptr<Connection> connection, const UpgradeHandler& handler,
-                                 bhttp::request<bhttp::string_body> request) {
+                                 bhttp::request<bhttp::string_body> request, std::string client) {
     setState(connection, ConnectionState::upgraded);
     {
       std::lock_guard lock(mutex);
@@ -703,7 +710,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       UpgradeRequest taken{connection->stream, std::move(request), connection->remote,
                            [this, &pool = upgradedPool()](const std::function<void()>& work) {
                              return onHandlerThread(pool, work);
-                           }};
+                           },
+                           std::move(client)};
       co_await handler.run(taken);
     } catch (...) {
       reportCrash(describe(std::current_exception()));

@@ -7,6 +7,7 @@
 
 #include "internal/http/router.hpp"
 #include "internal/common/error.hpp"
+#include "internal/config/address_range.hpp"
 
 namespace wardmere::http {
 
@@ -31,6 +32,9 @@ struct Limits {
   // room for (the per-address cap included) and whose every request is one
   // the site reserves them for; none when the site reserves none.
   std::size_t reservedConnections = 0;
+  // Reverse proxies whose forwarded client address is believed. Their
+  // connections count for the total cap only, since each carries many clients.
+  std::vector<config::AddressRange> trustedProxies{};
 };
 
 // Looks at a request on the I/O thread before its body is read, so that a

@@ -25,6 +25,8 @@ struct UpgradeRequest {
   // valid until then. The server joins those threads before its loops go, so
   // nothing comes back to a loop that is gone.
   std::function<boost::asio::awaitable<void>(const std::function<void()>& work)> blocking;
+  // The client's IP, as Request::client.
+  std::string client;
 };
 
 struct UpgradeHandler {

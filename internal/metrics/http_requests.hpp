@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -20,6 +21,11 @@ inline constexpr std::string_view unmatchedRoute = "unmatched";
 // as "5xx".
 std::string_view statusClass(unsigned status);
 
+// The group a route pattern's request time is counted under: "auth",
+// "markers", "api" (the rest of /api/), "feed", "tiles", "ingest", "metrics",
+// "health" or "web" (the web client's files); "unmatched" for no route.
+std::string_view routeGroup(std::string_view pattern);
+
 // The request counters of one route table: each pattern's children, and those
 // of requests no route took, looked up once when the table is built.
 class HttpRequests {
@@ -28,12 +34,14 @@ class HttpRequests {
 
   // One answer; `route` is the pattern of the route that took the request,
   // empty when none did.
-  void record(std::string_view route, unsigned status, std::size_t bodyBytes) const;
+  void record(std::string_view route, unsigned status, std::size_t bodyBytes,
+              std::chrono::steady_clock::duration took) const;
 
  private:
   struct Route {
     std::array<prometheus::Counter*, 4> byClass{};
     prometheus::Counter* bytes = nullptr;
+    prometheus::Histogram* duration = nullptr;
   };
   static Route children(Metrics& metrics, std::string_view label);
 

@@ -92,6 +92,10 @@ Metrics::Metrics() : registry_(std::make_unique<prometheus::Registry>()) {
                                  "HTTP requests answered, by route pattern and status class.");
   httpResponseBytes_ = &counterFamily(registry, "wardmere_http_response_bytes_total",
                                       "Body bytes of HTTP answers, by route pattern.");
+  httpRequestDuration_ = &prometheus::BuildHistogram()
+                              .Name("wardmere_http_request_duration_seconds")
+                              .Help("Time from a read request to its answer being ready, by route group.")
+                              .Register(registry);
 }
 
 Metrics::~Metrics() = default;

@@ -27,7 +27,9 @@ enum class SignIn { user, team };
 
 // What is read from the live world when the page is scraped.
 struct Live {
-  std::optional<std::chrono::duration<double>> lastSnapshotAge;  // absent until a live snapshot was applied
+  // Since the last live snapshot was applied, or since the start when none
+  // has been, so that a game that never connects shows as a growing age.
+  std::chrono::duration<double> lastSnapshotAge{0};
   std::size_t playersOnline = 0;
   std::size_t feedViewers = 0;
   std::size_t catalogPOIs = 0;
@@ -65,6 +67,8 @@ class Metrics {
   // answers' body bytes by route (see HttpRequests).
   prometheus::Family<prometheus::Counter>& httpRequests() { return *httpRequests_; }
   prometheus::Family<prometheus::Counter>& httpResponseBytes() { return *httpResponseBytes_; }
+  // The time handlers take, by route group.
+  prometheus::Family<prometheus::Histogram>& httpRequestDuration() { return *httpRequestDuration_; }
 
   // The page in the Prometheus text format: every family recorded so far and
   // those read from `live`.
@@ -87,6 +91,7 @@ class Metrics {
   prometheus::Counter* catalogLoadErrors_ = nullptr;
   prometheus::Family<prometheus::Counter>* httpRequests_ = nullptr;
   prometheus::Family<prometheus::Counter>* httpResponseBytes_ = nullptr;
+  prometheus::Family<prometheus::Histogram>* httpRequestDuration_ = nullptr;
 };
 
 // The Content-Type of the exposition.

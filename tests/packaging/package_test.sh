@@ -47,8 +47,11 @@ expected_files="-rw------- ./etc/wardmere/wardmere.env
 -rw-r--r-- ./etc/wardmere/config.yaml
 -rw-r--r-- ./lib/systemd/system/wardmere.service
 -rw-r--r-- ./usr/share/doc/wardmere/README.md
+-rw-r--r-- ./usr/share/doc/wardmere/CHANGELOG.md
+-rw-r--r-- ./usr/share/wardmere/WardmereBridge.zip
 -rwxr-xr-x ./usr/bin/wardmere-indexer
--rwxr-xr-x ./usr/bin/wardmere-server"
+-rwxr-xr-x ./usr/bin/wardmere-server
+-rwxr-xr-x ./usr/bin/wardmere-simulate"
 actual_files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $6}' | sort -k2)"
 expect_equal "packaged files" "$(sort -k2 <<<"$expected_files")" "$actual_files"
 expect_equal "conffiles" "/etc/wardmere/config.yaml
@@ -61,8 +64,12 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 depends_names="$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | sort -u)"
 grep -qx passwd <<<"$depends_names" || fail "passwd (useradd for postinst) not declared"
+expect_equal "Recommends" "sqlite3" "$(dpkg-deb -f "$deb" Recommends)"
+grep -q 'try-restart wardmere.service' "$scratch/control/postinst" || fail "postinst does not restart the service on upgrade"
+unzip -l "$root/usr/share/wardmere/WardmereBridge.zip" | grep -q 'WardmereBridge/42/mod.info' ||
+  fail "the packaged mod zip lacks the build 42 layout"
 # Every library a program names directly must come from a declared package.
-for program in wardmere-server wardmere-indexer; do
+for program in wardmere-server wardmere-indexer wardmere-simulate; do
   libraries="$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
   grep -q '^libstdc++' <<<"$libraries" || fail "$program: its shared libraries could not be read"
   while read -r library; do
@@ -77,6 +84,8 @@ done
 
 echo "== versions"
 version="$(dpkg-deb -f "$deb" Version)"
+# The package's version is the one the changes describe last.
+grep -q "^## $version " "$source/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
 commit="$(git -C "$source" rev-parse --short=12 HEAD 2>/dev/null || echo unknown)"
 for program in server indexer; do
   line="$("$root/usr/bin/wardmere-$program" -version)"

@@ -432,7 +432,7 @@ std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings 
           co_await refuse(upgrade.stream, bhttp::status::forbidden, feed->timings.write);
           co_return;
         }
-        auto place = feed->viewers.take(hostOf(upgrade.remoteAddress));
+        auto place = feed->viewers.take(upgrade.client.empty() ? hostOf(upgrade.remoteAddress) : upgrade.client);
         if (!place) {
           co_await refuse(upgrade.stream, bhttp::status::service_unavailable, feed->timings.write);
           co_return;

@@ -6,7 +6,7 @@ namespace wardmere::api {
 metrics::Live Service::figures() {
   const auto held = world();
   metrics::Live live;
-  if (held->lastIngest) live.lastSnapshotAge = timefmt::now() - *held->lastIngest;
+  live.lastSnapshotAge = timefmt::now() - held->lastIngest.value_or(startedAt);
   live.playersOnline = held->players.size();
   live.feedViewers = subscriberCount();
   live.catalogPOIs = held->catalog->pois.size();

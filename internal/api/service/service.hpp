@@ -119,6 +119,8 @@ class Service {
   auth::Service Auth;
   metrics::Metrics& Metrics;
   const timefmt::Time demoEpoch;
+  // When the service was made: the last snapshot's age counts from here until one comes.
+  const timefmt::Time startedAt = timefmt::now();
 
   // Each has its own lock.
   team::LoginThrottle loginAttempts;

@@ -1,5 +1,7 @@
 #include "internal/api/site/count_requests.hpp"
 
+#include <chrono>
+
 #include "internal/metrics/http_requests.hpp"
 
 namespace wardmere::api::site {
@@ -7,18 +9,21 @@ namespace wardmere::api::site {
 http::Site countRequests(metrics::Metrics& metrics, http::Site site) {
   auto requests = std::make_shared<const metrics::HttpRequests>(
       metrics, site.router ? site.router->patterns() : std::vector<std::string>{});
-  const auto record = [requests](const http::Request& request, const http::Response& response) {
-    if (!response.drop) requests->record(request.route, response.status, response.size());
+  using Clock = std::chrono::steady_clock;
+  const auto record = [requests](const http::Request& request, const http::Response& response, Clock::time_point start) {
+    if (!response.drop) requests->record(request.route, response.status, response.size(), Clock::now() - start);
   };
   http::HandlerFunc serve = [record, next = std::move(site.serve)](http::Request& request, http::Response& response) {
+    const auto start = Clock::now();
     next(request, response);
-    record(request, response);
+    record(request, response, start);
   };
   http::Gate gate;
   if (site.gate) {
     gate = [record, next = std::move(site.gate)](const http::Request& request, http::Response& response) {
+      const auto start = Clock::now();
       if (next(request, response)) return true;
-      record(request, response);
+      record(request, response, start);
       return false;
     };
   }
@@ -26,8 +31,9 @@ http::Site countRequests(metrics::Metrics& metrics, http::Site site) {
   if (site.quick) {
     quick = [record, next = std::move(site.quick)](http::Request& request, http::Response& response,
                                                    const http::QuickFunc& answer) {
+      const auto start = Clock::now();
       if (!next(request, response, answer)) return false;
-      record(request, response);
+      record(request, response, start);
       return true;
     };
   }

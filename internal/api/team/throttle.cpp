@@ -27,7 +27,9 @@ bool recordAttempt(Service& service, const std::string& key, std::chrono::steady
 LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response,
                         metrics::SignIn form) {
   service.Metrics.signInAttempted(form);
-  LoginAttempt attempt{addressKey(request.remoteAddress), std::chrono::steady_clock::now(), false, std::nullopt};
+  // The client's address, a trusted proxy's forwarded one included.
+  const std::string key = request.client.empty() ? addressKey(request.remoteAddress) : request.client;
+  LoginAttempt attempt{key, std::chrono::steady_clock::now(), false, std::nullopt};
   attempt.allowed = recordAttempt(service, attempt.key, attempt.at);
   if (!attempt.allowed) refuse(service, response, form);
   return attempt;

@@ -428,6 +428,11 @@ TEST_F(FeedTest, EndOfTheSessionEndsTheFeedWithAuthChanged) {
          publish(served->service(), {});
        }},
       {"expiry while idle, at a tick", true, 2, [](const std::string&) {}},
+      // As -set-password does it: the account's sessions end with the change.
+      {"password changed, at the next tick", true, 3600,
+       [this](const std::string&) {
+         ASSERT_TRUE(served->service().Auth.SetPassword("alice", rest_testing::password));
+       }},
   };
   for (const Case& current : cases) {
     SCOPED_TRACE(current.name);

@@ -128,6 +128,13 @@ TEST(PrometheusTest, ScrapesTheMetricsPageAndSeesCountersMoveAfterAnIngest) {
       60s))
       << "last scrape error: " << lastError << "\n" << prometheus.log();
   EXPECT_EQ(prometheus.query(R"(up{job="wardmere"})"), 1);
+  // Before any snapshot the age already has a sample, counted from the start,
+  // so an alert on it fires when the game never connects.
+  EXPECT_GT(prometheus.query("wardmere_last_snapshot_age_seconds").value_or(-1), 0);
+  EXPECT_GT(prometheus.query(R"(process_resident_memory_bytes{job="wardmere"})").value_or(0), 1 << 20);
+  EXPECT_GT(prometheus.query(R"(process_open_fds{job="wardmere"})").value_or(0), 0);
+  EXPECT_GT(prometheus.query(R"(process_start_time_seconds{job="wardmere"})").value_or(0), 1.6e9);
+  EXPECT_GE(prometheus.query(R"(process_cpu_seconds_total{job="wardmere"})").value_or(-1), 0);
   ASSERT_TRUE(eventually([&] { return prometheus.query(R"(wardmere_snapshots_accepted_total{road="ingest"})") == 0; }, 20s));
   EXPECT_EQ(prometheus.query(R"(count(wardmere_build_info{job="wardmere"}))"), 1);
 
@@ -137,8 +144,30 @@ TEST(PrometheusTest, ScrapesTheMetricsPageAndSeesCountersMoveAfterAnIngest) {
   EXPECT_EQ(prometheus.query(R"(wardmere_http_requests_total{route="/internal/pz/state",code="2xx"})"), 1);
   EXPECT_EQ(prometheus.query("wardmere_players_online"), 1);
   EXPECT_EQ(prometheus.query("wardmere_snapshot_apply_duration_seconds_count"), 1);
+  EXPECT_EQ(prometheus.query(R"(wardmere_http_request_duration_seconds_count{group="ingest"})"), 1);
   // Each scrape is itself a request the page counts.
   EXPECT_GE(prometheus.query(R"(wardmere_http_requests_total{route="/metrics",code="2xx"})").value_or(0), 1);
+}
+
+// promtool, which comes with Prometheus, finds nothing to fault in the page:
+// its format, names, types and help texts, with every family present.
+TEST(PrometheusTest, PromtoolFindsThePageSound) {
+  TempDir folder;
+  testing::ServerProcess server(folder, {{"PZ_DEMO", "true"}});
+  ASSERT_EQ(server.postSnapshot(onePlayer), 200u);
+  const auto reply = Client(server.ingest()).request("GET", "/metrics");
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->status, 200u);
+  for (const char* family : {"process_resident_memory_bytes", "process_cpu_seconds_total", "process_open_fds",
+                             "process_start_time_seconds", "wardmere_http_request_duration_seconds_bucket",
+                             "wardmere_last_snapshot_age_seconds"}) {
+    EXPECT_NE(reply->body.find(std::string("\n") + family), std::string::npos) << family;
+  }
+  testing::writeTextFile(folder.file("page.txt"), reply->body);
+  const auto checked = testing::runProcess(
+      "/bin/sh", {{"-c", "exec /usr/bin/promtool check metrics < page.txt"}, {}, folder.path()});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.out + checked.err, "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/integration/rest/rest_fixture.hpp"
 
+#include "internal/config/address_range.hpp"
+
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -16,10 +18,12 @@ SharedDatabase::SharedDatabase(const std::vector<Account>& accounts) {
   db_ = std::move(*opened);
   auth::Service auth(*db_, false);
   for (const Account& account : accounts) {
-    const Status made = account.username == auth::teamUsername
-                            ? auth.EnsureTeamAccess(password)
-                            : auth.CreateUser(account.username, password, account.role, account.playerID,
-                                              account.faction);
+    Status made;
+    if (account.username == auth::teamUsername) {
+      if (auto ensured = auth.EnsureTeamAccess(password); !ensured) made = std::unexpected(ensured.error());
+    } else {
+      made = auth.CreateUser(account.username, password, account.role, account.playerID, account.faction);
+    }
     if (!made) throw std::runtime_error(made.error().text());
     auto connection = db_->write();
     auto lookup = connection.prepare("SELECT id FROM users WHERE username=?");
@@ -63,7 +67,11 @@ ServedService::ServedService(database::Database& db, config::Config config) {
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
   subscriber_ = service_->subscribe({});
-  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(*service_));
+  http::Limits limits;
+  for (const auto& entry : config.HTTP.TrustedProxies) {
+    if (auto range = config::parseRange(entry)) limits.trustedProxies.push_back(*range);
+  }
+  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(*service_), limits);
 }
 
 wardmere::testing::Reply ServedService::get(std::string_view target, const std::string& cookie) {

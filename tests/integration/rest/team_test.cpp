@@ -232,6 +232,52 @@ TEST_F(TeamTest, AttemptsAtOneAccountFromEveryAddressWaitWhileItsOwnerStillGetsI
 // A database that cannot be read or written is the server's failure: the
 // right secret answers 500, wrong ones are not told apart from it by a check
 // that never ran, and no attempt is held against the address or the account.
+// Behind a trusted proxy each forwarded client has its own address allowance
+// and is logged at that address; from any other peer forged forwarding
+// headers change nothing: every attempt counts against the peer itself.
+TEST_F(TeamTest, ForwardedAddressesCountOnlyFromATrustedProxy) {
+  config::Config config;
+  config.HTTP.TrustedProxies = {"127.0.5.0/24"};
+  ServedService served(shared->db(), config);
+  LogCapture logs;
+  const auto attempt = [&](const std::string& from, const std::vector<std::pair<std::string, std::string>>& forwarded,
+                           int i) {
+    std::vector<std::pair<std::string, std::string>> headers{{"Origin", origin}};
+    headers.insert(headers.end(), forwarded.begin(), forwarded.end());
+    wardmere::testing::Client client(served.address(), from);
+    // A fresh name each time keeps the per-account throttle out of the way.
+    auto reply = client.request("POST", "/api/v1/auth/login", headers, body("nobody" + std::to_string(i), "wrong"));
+    EXPECT_TRUE(reply) << from;
+    return reply.value_or(Reply{}).status;
+  };
+  const auto loggedRemote = [&logs] {
+    const auto lines = logs.take();
+    return lines.size() == 1 ? std::string(js::parse(lines[0]).at("remote").as_string()) : std::string("?");
+  };
+
+  // Through the proxy: twelve clients, each well under its own allowance.
+  for (int i = 1; i <= 12; ++i) {
+    SCOPED_TRACE(i);
+    const std::string client = "203.0.113." + std::to_string(i);
+    EXPECT_EQ(attempt("127.0.5.1", {{"X-Forwarded-For", "198.51.100.9, " + client}}, i), 401u);
+    EXPECT_EQ(loggedRemote(), client);
+  }
+  // The Forwarded header serves when X-Forwarded-For is absent; a trusted hop
+  // in the list is passed over.
+  EXPECT_EQ(attempt("127.0.5.1", {{"Forwarded", R"(for="[2001:db8::7]:4711";proto=https, for=127.0.5.9)"}}, 13), 401u);
+  EXPECT_EQ(loggedRemote(), "2001:db8::7");
+
+  // Straight from an untrusted peer, forged headers are ignored: the eleventh
+  // attempt within the minute is refused whatever address it claims.
+  for (int i = 1; i <= 11; ++i) {
+    SCOPED_TRACE(i);
+    const std::string forged = "192.0.2." + std::to_string(i);
+    const unsigned status = attempt("127.0.6.1", {{"X-Forwarded-For", forged}, {"Forwarded", "for=" + forged}}, 100 + i);
+    EXPECT_EQ(status, i <= 10 ? 401u : 429u);
+    if (i <= 10) EXPECT_EQ(loggedRemote(), "127.0.6.1");
+  }
+}
+
 TEST_F(TeamTest, StorageFailuresAtSignInAnswer500AndCountAgainstNobody) {
   ServedService served(shared->db(), {});
   LogCapture logs;

@@ -141,17 +141,93 @@ TEST_F(ServerAccountsTest, LinkPlayerMendsAnAccountsLinkAndRefusesAnUnknownName)
   EXPECT_EQ(rows("SELECT count(*) FROM users"), Rows{"1"});
 }
 
-TEST_F(ServerAccountsTest, EnsureTeamAccessKeepsTheFirstCode) {
+// Rotating a leaked team code: the second run replaces it and ends the
+// sessions made with the old one.
+TEST_F(ServerAccountsTest, EnsureTeamAccessReplacesTheCodeOfAnExistingTeamAccount) {
   auto first = server({"-ensure-team-access"}, {{"PZ_USER_PASSWORD", "first team code"}});
   ASSERT_EQ(first.status, 0) << first.out;
   EXPECT_FALSE(logged(first, "user created")) << first.out;
   const auto stored = rows("SELECT password_hash FROM users WHERE username='__team_access' AND role='player'");
   ASSERT_EQ(stored.size(), 1u);
+  rows("INSERT INTO sessions SELECT 'old-tab', id, 4102444800 FROM users");
 
   // Together with -create-user only the team account is ensured.
   auto second = server({"-ensure-team-access", "-create-user", "carol"}, {{"PZ_USER_PASSWORD", "second team code"}});
   ASSERT_EQ(second.status, 0) << second.out;
-  EXPECT_EQ(rows("SELECT password_hash FROM users"), stored);
+  EXPECT_TRUE(logged(second, R"("level":"INFO","msg":"team code replaced","sessions_ended":1})")) << second.out;
+  EXPECT_EQ(rows("SELECT count(*) FROM users"), Rows{"1"});
+  EXPECT_NE(rows("SELECT password_hash FROM users"), stored);
+  EXPECT_EQ(rows("SELECT count(*) FROM sessions"), Rows{"0"});
+
+  auto tooShort = server({"-ensure-team-access"}, {{"PZ_USER_PASSWORD", "short"}});
+  EXPECT_EQ(tooShort.status, 1);
+  EXPECT_TRUE(logged(tooShort, R"("msg":"server failed","error":"password of at least 8 characters)")) << tooShort.out;
+}
+
+// Every upkeep action ends the run without serving, and each change ends the
+// sessions of the account it touches and of no other.
+TEST_F(ServerAccountsTest, UpkeepActionsChangeOneAccountAndEndItsSessions) {
+  for (const char* name : {"erin", "fred"}) {
+    ASSERT_EQ(server({"-create-user", name, "-player-id", std::string("p-") + name}, {{"PZ_USER_PASSWORD", "long enough"}})
+                  .status,
+              0);
+  }
+  rows("INSERT INTO sessions SELECT 'tab-'||username, id, 4102444800 FROM users;"
+       "INSERT INTO markers(id,owner_id,visibility,payload) SELECT 'm-'||username, id, 'public', '{}' FROM users");
+  const Rows fredHash = rows("SELECT password_hash FROM users WHERE username='fred'");
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    int status;
+    std::string logLine;
+    Rows sessions;  // the session rows left
+  };
+  const std::vector<Case> cases{
+      {"password without PZ_USER_PASSWORD", {"-set-password", "erin"}, {}, 1,
+       R"("msg":"server failed","error":"password change: password of at least 8 characters (maximum 72 UTF-8 bytes) required"})",
+       {"tab-erin", "tab-fred"}},
+      {"password of an unknown user", {"-set-password", "nobody"}, {{"PZ_USER_PASSWORD", "new password"}}, 1,
+       R"("msg":"server failed","error":"password change: no such user"})", {"tab-erin", "tab-fred"}},
+      {"password changed", {"-set-password", "erin"}, {{"PZ_USER_PASSWORD", "new password"}}, 0,
+       R"("level":"INFO","msg":"password changed","username":"erin","sessions_ended":1})", {"tab-fred"}},
+      {"unknown user deleted", {"-delete-user", "nobody"}, {}, 1,
+       R"("msg":"server failed","error":"user removal: no such user"})", {"tab-fred"}},
+      {"user deleted", {"-delete-user", "erin"}, {}, 0,
+       R"("level":"INFO","msg":"user deleted","username":"erin","sessions_ended":0,"markers_removed":1})",
+       {"tab-fred"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto result = server(test.arguments, test.environment);
+    EXPECT_EQ(result.status, test.status) << result.out << result.err;
+    EXPECT_TRUE(logged(result, test.logLine)) << result.out;
+    EXPECT_FALSE(logged(result, "server listening")) << result.out;
+    EXPECT_EQ(rows("SELECT token_hash FROM sessions ORDER BY token_hash"), test.sessions);
+  }
+  EXPECT_EQ(rows("SELECT username FROM users"), Rows{"fred"});
+  EXPECT_EQ(rows("SELECT id FROM markers"), Rows{"m-fred"});
+  EXPECT_EQ(rows("SELECT password_hash FROM users WHERE username='fred'"), fredHash);
+}
+
+TEST_F(ServerAccountsTest, ListUsersPrintsEveryAccountWithoutItsHash) {
+  ASSERT_EQ(server({"-create-user", "gail", "-role", "admin"}, {{"PZ_USER_PASSWORD", "long enough"}}).status, 0);
+  ASSERT_EQ(server({"-create-user", "hal\tx", "-player-id", "Hal_1", "-faction", "Crew"},
+                   {{"PZ_USER_PASSWORD", "long enough"}})
+                .status,
+            0);
+  rows("INSERT INTO user_logins SELECT id, 1700000000 FROM users WHERE username='gail'");
+  const auto result = server({"-list-users"});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_FALSE(logged(result, "server listening")) << result.out;
+  EXPECT_FALSE(logged(result, "$2a$")) << result.out;
+  ASSERT_NE(result.out.find("USERNAME"), std::string::npos) << result.out;
+  const auto table = result.out.substr(result.out.find("USERNAME"));
+  EXPECT_EQ(table,
+            "USERNAME\tROLE\tPLAYER\tFACTION\tLAST SIGN-IN\n"
+            "gail\tadmin\t-\t-\t2023-11-14T22:13:20Z\n"
+            "\"hal\\tx\"\tplayer\tHal_1\tCrew\tnever\n");
 }
 
 TEST_F(ServerAccountsTest, TeamAccountAsConfiguredAdministratorEndsTheStart) {

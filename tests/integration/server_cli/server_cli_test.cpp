@@ -24,7 +24,7 @@ ProcessResult runServer(const std::vector<std::string>& arguments, std::map<std:
 
 std::vector<std::string> query(const std::string& path, const std::string& sql) {
   sqlite3* handle = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   std::vector<std::string> rows;
   sqlite3_exec(
       handle, sql.c_str(),
@@ -61,13 +61,23 @@ TEST(ServerCliTest, MigrateCreatesTheFolderAndSchemaOnce) {
             (std::vector<std::string>{"markers", "player_deaths", "player_positions", "player_sessions",
                                       "player_sessions_active", "player_sessions_player_time", "players", "pois",
                                       "pois_category", "pois_coords", "positions_player_time", "positions_time",
-                                      "schema_migrations", "server_secrets", "sessions", "users",
-                                      "world_index_metadata", "world_records"}));
+                                      "schema_migrations", "server_secrets", "sessions", "user_logins",
+                                      "users", "world_index_metadata", "world_records"}));
 
   auto second = runServer({"--migrate"}, environment, folder.path());
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_EQ(query(path, "SELECT version FROM schema_migrations ORDER BY version"),
-            (std::vector<std::string>{"1", "2"}));
+            (std::vector<std::string>{"1", "2", "3"}));
+
+  // A database that a newer release has written ends the start, untouched.
+  query(path, "PRAGMA user_version=9");
+  auto newer = runServer({"-migrate"}, environment, folder.path());
+  EXPECT_EQ(newer.status, 1);
+  EXPECT_NE(newer.out.find(R"("msg":"server failed","error":"database: )" + path +
+                           R"(: schema version 9 is newer than this program knows (3); )"),
+            std::string::npos)
+      << newer.out;
+  EXPECT_EQ(query(path, "PRAGMA user_version"), std::vector<std::string>{"9"});
 }
 
 struct BrokenRule {
@@ -148,12 +158,58 @@ TEST(ServerCliTest, CommandLineErrorsAndHelp) {
         "create named user and exit (password from PZ_USER_PASSWORD)", "-role string",
         "new user role (default \"player\")", "-player-id string", "linked game player identifier",
         "-faction string", "linked faction name", "-ensure-team-access",
-        "ensure shared team account (password from PZ_USER_PASSWORD)", "-service string",
+        "ensure shared team account, replacing its code when it exists (code from PZ_USER_PASSWORD)",
+        "-set-password string", "set the named user's password (from PZ_USER_PASSWORD), end their sessions and exit",
+        "-delete-user string", "remove the named user with their sessions and markers, and exit", "-list-users",
+        "list every user (name, role, player, faction, last sign-in) and exit", "-check-config",
+        "print the effective configuration (secrets masked) and every problem; exit 1 on a problem",
+        "-service string",
         "Windows service action: install, start, stop, remove", "-version",
         "print the version and the commit it was built from, then exit"}) {
     EXPECT_NE(usage.find(expected), std::string::npos) << expected << "\n" << usage;
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "-h touches nothing";
+}
+
+// -check-config reads the file and the environment as a start would, shows
+// the values in force with the secrets masked, and lists every problem, not
+// only the first one a start would stop at; it opens no database.
+TEST(ServerCliTest, CheckConfigShowsTheEffectiveValuesAndEveryProblem) {
+  TempDir folder;
+  const std::string file = folder.file("config.yaml");
+  const std::string key = "secret-ingest-key-0123456789abcdef";
+  testing::writeTextFile(file,
+                         "http:\n  origin: https://map.example.org/\n  trusted_proxies: [127.0.0.1, 10.0.0.0/8]\n"
+                         "ingest:\n  key: " + key + "\n"
+                         "admin:\n  username: root\n  password: hunter2hunter2\n"
+                         "database:\n  path: db/wardmere.db\n");
+  auto sound = runServer({"-check-config", "-config", file}, {{"PZ_HTTP_LISTEN", "127.0.0.1:4000"}}, folder.path());
+  EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+  for (const std::string line :
+       {"  listen: 127.0.0.1:4000\n", "  origin: https://map.example.org\n",
+        "  trusted_proxies: [127.0.0.1, 10.0.0.0/8]\n", "  key: (set, 34 bytes)\n", "  username: root\n",
+        "  password: (set, 14 bytes)\n", "  path: db/wardmere.db\n"}) {
+    EXPECT_NE(sound.out.find(line), std::string::npos) << line << "\n" << sound.out;
+  }
+  EXPECT_TRUE(sound.out.ends_with("configuration ok\n")) << sound.out;
+  EXPECT_EQ(sound.out.find(key), std::string::npos);
+  EXPECT_EQ(sound.out.find("hunter2"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("db")));
+
+  testing::writeTextFile(file, "ingest:\n  listen: localhost:8765\nmap:\n  projection: flat\n"
+                               "http:\n  trusted_proxies: [10.0.0.1/8]\n");
+  auto broken = runServer({"-check-config", "-config", file}, {}, folder.path());
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_TRUE(broken.out.ends_with("problem: ingest listener must use a loopback IP\n"
+                                   "problem: PZ_INGEST_KEY must contain at least 32 characters\n"
+                                   "problem: map projection must be orthographic or isometric\n"
+                                   "problem: http.trusted_proxies must list IP addresses or CIDR ranges\n"))
+      << broken.out;
+  EXPECT_NE(broken.out.find("  projection: flat\n"), std::string::npos) << broken.out;
+
+  auto missing = runServer({"-check-config", "-config", folder.file("none.yaml")}, {}, folder.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "problem: open " + folder.file("none.yaml") + ": no such file or directory\n");
 }
 
 TEST(ServerCliTest, VersionIsPrintedBeforeAnythingIsLoaded) {

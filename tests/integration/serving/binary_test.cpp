@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/integration/serving/client.hpp"
+#include "internal/version/version.hpp"
 #include "tests/support/process.hpp"
 
 namespace wardmere {
@@ -47,8 +48,11 @@ TEST(ServingBinaryTest, InterruptStopsWithinTheBudgetDespiteASlowClient) {
   const std::string ingest = freeAddress();
   Process server(testing::programPath("server"), {{}, environment(folder, http, ingest), folder.path()});
   ASSERT_TRUE(server.waitForOutput("\"msg\":\"server listening\"", 20s)) << server.out() << server.err();
+  // The start line names what an operator checks after an upgrade.
   EXPECT_NE(server.out().find(R"("msg":"server listening","http":")" + http + R"(","ingest":")" + ingest +
-                              R"(","demo":true})"),
+                              R"(","demo":true,"version":")" + std::string(version::Number()) + R"(","commit":")" +
+                              std::string(version::Commit()) +
+                              R"(","build":42,"catalog":"data/catalog.json","catalog_pois":)"),
             std::string::npos)
       << server.out();
   EXPECT_EQ(testing::fetch(http, "GET", "/healthz").status, 200u);

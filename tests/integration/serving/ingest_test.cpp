@@ -177,7 +177,11 @@ TEST_F(IngestTest, TheMetricsPageNeedsNoKeyAndCountsEveryOutcome) {
     return R"(wardmere_snapshots_refused_total{reason=")" + std::string(reason) + R"(",road="ingest"})";
   };
   const std::string before = page();
-  EXPECT_EQ(wardmere::testing::sampleOf(before, "wardmere_last_snapshot_age_seconds"), std::nullopt) << "no live snapshot yet";
+  // No live snapshot yet: the age counts from the start.
+  const auto startAge = wardmere::testing::sampleOf(before, "wardmere_last_snapshot_age_seconds");
+  ASSERT_TRUE(startAge) << before;
+  EXPECT_GE(*startAge, 0);
+  EXPECT_LT(*startAge, 60);
   EXPECT_EQ(wardmere::testing::sampleOf(before, "wardmere_database_errors_total"), 0);
 
   EXPECT_EQ(post(onePlayer, "wrong").status, 401u);

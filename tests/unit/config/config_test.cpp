@@ -4,6 +4,7 @@
 #include <string>
 
 #include "internal/config/address.hpp"
+#include "internal/config/address_range.hpp"
 #include "internal/config/config.hpp"
 #include "tests/support/process.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 
 const char* const kVariables[] = {"PZ_STATE_FILE",     "PZ_HTTP_LISTEN",    "PZ_PUBLIC_ORIGIN", "PZ_INGEST_LISTEN",
                                   "PZ_INGEST_KEY",     "PZ_ADMIN_USERNAME", "PZ_ADMIN_PASSWORD", "PZ_DATABASE_PATH",
-                                  "PZ_CATALOG",        "PZ_STATIC_DIR",     "PZ_DEMO",           "PZ_SECURE_COOKIES"};
+                                  "PZ_CATALOG",        "PZ_STATIC_DIR",     "PZ_DEMO",           "PZ_SECURE_COOKIES", "PZ_TRUSTED_PROXIES"};
 
 const std::string kKey32 = "0123456789abcdef0123456789abcdef";
 
@@ -222,6 +223,69 @@ TEST(AddressTest, SplitsLikeGo) {
       EXPECT_EQ(parts->port, c.port);
     }
   }
+}
+
+TEST_F(ConfigTest, TrustedProxiesComeFromTheFileOrTheEnvironment) {
+  auto config = loadYaml("demo: true\nhttp: {trusted_proxies: ['10.0.0.0/8', '::1']}\n");
+  ASSERT_TRUE(config) << config.error().text();
+  EXPECT_EQ(config->HTTP.TrustedProxies, (std::vector<std::string>{"10.0.0.0/8", "::1"}));
+  setenv("PZ_TRUSTED_PROXIES", " 127.0.0.1 ,, fd00::/8", 1);
+  config = loadYaml("demo: true\nhttp: {trusted_proxies: ['10.0.0.0/8']}\n");
+  ASSERT_TRUE(config) << config.error().text();
+  EXPECT_EQ(config->HTTP.TrustedProxies, (std::vector<std::string>{"127.0.0.1", "fd00::/8"}));
+  setenv("PZ_TRUSTED_PROXIES", "proxy.local", 1);
+  EXPECT_EQ(loadYaml("demo: true\n").error().text(), "http.trusted_proxies must list IP addresses or CIDR ranges");
+}
+
+// Problems runs every check where Load stops at the first.
+TEST_F(ConfigTest, ProblemsListsEveryFailingCheckInOrder) {
+  auto config = Read("");
+  ASSERT_TRUE(config);
+  config->Map.Projection = "flat";
+  config->Server.Build = 40;
+  config->HTTP.Origin = "http://localhost:3000/";
+  EXPECT_EQ(Problems(*config), (std::vector<std::string>{"PZ_INGEST_KEY must contain at least 32 characters",
+                                                        "map projection must be orthographic or isometric",
+                                                        "invalid maximum players or game build"}));
+  EXPECT_EQ(config->HTTP.Origin, "http://localhost:3000");
+  config->Demo = true;
+  config->Map.Projection = "isometric";
+  config->Server.Build = 41;
+  EXPECT_EQ(Problems(*config), std::vector<std::string>{});
+}
+
+TEST(AddressRangeTest, ParsesAndMatchesAddressesAndRanges) {
+  struct Case {
+    const char* range;
+    std::vector<std::pair<const char*, bool>> addresses;  // empty: the range is refused
+  };
+  const std::vector<Case> cases{
+      {"203.0.113.7", {{"203.0.113.7", true}, {"203.0.113.8", false}, {"::ffff:203.0.113.7", true}}},
+      {"10.0.0.0/8", {{"10.255.1.2", true}, {"11.0.0.1", false}, {"::a00:1", false}}},
+      {"172.16.0.0/12", {{"172.31.255.255", true}, {"172.32.0.0", false}}},
+      {"0.0.0.0/0", {{"1.2.3.4", true}, {"::1", false}}},
+      {"::1", {{"::1", true}, {"127.0.0.1", false}}},
+      {"fd00::/8", {{"fd12:3456::1", true}, {"fe80::1", false}}},
+      {"10.0.0.1/8", {}},
+      {"10.0.0.0/33", {}},
+      {"10.0.0.0/", {}},
+      {"10.0.0.0/8x", {}},
+      {"proxy.local", {}},
+      {"[::1]", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const auto range = parseRange(c.range);
+    ASSERT_EQ(range.has_value(), !c.addresses.empty());
+    for (const auto& [address, inside] : c.addresses) {
+      const auto ip = parseIP(address);
+      ASSERT_TRUE(ip) << address;
+      EXPECT_EQ(range->contains(*ip), inside) << address;
+    }
+  }
+  EXPECT_EQ(formatIP(*parseIP("::ffff:10.1.2.3")), "10.1.2.3");
+  EXPECT_EQ(formatIP(*parseIP("2001:DB8:0:0::1")), "2001:db8::1");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -43,7 +44,7 @@ TEST(DatabaseTest, OpenCreatesOwnerOnlyFoldersAndTheWholeSchema) {
   EXPECT_EQ(column(*database, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"schema_migrations", "users", "sessions", "players", "player_sessions",
                                       "player_positions", "player_deaths", "markers", "world_records", "pois",
-                                      "world_index_metadata", "server_secrets"}));
+                                      "world_index_metadata", "server_secrets", "user_logins"}));
   EXPECT_EQ(column(*database, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' "
                               "ORDER BY name"),
             (std::vector<std::string>{"player_sessions_active", "player_sessions_player_time", "pois_category",
@@ -51,6 +52,7 @@ TEST(DatabaseTest, OpenCreatesOwnerOnlyFoldersAndTheWholeSchema) {
   EXPECT_EQ(column(*database, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(column(*database, "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
   EXPECT_EQ(column(*database, "PRAGMA busy_timeout"), std::vector<std::string>{"5000"});
+  EXPECT_EQ(column(*database, "PRAGMA user_version"), std::vector<std::string>{"3"});
 }
 
 TEST(DatabaseTest, OpeningAgainChangesNothing) {
@@ -67,8 +69,57 @@ TEST(DatabaseTest, OpeningAgainChangesNothing) {
   for (const auto& sql : column(*database, "SELECT sql FROM sqlite_master ORDER BY name")) schemaAfter += sql;
   EXPECT_EQ(schemaAfter, schemaBefore);
   EXPECT_EQ(column(*database, "SELECT version FROM schema_migrations ORDER BY version"),
-            (std::vector<std::string>{"1", "2"}));
+            (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(column(*database, "SELECT username FROM users"), std::vector<std::string>{"ann"});
+}
+
+// A database as the previous release left it: the version-2 tables, no
+// stored schema version. Opening brings it to the current version.
+TEST(DatabaseTest, AnOlderDatabaseIsBroughtUpToDate) {
+  testing::TempDir folder;
+  const std::string path = folder.file("w.db");
+  {
+    auto database = openOrDie(path);
+    ASSERT_TRUE(exec(*database, "INSERT INTO users(id,username,password_hash,role) VALUES('u1','ann','h','admin');"
+                                "DROP TABLE user_logins; DELETE FROM schema_migrations WHERE version=3;"
+                                "PRAGMA user_version=0"));
+  }
+  auto database = openOrDie(path);
+  EXPECT_EQ(column(*database, "PRAGMA user_version"), std::vector<std::string>{"3"});
+  EXPECT_EQ(column(*database, "SELECT version FROM schema_migrations ORDER BY version"),
+            (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(column(*database, "SELECT count(*) FROM user_logins"), std::vector<std::string>{"0"});
+  EXPECT_EQ(column(*database, "SELECT username FROM users"), std::vector<std::string>{"ann"});
+}
+
+// A newer program's database is refused before the schema script could add
+// or change anything in it.
+TEST(DatabaseTest, ANewerDatabaseIsRefusedAndLeftAsItWas) {
+  testing::TempDir folder;
+  const std::string path = folder.file("w.db");
+  std::string schemaBefore;
+  {
+    auto database = openOrDie(path);
+    ASSERT_TRUE(exec(*database, "DROP TABLE user_logins; CREATE TABLE later_feature(x); PRAGMA user_version=4"));
+    for (const auto& sql : column(*database, "SELECT sql FROM sqlite_master ORDER BY name")) schemaBefore += sql;
+  }
+  auto refused = Database::Open(path);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), path + ": schema version 4 is newer than this program knows (3); install the "
+                                           "newer version again, or restore the backup taken before the upgrade");
+
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::string schemaAfter;
+  sqlite3_exec(
+      raw, "SELECT sql FROM sqlite_master ORDER BY name",
+      [](void* into, int, char** values, char**) {
+        *static_cast<std::string*>(into) += values[0] != nullptr ? values[0] : "";
+        return 0;
+      },
+      &schemaAfter, nullptr);
+  sqlite3_close(raw);
+  EXPECT_EQ(schemaAfter, schemaBefore);
 }
 
 TEST(DatabaseTest, ConstraintsHoldAsDesigned) {

@@ -27,13 +27,14 @@ TEST(StatusClassTest, EachStatusFallsInItsHundredAndStrayOnesCountAsServerFaults
 
 TEST(HttpRequestsTest, CountsByPatternAndClassAndPutsEverythingElseUnderOneLabel) {
   Metrics metrics;
-  const HttpRequests requests(metrics, {"/api/v1/players/{id}", "/healthz"});
-  requests.record("/api/v1/players/{id}", 200, 100);
-  requests.record("/api/v1/players/{id}", 200, 50);
-  requests.record("/api/v1/players/{id}", 404, 7);
-  requests.record("", 404, 19);
+  const HttpRequests requests(metrics, {"/api/v1/players/{id}", "/api/v1/bootstrap", "/healthz"});
+  requests.record("/api/v1/players/{id}", 200, 100, 2ms);
+  requests.record("/api/v1/players/{id}", 200, 50, 20ms);
+  requests.record("/api/v1/players/{id}", 404, 7, 0ms);
+  requests.record("/api/v1/bootstrap", 200, 9, 300ms);
+  requests.record("", 404, 19, 0ms);
   // A pattern the table was not built with is no new label either.
-  requests.record("/api/v1/players/p1", 500, 1);
+  requests.record("/api/v1/players/p1", 500, 1, 0ms);
 
   const std::string page = metrics.expose({});
   EXPECT_EQ(sampleOf(page, R"(wardmere_http_requests_total{code="2xx",route="/api/v1/players/{id}"})"), 2);
@@ -45,6 +46,25 @@ TEST(HttpRequestsTest, CountsByPatternAndClassAndPutsEverythingElseUnderOneLabel
   // Every route is on the page from the start, at zero.
   EXPECT_EQ(sampleOf(page, R"(wardmere_http_requests_total{code="2xx",route="/healthz"})"), 0);
   EXPECT_EQ(page.find("p1"), std::string::npos) << page;
+
+  // Times by group: both API routes share one histogram.
+  EXPECT_EQ(sampleOf(page, R"(wardmere_http_request_duration_seconds_count{group="api"})"), 4);
+  EXPECT_EQ(sampleOf(page, R"(wardmere_http_request_duration_seconds_bucket{group="api",le="0.001"})"), 1);
+  EXPECT_EQ(sampleOf(page, R"(wardmere_http_request_duration_seconds_bucket{group="api",le="0.025"})"), 3);
+  EXPECT_EQ(sampleOf(page, R"(wardmere_http_request_duration_seconds_bucket{group="api",le="+Inf"})"), 4);
+  EXPECT_NEAR(sampleOf(page, R"(wardmere_http_request_duration_seconds_sum{group="api"})").value_or(0), 0.322, 1e-9);
+  EXPECT_EQ(sampleOf(page, R"(wardmere_http_request_duration_seconds_count{group="unmatched"})"), 2);
+  EXPECT_EQ(sampleOf(page, R"(wardmere_http_request_duration_seconds_count{group="health"})"), 0);
+}
+
+TEST(HttpRequestsTest, RoutesFallIntoGroups) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases{
+      {"/api/v1/auth/login", "auth"},     {"/api/v1/markers/{id}", "markers"}, {"/api/v1/bootstrap", "api"},
+      {"/api/v1/loot/search", "api"},     {"/ws", "feed"},                     {"/tiles/*", "tiles"},
+      {"/internal/pz/state", "ingest"},   {"/metrics", "metrics"},             {"/healthz", "health"},
+      {"/*", "web"},                      {"", "unmatched"},                   {"unmatched", "unmatched"},
+  };
+  for (const auto& [pattern, group] : cases) EXPECT_EQ(routeGroup(pattern), group) << pattern;
 }
 
 TEST(ExpositionTest, RecordedFamiliesAppearWithTheirLabels) {
@@ -84,10 +104,10 @@ TEST(ExpositionTest, RecordedFamiliesAppearWithTheirLabels) {
   EXPECT_EQ(sampleOf(page, "wardmere_catalog_load_errors_total"), 1);
 }
 
-TEST(ExpositionTest, LiveFiguresAreReadAtScrapeTimeAndAMissingAgeHasNoSample) {
+TEST(ExpositionTest, LiveFiguresAreReadAtScrapeTime) {
   Metrics metrics;
   const std::string before = metrics.expose({});
-  EXPECT_EQ(sampleOf(before, "wardmere_last_snapshot_age_seconds"), std::nullopt) << before;
+  EXPECT_EQ(sampleOf(before, "wardmere_last_snapshot_age_seconds"), 0) << before;
   EXPECT_EQ(sampleOf(before, "wardmere_players_online"), 0);
 
   const std::string page = metrics.expose({2.5s, 3, 4, 60000, 2});
@@ -111,13 +131,34 @@ TEST(ExpositionTest, EveryFamilyIsPrefixedAndEveryCounterEndsInTotal) {
     std::istringstream words(line.substr(7));
     std::string name, type;
     words >> name >> type;
-    EXPECT_TRUE(name.starts_with("wardmere_")) << line;
+    // The process figures keep the names every Prometheus client gives them.
+    EXPECT_TRUE(name.starts_with("wardmere_") || name.starts_with("process_")) << line;
     EXPECT_EQ(type == "counter", name.ends_with("_total")) << line;
     if (name.find("duration") != std::string::npos || name.find("age") != std::string::npos) {
       EXPECT_TRUE(name.ends_with("_seconds")) << line;
     }
   }
-  EXPECT_EQ(families, 20);
+  EXPECT_EQ(families, 25);
+}
+
+// The process's own figures under the names Prometheus clients use; each is
+// checked against what this test process can tell of itself.
+TEST(ExpositionTest, ProcessFiguresAreThoseOfThisProcess) {
+  Metrics metrics;
+  const std::vector<char> held(64 << 20, 1);  // resident: written to
+  const std::string page = metrics.expose({});
+  const auto resident = sampleOf(page, "process_resident_memory_bytes");
+  ASSERT_TRUE(resident) << page;
+  EXPECT_GT(*resident, static_cast<double>(held.size()));
+  EXPECT_LT(*resident, 16.0 * (1 << 30));
+  EXPECT_GE(sampleOf(page, "process_cpu_seconds_total").value_or(-1), 0);
+  EXPECT_NE(page.find("# TYPE process_cpu_seconds_total counter\n"), std::string::npos);
+  EXPECT_GE(sampleOf(page, "process_open_fds").value_or(0), 3);  // at least the three standard ones
+  const auto started = sampleOf(page, "process_start_time_seconds");
+  ASSERT_TRUE(started);
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_LE(*started, now + 1);
+  EXPECT_GT(*started, now - 3600) << "this test process started within the hour";
 }
 
 }  // namespace
