@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "internal/platform/service_log.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::platform {
 namespace {
@@ -16,11 +16,13 @@ TEST(ServiceLogTest, CreatesOwnerOnlyFolderAndFileAndAppends) {
     std::fclose(*file);
   }
   EXPECT_EQ(wardmere::testing::readTextFile(folder.file("logs/service.log")), "first\nsecond\n");
+#ifndef _WIN32  // Windows files carry no owner-only mode: their folder's access list rules.
   struct stat info {};
   ASSERT_EQ(stat(folder.file("logs").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(stat(folder.file("logs/service.log").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST(ServiceLogTest, FailsWhenTheFolderCannotBeMade) {
