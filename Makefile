@@ -3,7 +3,7 @@
 # everything is there).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web configure build test sanitize demo package mod fuzz clean
+.PHONY: setup web configure build test sanitize demo package mod fuzz windows test-windows clean
 
 setup:
 	bash scripts/install-deps.sh
@@ -42,6 +42,20 @@ demo: build
 # Contents/mods/.
 mod:
 	cmake -DSOURCE=game -DDEST=build/mod -P scripts/assemble-mod.cmake
+
+# The Windows programs, cross-built with mingw-w64 against libraries built
+# once from Debian's source packages (kept in ~/.cache/wardmere/windows-deps),
+# statically linked, and packed as build/windows/wardmere-<version>-windows-x64.zip.
+windows: web
+	prefix="$$(JOBS=$(JOBS) bash scripts/windows/build-deps.sh | tail -1)" && \
+	  WARDMERE_WINDOWS_PREFIX="$$prefix" cmake --preset windows >/dev/null && \
+	  cmake --build --preset windows -j $(JOBS)
+
+# The Windows unit tests, then the programs themselves, under Wine; the Linux
+# build is the reference the Windows indexer is compared with.
+test-windows: windows build
+	ctest --test-dir build/windows -j 2 --timeout 300 --output-on-failure
+	python3 tests/windows/wine_checks.py --windows build/windows --linux build/release
 
 # Every libFuzzer target (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 # built under build/fuzz and run in turn for FUZZ_SECONDS each (default 60);

@@ -13,6 +13,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  # the Windows build (make windows): zlib for mingw-w64, what the libraries'
+  # Debian sources build with, and Wine to run the build's tools and tests
+  gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev tcl unicode-data wine wine64
   chromium
   # the game-side mod's tests (busted under Lua 5.1, as the game's Kahlua)
   lua5.1 lua-busted lua-cjson lua-filesystem

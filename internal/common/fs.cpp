@@ -55,9 +55,9 @@ Result<int> createTemporary(const std::filesystem::path& folder, std::string_vie
     path = folder / (prefix + randomPart() + suffix);
     const int descriptor = createNew(path);
     if (descriptor >= 0) return descriptor;
-    if (errno != EEXIST) return fail(osError("open", path.string(), errno));
+    if (errno != EEXIST) return fail(osError("open", path.generic_string(), errno));
   }
-  return fail(osError("createtemp", (folder / (prefix + "*" + suffix)).string(), EEXIST));
+  return fail(osError("createtemp", (folder / (prefix + "*" + suffix)).generic_string(), EEXIST));
 }
 
 Status writeAll(int descriptor, const std::string& path, std::string_view bytes) {
@@ -82,7 +82,8 @@ Status writeFileAtomic(const std::filesystem::path& target, std::string_view byt
   const Result<int> created = createTemporary(folder, tempPattern, temporary);
   if (!created) return fail(created.error());
 
-  const std::string name = temporary.string();
+  // In texts, the separator the target was given with (Windows joins with \).
+  const std::string name = temporary.generic_string();
   Status status = writeAll(*created, name, bytes);
   if (::close(*created) != 0 && status) status = fail(osError("close", name, errno));
   // Replaces an existing target on Windows too; the error is an errno value.

@@ -1,7 +1,11 @@
 #include "internal/common/lower_case.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
 #include <wctype.h>
+#endif
 
 #include <cstdint>
 
@@ -15,12 +19,17 @@ namespace {
 // them (never on the supported systems) a character beyond ASCII stays as it
 // is.
 #ifdef _WIN32
+// The system's own tables, locale-independent: the C runtime the programs
+// link (msvcrt) has no UTF-8 locale, and with it no case beyond ASCII.
 // Windows' wide characters end at U+FFFF; the rare capitals beyond stay.
 std::uint32_t lowerRune(std::uint32_t rune) {
-  static const _locale_t locale = _create_locale(LC_CTYPE, ".UTF-8");
-  return locale == nullptr || rune > 0xFFFF
-             ? rune
-             : static_cast<std::uint32_t>(_towlower_l(static_cast<wint_t>(rune), locale));
+  if (rune > 0xFFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return rune;
+  wchar_t unit = static_cast<wchar_t>(rune);
+  wchar_t lowered = unit;
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, &unit, 1, &lowered, 1, nullptr, nullptr, 0) != 1) {
+    return rune;
+  }
+  return static_cast<std::uint32_t>(lowered);
 }
 #else
 std::uint32_t lowerRune(std::uint32_t rune) {

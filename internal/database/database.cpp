@@ -41,11 +41,11 @@ Status createFolder(const std::filesystem::path& folder) {
   std::filesystem::path partial;
   for (const auto& part : folder) {
     partial /= part;
-    if (makeFolder(partial) != 0 && errno != EEXIST) return fail(osError("mkdir", partial.string(), errno));
+    if (makeFolder(partial) != 0 && errno != EEXIST) return fail(osError("mkdir", partial.generic_string(), errno));
   }
   FileStatus info{};
-  if (statusOf(folder, info) != 0) return fail(osError("stat", folder.string(), errno));
-  if (!S_ISDIR(info.st_mode)) return fail(osError("mkdir", folder.string(), ENOTDIR));
+  if (statusOf(folder, info) != 0) return fail(osError("stat", folder.generic_string(), errno));
+  if (!S_ISDIR(info.st_mode)) return fail(osError("mkdir", folder.generic_string(), ENOTDIR));
   return {};
 }
 

@@ -211,12 +211,10 @@ Result<std::filesystem::path> programPath() {
   }
 }
 
-// A process started by the service control manager runs in session 0 and its
-// parent is services.exe.
+// A process started by the service control manager has services.exe for its
+// parent. (Windows runs services in session 0 too, but Wine in the desktop's
+// session, so the session tells nothing there.)
 Result<bool> isWindowsService() {
-  DWORD session = 0;
-  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return fail(lastFailure().text);
-  if (session != 0) return false;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return fail(lastFailure().text);
   PROCESSENTRY32W entry{};
@@ -298,9 +296,10 @@ Status runService(const RunFunction& run) {
   std::error_code problem;
   std::filesystem::current_path(folder, problem);
   if (problem) return fail("chdir " + folder.string() + ": " + problem.message());
-  auto logFile = openServiceLog(folder);
-  if (!logFile) return std::unexpected(logFile.error());
-  log::setDefault(std::make_shared<log::Logger>(log::streamSink(*logFile)));
+  auto serviceLog = ServiceLog::Open(folder);
+  if (!serviceLog) return std::unexpected(serviceLog.error());
+  std::shared_ptr<ServiceLog> lines = std::move(*serviceLog);
+  log::setDefault(std::make_shared<log::Logger>([lines](std::string_view line) { lines->write(line); }));
 
   handler serviceHandler{run};
   activeHandler = &serviceHandler;
@@ -309,7 +308,6 @@ Status runService(const RunFunction& run) {
   Status result;
   if (!StartServiceCtrlDispatcherW(table)) result = fail(lastFailure().text);
   activeHandler = nullptr;
-  std::fclose(*logFile);
   return result;
 }
 

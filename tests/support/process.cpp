@@ -17,7 +17,6 @@ extern char** environ;
 
 namespace wardmere::testing {
 
-std::string programPath(const std::string& name) { return std::string(WARDMERE_BINARY_DIR) + "/" + name; }
 
 namespace {
 
@@ -154,31 +153,6 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
   result.out = process.out();
   result.err = process.err();
   return result;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wardmere-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void writeTextFile(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-std::string readTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 }  // namespace wardmere::testing

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_files.hpp"
+
 namespace wardmere::testing {
 
-// The path of a program built by this project (in the build's bin folder).
-std::string programPath(const std::string& name);
 
 struct ProcessOptions {
   std::vector<std::string> arguments;
@@ -63,24 +63,5 @@ struct ProcessResult {
 // Runs a program to its end (killed after `timeout`).
 ProcessResult runProcess(const std::string& program, const ProcessOptions& options,
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
-
-// A fresh folder under the system's temporary folder, removed with its contents
-// when the object goes away.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Creates the missing folders on the way; throws when the file cannot be written.
-void writeTextFile(const std::string& path, const std::string& text);
-std::string readTextFile(const std::string& path);
 
 }  // namespace wardmere::testing

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/bridge/bridge.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::bridge {
 namespace {

@@ -16,7 +16,7 @@
 #include "internal/bridge/bridge.hpp"
 #include "internal/metrics/metrics.hpp"
 #include "tests/support/metrics_page.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 #include "tests/unit/loop/worker_support.hpp"
 
 namespace wardmere::bridge {

@@ -5,28 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/captured_stream.hpp"
+
 namespace wardmere {
 namespace {
 
-// A C stream collected into a string.
-class Capture {
- public:
-  Capture() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~Capture() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(buffer_);
-  }
-  std::FILE* stream() { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-};
+using Capture = testing::CapturedStream;
 
 struct Options {
   std::string config;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::fs {
 namespace {
@@ -16,7 +16,7 @@ using wardmere::testing::writeTextFile;
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -31,9 +31,12 @@ TEST(WriteFileAtomic, ReplacesTargetWithOwnerOnlyFile) {
   ASSERT_TRUE(status) << status.error().text();
 
   EXPECT_EQ(readTextFile(target), bytes);
+#ifndef _WIN32
+  // Windows files carry no owner-only mode: their folder's access list rules.
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
+#endif
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"catalog.json"});
 
   // A new file works too, with a pattern that has no '*' and an empty body.

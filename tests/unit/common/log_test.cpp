@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/common/timefmt.hpp"
+#include "tests/support/captured_stream.hpp"
 
 namespace wardmere::log {
 namespace {
@@ -98,19 +99,13 @@ TEST(Log, ConcurrentWritersNeverInterleaveLines) {
 }
 
 TEST(Log, StreamSinkAndProcessDefault) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&buffer, &size);
-  ASSERT_NE(stream, nullptr);
-
-  setDefault(std::make_shared<Logger>(streamSink(stream)));
+  testing::CapturedStream stream;
+  setDefault(std::make_shared<Logger>(streamSink(stream.stream())));
   info("first", {{"key", "v"}});
   // The sink flushes each line: the text is visible without closing the stream.
-  const std::string afterFirst(buffer, size);
+  const std::string afterFirst = stream.text();
   error("second");
-  std::fclose(stream);
-  const std::string all(buffer, size);
-  std::free(buffer);
+  const std::string all = stream.text();
 
   ASSERT_EQ(afterFirst.find('\n'), afterFirst.size() - 1) << afterFirst;
   EXPECT_EQ(bj::parse(afterFirst).at("msg").as_string(), "first");

@@ -6,7 +6,8 @@
 #include "internal/config/address.hpp"
 #include "internal/config/address_range.hpp"
 #include "internal/config/config.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/environment.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::config {
 namespace {
@@ -20,7 +21,7 @@ const std::string kKey32 = "0123456789abcdef0123456789abcdef";
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : kVariables) unsetenv(name);
+    for (const char* name : kVariables) testing::unsetEnvironment(name);
   }
   void TearDown() override { SetUp(); }
 
@@ -39,7 +40,7 @@ TEST_F(ConfigTest, DefaultsFailOnlyForTheMissingKeyOutsideDemoMode) {
   ASSERT_FALSE(config);
   EXPECT_EQ(config.error().text(), "PZ_INGEST_KEY must contain at least 32 characters");
 
-  setenv("PZ_DEMO", "true", 1);
+  testing::setEnvironment("PZ_DEMO", "true");
   config = Load("");
   ASSERT_TRUE(config) << config.error().text();
   EXPECT_EQ(config->Server.Name, "Tavrin Project Zomboid");
@@ -59,8 +60,8 @@ TEST_F(ConfigTest, DefaultsFailOnlyForTheMissingKeyOutsideDemoMode) {
 }
 
 TEST_F(ConfigTest, FileValuesReplaceDefaultsAndEnvironmentReplacesFile) {
-  setenv("PZ_HTTP_LISTEN", "127.0.0.1:4000", 1);
-  setenv("PZ_CATALOG", "", 1);  // empty: ignored
+  testing::setEnvironment("PZ_HTTP_LISTEN", "127.0.0.1:4000");
+  testing::setEnvironment("PZ_CATALOG", "");  // empty: ignored
   auto config = loadYaml(
       "demo: true\n"
       "catalog: cat.json\n"
@@ -88,8 +89,8 @@ TEST_F(ConfigTest, DemoVariableIsTrueOnlyForTheExactWord) {
   for (const auto& [value, expected] : std::vector<std::pair<std::string, bool>>{
            {"true", true}, {"1", false}, {"TRUE", false}, {"", true}}) {
     SCOPED_TRACE(value);
-    setenv("PZ_DEMO", value.c_str(), 1);
-    setenv("PZ_INGEST_KEY", kKey32.c_str(), 1);
+    testing::setEnvironment("PZ_DEMO", value.c_str());
+    testing::setEnvironment("PZ_INGEST_KEY", kKey32.c_str());
     auto config = loadYaml("demo: true\n");
     ASSERT_TRUE(config) << config.error().text();
     EXPECT_EQ(config->Demo, expected);
@@ -109,8 +110,8 @@ TEST_F(ConfigTest, MissingFileFailsWithTheOpenError) {
 }
 
 TEST_F(ConfigTest, OriginLosesOneTrailingSlashAndKeepsItsCase) {
-  setenv("PZ_DEMO", "true", 1);
-  setenv("PZ_PUBLIC_ORIGIN", "HTTP://Example.com:8080/", 1);
+  testing::setEnvironment("PZ_DEMO", "true");
+  testing::setEnvironment("PZ_PUBLIC_ORIGIN", "HTTP://Example.com:8080/");
   auto config = Load("");
   ASSERT_TRUE(config) << config.error().text();
   EXPECT_EQ(config->HTTP.Origin, "HTTP://Example.com:8080");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "internal/database/database.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::database {
 namespace {
@@ -36,11 +36,13 @@ TEST(DatabaseTest, OpenCreatesOwnerOnlyFoldersAndTheWholeSchema) {
   const std::string path = folder.path() + "/a/b/wardmere.db";
   auto database = openOrDie(path);
 
+#ifndef _WIN32  // Windows folders carry no owner-only mode: their access list rules.
   for (const char* sub : {"/a", "/a/b"}) {
     struct stat info {};
     ASSERT_EQ(stat((folder.path() + sub).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << sub;
   }
+#endif
   EXPECT_EQ(column(*database, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"schema_migrations", "users", "sessions", "players", "player_sessions",
                                       "player_positions", "player_deaths", "markers", "world_records", "pois",
@@ -180,7 +182,12 @@ TEST(DatabaseTest, FailuresAreReportedAsErrors) {
   testing::writeTextFile(folder.file("file"), "");
   auto underFile = Database::Open(folder.file("file") + "/sub/w.db");
   ASSERT_FALSE(underFile);
+  // Windows reports a file on the way as a missing path.
+#ifdef _WIN32
+  EXPECT_EQ(underFile.error().text(), "mkdir " + folder.file("file") + "/sub: no such file or directory");
+#else
   EXPECT_NE(underFile.error().text().find("not a directory"), std::string::npos) << underFile.error().text();
+#endif
 
   auto database = openOrDie(folder.file("w.db"));
   database->close();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/http/files.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::http {
 namespace {
@@ -71,6 +71,8 @@ TEST(FilesTest, TheCacheServesReplacedAndRemovedFilesAsTheyAreNow) {
 
 // A name once cached and then made a link out of the folder or a FIFO is
 // refused at the next look on disk, not served from memory.
+#ifndef _WIN32
+// Windows has no FIFOs, and its links need a privilege tests do not have.
 TEST(FilesTest, TheCacheRefusesWhatANameBecameOnDisk) {
   TempDir root;
   writeTextFile(root.file("secret.txt"), "secret");
@@ -89,6 +91,7 @@ TEST(FilesTest, TheCacheRefusesWhatANameBecameOnDisk) {
     EXPECT_EQ(files->open(name).error(), OpenError::refused) << name;
   }
 }
+#endif
 
 TEST(FilesTest, EmbeddedTreeKnowsFilesAndFolders) {
   static constexpr EmbeddedFile tree[] = {

@@ -41,6 +41,7 @@ TEST(HandlerPoolTest, AddsThreadsWhileTheCoreOnesAreBlockedAndDropsThemLater) {
 
 // Threads that compute gain nothing from more threads beside them when every
 // processor is taken: the queue waits, but the pool stays as it is.
+#ifndef _WIN32  // Windows does not tell whether a thread runs: the pool grows, as when blocked.
 TEST(HandlerPoolTest, AddsNoThreadsWhileTheBusyOnesTakeEveryProcessor) {
   HandlerPool pool(1, 8, 10ms, 1);
   std::atomic<int> done = 0;
@@ -58,6 +59,7 @@ TEST(HandlerPoolTest, AddsNoThreadsWhileTheBusyOnesTakeEveryProcessor) {
   }
   EXPECT_EQ(most, 1u);
 }
+#endif
 
 TEST(HandlerPoolTest, JoinRunsEverythingQueuedAndRefusesLaterWork) {
   std::atomic<int> done = 0;

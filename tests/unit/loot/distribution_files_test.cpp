@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/loot/distribution_files.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::loot {
 namespace {
@@ -99,12 +99,14 @@ TEST(WalkDistributions, WalkErrors) {
   ASSERT_FALSE(noRoot.has_value());
   EXPECT_EQ(noRoot.error().text(), "stat " + missing + ": no such file or directory");
 
+#ifndef _WIN32  // Windows links need a privilege tests do not have.
   stdfs::create_symlink(root / "nowhere", root / "dangling_distribution.lua");
   const Status dangling = walkDistributions(root.string(), "vanilla", warnings, index);
   ASSERT_FALSE(dangling.has_value());
   EXPECT_EQ(dangling.error().text(),
             "stat " + (root / "dangling_distribution.lua").string() + ": no such file or directory");
   EXPECT_EQ(warnings, std::vector<std::string>{});
+#endif
 }
 
 }  // namespace

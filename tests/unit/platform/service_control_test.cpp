@@ -8,7 +8,7 @@
 
 #include "internal/platform/platform.hpp"
 #include "internal/platform/service_control.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 #include "tests/unit/platform/fake_service_manager.hpp"
 
 namespace wardmere::platform {
@@ -161,6 +161,7 @@ TEST(ServiceCommandLineTest, QuotesByTheWindowsRules) {
   EXPECT_EQ(serviceCommandLine(R"(C:\a b\s.exe)", R"(C:\c.yaml)"), R"("C:\a b\s.exe" -config C:\c.yaml)");
 }
 
+#ifndef _WIN32  // On Windows the actions are the service manager's (tested there under Wine).
 TEST(ServiceHostTest, ActionsElsewhereSayServicesAreMissing) {
   auto result = Control("install", "config.yaml");
   ASSERT_FALSE(result);
@@ -169,6 +170,7 @@ TEST(ServiceHostTest, ActionsElsewhereSayServicesAreMissing) {
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().text(), "unknown service action \"restart\"");
 }
+#endif
 
 }  // namespace
 }  // namespace wardmere::platform

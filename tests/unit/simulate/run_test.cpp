@@ -4,7 +4,7 @@
 
 #include "cmd/simulate/run.hpp"
 #include "internal/api/models/decode.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 
 namespace wardmere::simulate {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "internal/world/header.hpp"
-#include "tests/support/process.hpp"
+#include "tests/support/temp_files.hpp"
 #include "tests/unit/world/header_builder.hpp"
 
 // The replaced operators below pair malloc with free; GCC cannot see that the
