@@ -230,11 +230,11 @@ TEST_F(ConfigTest, TrustedProxiesComeFromTheFileOrTheEnvironment) {
   auto config = loadYaml("demo: true\nhttp: {trusted_proxies: ['10.0.0.0/8', '::1']}\n");
   ASSERT_TRUE(config) << config.error().text();
   EXPECT_EQ(config->HTTP.TrustedProxies, (std::vector<std::string>{"10.0.0.0/8", "::1"}));
-  setenv("PZ_TRUSTED_PROXIES", " 127.0.0.1 ,, fd00::/8", 1);
+  testing::setEnvironment("PZ_TRUSTED_PROXIES", " 127.0.0.1 ,, fd00::/8");
   config = loadYaml("demo: true\nhttp: {trusted_proxies: ['10.0.0.0/8']}\n");
   ASSERT_TRUE(config) << config.error().text();
   EXPECT_EQ(config->HTTP.TrustedProxies, (std::vector<std::string>{"127.0.0.1", "fd00::/8"}));
-  setenv("PZ_TRUSTED_PROXIES", "proxy.local", 1);
+  testing::setEnvironment("PZ_TRUSTED_PROXIES", "proxy.local");
   EXPECT_EQ(loadYaml("demo: true\n").error().text(), "http.trusted_proxies must list IP addresses or CIDR ranges");
 }
 
