@@ -8,10 +8,20 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace wardmere::world {
 
 unsigned workerCount(unsigned requested) {
   if (requested > 0) return requested;
+#ifdef __linux__
+  // The processors this process may run on (taskset, cgroups), which
+  // hardware_concurrency does not see.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -8,7 +8,7 @@
 
 namespace wardmere::world {
 
-// One thread per processor when `requested` is 0.
+// One thread per processor this process may use when `requested` is 0.
 unsigned workerCount(unsigned requested);
 
 // Calls job(index, worker) for every index below `count` on `workers`

@@ -5,6 +5,7 @@
 #include <csetjmp>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace wardmere::world {
 
@@ -38,6 +39,7 @@ bool encode(const Encoding& image, std::string* out) {
   }
   png_set_write_fn(png, out, appendToString, flushNothing);
   png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                image.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

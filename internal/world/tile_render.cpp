@@ -2,6 +2,7 @@
 #include "internal/world/tile_render.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "internal/world/tile_index.hpp"
 
@@ -98,13 +99,20 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::int32_t floor, std::int6
       for (int childX = 0; childX < scale; ++childX) {
         const TileAddress address{floor, z, x * scale + childX, y * scale + childY};
         if (!wanted(address)) continue;
-        for (int pixelY = 0; pixelY < tileSize; ++pixelY) {
-          const int squareY = childY * squaresPerTile + pixelY / scale;
-          const Shown* row = shown.data() + static_cast<std::size_t>(squareY) * tileSize;
-          std::uint8_t* target = indices.data() + static_cast<std::size_t>(pixelY) * tileSize;
-          for (int pixelX = 0; pixelX < tileSize; ++pixelX) {
-            target[pixelX] = pixelOf(row[childX * squaresPerTile + pixelX / scale], pixelX % scale, pixelY % scale, scale);
+        // A square row gives its edge row (walls on north edges) and the
+        // rows below it, which are all alike.
+        for (int squareRow = 0; squareRow < squaresPerTile; ++squareRow) {
+          const Shown* row = shown.data() + static_cast<std::size_t>(childY * squaresPerTile + squareRow) * tileSize +
+                             childX * squaresPerTile;
+          std::uint8_t* first = indices.data() + static_cast<std::size_t>(squareRow * scale) * tileSize;
+          std::uint8_t* below = first + (scale > 1 ? tileSize : 0);
+          for (int square = 0; square < squaresPerTile; ++square) {
+            for (int sub = 0; sub < scale; ++sub) {
+              first[square * scale + sub] = pixelOf(row[square], sub, 0, scale);
+              below[square * scale + sub] = pixelOf(row[square], sub, 1, scale);
+            }
           }
+          for (int copy = 2; copy < scale; ++copy) std::memcpy(first + copy * tileSize, below, tileSize);
         }
         Result<std::string> png = encodePalettePng(tileSize, tileSize, indices, tilePalette());
         if (!png) return std::unexpected(std::move(png.error()));
