@@ -333,7 +333,7 @@ Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex
   std::vector<GridCache> caches;
   for (unsigned worker = 0; worker < workers_; ++worker) caches.emplace_back(root_, cells);
   const auto wanted = [&](const TileAddress& tile) { return index.exists(tile.floor, tile.z, tile.x, tile.y); };
-  Status drawn = parallelFor(jobs.size(), workers_, 4, [&](std::size_t number, unsigned worker) -> Status {
+  Status drawn = parallelFor(jobs.size(), workers_, 1, [&](std::size_t number, unsigned worker) -> Status {
     const TileAddress& job = jobs[number];
     GridCache& cache = caches[worker];
     Result<std::vector<RenderedTile>> tiles =
@@ -359,7 +359,7 @@ Status Run::drawBelowZero(std::set<TileAddress> dirty, const TileIndex& index) {
     std::erase_if(parents, [&](const TileAddress& tile) { return !index.exists(tile.floor, z, tile.x, tile.y); });
     const std::vector<TileAddress> jobs(parents.begin(), parents.end());
     std::vector<std::vector<std::string>> warnings(workers_);
-    Status drawn = parallelFor(jobs.size(), workers_, 4, [&](std::size_t number, unsigned worker) -> Status {
+    Status drawn = parallelFor(jobs.size(), workers_, 1, [&](std::size_t number, unsigned worker) -> Status {
       const TileAddress& parent = jobs[number];
       std::array<std::optional<RgbaImage>, 4> children;
       for (std::size_t child = 0; child < children.size(); ++child) {
