@@ -99,17 +99,19 @@ Result<void> readChunk(std::string_view bytes, std::size_t offset, const CellGeo
 Status readLotpack(std::string_view bytes, std::int64_t build, const LotHeader& header,
                    const std::function<void(const LotChunk&)>& chunk, std::vector<std::string>& badChunks) {
   const CellGeometry geometry = cellGeometry(build);
+  const auto tooShort = [&] { return fail(fmt::format("lotpack of {} bytes too short for its offset table", bytes.size())); };
   std::size_t table = 4;
   if (build == 42 && bytes.starts_with(magic)) {
+    if (bytes.size() < 8) return tooShort();
     const std::int32_t version = littleEndianAt(bytes, magic.size());
-    if (bytes.size() < 8 || (version != 0 && version != 1)) {
+    if (version != 0 && version != 1) {
       return fail(fmt::format("unsupported lotpack version {}", version));
     }
     if (version == 1) table = 12;
   }
   const std::size_t chunks = static_cast<std::size_t>(geometry.chunksPerSide) * geometry.chunksPerSide;
   const std::size_t tableEnd = table + chunks * 8;
-  if (bytes.size() < tableEnd) return fail(fmt::format("lotpack of {} bytes too short for its offset table", bytes.size()));
+  if (bytes.size() < tableEnd) return tooShort();
 
   LotChunk current;
   for (std::size_t index = 0; index < chunks; ++index) {
