@@ -328,16 +328,19 @@ Status Run::writeTile(const TileAddress& tile, std::string_view png, unsigned wo
 }
 
 Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells) {
-  // Row by row, so that a worker's consecutive tiles share their cells.
-  const std::vector<TileAddress> jobs(dirty.begin(), dirty.end());
+  // One job per zoom-0 position with all its floors, whose tiles often come
+  // out alike; in column order, so that a worker's next job shares cells.
+  std::map<CellKey, std::vector<std::int32_t>> positions;
+  for (const TileAddress& tile : dirty) positions[{tile.x, tile.y}].push_back(tile.floor);
+  const std::vector<std::pair<CellKey, std::vector<std::int32_t>>> jobs(positions.begin(), positions.end());
   std::vector<GridCache> caches;
   for (unsigned worker = 0; worker < workers_; ++worker) caches.emplace_back(root_, cells);
   const auto wanted = [&](const TileAddress& tile) { return index.exists(tile.floor, tile.z, tile.x, tile.y); };
   Status drawn = parallelFor(jobs.size(), workers_, 1, [&](std::size_t number, unsigned worker) -> Status {
-    const TileAddress& job = jobs[number];
+    const auto& [position, floors] = jobs[number];
     GridCache& cache = caches[worker];
     Result<std::vector<RenderedTile>> tiles =
-        renderTileFamily(job.floor, job.x, job.y, options_.maxZoom, cellSize_, wanted,
+        renderTileFamily(floors, position.first, position.second, options_.maxZoom, cellSize_, wanted,
                          [&](std::int64_t x, std::int64_t y) { return cache.get(x, y); });
     if (!tiles) return std::unexpected(std::move(tiles.error()));
     for (const RenderedTile& tile : *tiles) {

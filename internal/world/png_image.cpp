@@ -3,6 +3,11 @@
 #include "internal/world/png_image.hpp"
 
 #include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include <png.h>
 #include <zlib.h>
@@ -18,6 +23,60 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// Each encoding makes the same few allocations (zlib's window and tables,
+// libpng's rows), about 300 KiB; freed to the C library they are handed back
+// to the system and faulted in again for the next tile, which cost a third
+// of an encoding. A thread keeps its freed blocks for the next one instead.
+class BlockPool {
+ public:
+  ~BlockPool() {
+    for (const Block& block : blocks_) std::free(block.base);
+  }
+  void* take(std::size_t size) {
+    const auto found = std::ranges::find(blocks_, size, &Block::size);
+    char* base = nullptr;
+    if (found != blocks_.end()) {
+      base = found->base;
+      *found = blocks_.back();
+      blocks_.pop_back();
+    } else {
+      base = static_cast<char*>(std::malloc(header + size));
+      if (base == nullptr) return nullptr;
+      std::memcpy(base, &size, sizeof size);
+    }
+    return base + header;
+  }
+  void give(void* memory) {
+    if (memory == nullptr) return;
+    char* base = static_cast<char*>(memory) - header;
+    std::size_t size = 0;
+    std::memcpy(&size, base, sizeof size);
+    if (blocks_.size() == maxBlocks) {
+      std::free(base);
+    } else {
+      blocks_.push_back({size, base});
+    }
+  }
+
+ private:
+  // Keeps the size in front of each block, as much room as alignment needs.
+  static constexpr std::size_t header = alignof(std::max_align_t);
+  static constexpr std::size_t maxBlocks = 32;
+  struct Block {
+    std::size_t size;
+    char* base;
+  };
+  std::vector<Block> blocks_;
+};
+
+BlockPool& pool() {
+  thread_local BlockPool blocks;
+  return blocks;
+}
+
+png_voidp takeBlock(png_structp, png_alloc_size_t size) { return pool().take(size); }
+void giveBlock(png_structp, png_voidp memory) { pool().give(memory); }
+
 struct Encoding {
   int width;
   int height;
@@ -30,7 +89,8 @@ struct Encoding {
 // No object with a destructor may live in this frame: libpng leaves it by
 // longjmp on an error.
 bool encode(const Encoding& image, std::string* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, nullptr, takeBlock, giveBlock);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <tuple>
 
 #include "internal/world/tile_index.hpp"
 
@@ -68,6 +72,37 @@ std::uint8_t pixelOf(const Shown& shown, int subX, int subY, int scale) {
   return paletteIndex(onEdge ? kind : groundOf(shown.square), shown.faded);
 }
 
+// The palette indices of child (childX, childY) of a zoom-0 tile drawn
+// `scale` pixels a square. A square row gives its edge row (walls on north
+// edges) and the rows below it, which are all alike.
+void drawRows(const std::vector<Shown>& shown, int childX, int childY, int scale, int squaresPerTile,
+              std::vector<std::uint8_t>& indices) {
+  for (int squareRow = 0; squareRow < squaresPerTile; ++squareRow) {
+    const Shown* row = shown.data() + static_cast<std::size_t>(childY * squaresPerTile + squareRow) * tileSize +
+                       childX * squaresPerTile;
+    std::uint8_t* first = indices.data() + static_cast<std::size_t>(squareRow * scale) * tileSize;
+    std::uint8_t* below = first + (scale > 1 ? tileSize : 0);
+    for (int square = 0; square < squaresPerTile; ++square) {
+      // The square's corner, the rest of its north row, the rest of its west
+      // column and its inside.
+      const Shown& one = row[square];
+      const std::uint8_t corner = pixelOf(one, 0, 0, scale);
+      const std::uint8_t north = pixelOf(one, 1, 0, scale);
+      const std::uint8_t west = pixelOf(one, 0, 1, scale);
+      const std::uint8_t inside = pixelOf(one, 1, 1, scale);
+      std::uint8_t* top = first + square * scale;
+      std::uint8_t* rest = below + square * scale;
+      top[0] = corner;
+      rest[0] = west;
+      for (int sub = 1; sub < scale; ++sub) {
+        top[sub] = north;
+        rest[sub] = inside;
+      }
+    }
+    for (int copy = 2; copy < scale; ++copy) std::memcpy(first + copy * tileSize, below, tileSize);
+  }
+}
+
 }  // namespace
 
 const std::vector<Rgba>& tilePalette() {
@@ -85,38 +120,42 @@ const std::vector<Rgba>& tilePalette() {
   return palette;
 }
 
-Result<std::vector<RenderedTile>> renderTileFamily(std::int32_t floor, std::int64_t x, std::int64_t y,
+Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t> floors, std::int64_t x, std::int64_t y,
                                                   std::int32_t maxZoom, std::int64_t cellSize,
                                                   const std::function<bool(const TileAddress&)>& wanted,
                                                   const GridLookup& grids) {
-  const std::vector<Shown> shown = gatherSquares(floor, x * tileSize, y * tileSize, cellSize, grids);
   std::vector<RenderedTile> out;
+  // Per tile position of the family, the hashes of the pixels encoded so
+  // far (64 bits: a false match is not to be expected in any map).
+  struct Drawn {
+    std::size_t hash;
+    std::size_t tile;  // into out
+  };
+  std::map<std::tuple<std::int32_t, std::int64_t, std::int64_t>, std::vector<Drawn>> drawn;
   std::vector<std::uint8_t> indices(static_cast<std::size_t>(tileSize) * tileSize);
-  for (std::int32_t z = 0; z <= maxZoom; ++z) {
-    const int scale = 1 << z;
-    const int squaresPerTile = tileSize / scale;
-    for (int childY = 0; childY < scale; ++childY) {
-      for (int childX = 0; childX < scale; ++childX) {
-        const TileAddress address{floor, z, x * scale + childX, y * scale + childY};
-        if (!wanted(address)) continue;
-        // A square row gives its edge row (walls on north edges) and the
-        // rows below it, which are all alike.
-        for (int squareRow = 0; squareRow < squaresPerTile; ++squareRow) {
-          const Shown* row = shown.data() + static_cast<std::size_t>(childY * squaresPerTile + squareRow) * tileSize +
-                             childX * squaresPerTile;
-          std::uint8_t* first = indices.data() + static_cast<std::size_t>(squareRow * scale) * tileSize;
-          std::uint8_t* below = first + (scale > 1 ? tileSize : 0);
-          for (int square = 0; square < squaresPerTile; ++square) {
-            for (int sub = 0; sub < scale; ++sub) {
-              first[square * scale + sub] = pixelOf(row[square], sub, 0, scale);
-              below[square * scale + sub] = pixelOf(row[square], sub, 1, scale);
-            }
+  for (const std::int32_t floor : floors) {
+    const std::vector<Shown> shown = gatherSquares(floor, x * tileSize, y * tileSize, cellSize, grids);
+    for (std::int32_t z = 0; z <= maxZoom; ++z) {
+      const int scale = 1 << z;
+      const int squaresPerTile = tileSize / scale;
+      for (int childY = 0; childY < scale; ++childY) {
+        for (int childX = 0; childX < scale; ++childX) {
+          const TileAddress address{floor, z, x * scale + childX, y * scale + childY};
+          if (!wanted(address)) continue;
+          drawRows(shown, childX, childY, scale, squaresPerTile, indices);
+          std::vector<Drawn>& earlier = drawn[{z, address.x, address.y}];
+          const std::size_t hash = std::hash<std::string_view>()(
+              std::string_view(reinterpret_cast<const char*>(indices.data()), indices.size()));
+          const auto same = std::ranges::find(earlier, hash, &Drawn::hash);
+          if (same != earlier.end()) {
+            out.push_back({address, out[same->tile].png});
+            continue;
           }
-          for (int copy = 2; copy < scale; ++copy) std::memcpy(first + copy * tileSize, below, tileSize);
+          Result<std::string> png = encodePalettePng(tileSize, tileSize, indices, tilePalette());
+          if (!png) return std::unexpected(std::move(png.error()));
+          earlier.push_back({hash, out.size()});
+          out.push_back({address, std::move(*png)});
         }
-        Result<std::string> png = encodePalettePng(tileSize, tileSize, indices, tilePalette());
-        if (!png) return std::unexpected(std::move(png.error()));
-        out.push_back({address, std::move(*png)});
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,15 @@ struct RenderedTile {
   std::string png;
 };
 
-// Draws zoom-0 tile (x, y) of `floor` and, up to `maxZoom`, every tile above
-// it for which `wanted` is true (the zoom-0 tile too only when wanted). At
-// zoom 0 a pixel is its square's kind; above, a square is 2^z pixels a side
-// and its walls, doors and windows stand on the edges its chunkdata names.
-// Only cells that hold `floor` are drawn; on a floor other than 0 each of
-// their squares without anything on that floor shows the ground faded.
-Result<std::vector<RenderedTile>> renderTileFamily(std::int32_t floor, std::int64_t x, std::int64_t y,
+// Draws zoom-0 tile (x, y) of each of `floors` and, up to `maxZoom`, every
+// tile above it for which `wanted` is true (the zoom-0 tile too only when
+// wanted). At zoom 0 a pixel is its square's kind; above, a square is 2^z
+// pixels a side and its walls, doors and windows stand on the edges its
+// chunkdata names. Only cells that hold a floor are drawn on it; on a floor
+// other than 0 each of their squares without anything on that floor shows
+// the ground faded. Floors whose tile comes out alike (the faded ground
+// alone, mostly) share one encoding.
+Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t> floors, std::int64_t x, std::int64_t y,
                                                   std::int32_t maxZoom, std::int64_t cellSize,
                                                   const std::function<bool(const TileAddress&)>& wanted,
                                                   const GridLookup& grids);
