@@ -26,10 +26,7 @@ Result<LotHeader> parseLotHeader(std::string_view bytes, std::int64_t build) {
   if (bytes.starts_with(magic)) bytes.remove_prefix(magic.size());
   reader header(bytes);
   const std::int32_t version = header.i();
-  if (version != 0 && version != 1) return fail(fmt::format("unsupported lotheader version {}", version));
-  if ((build == 42 && version != 1) || (build == 41 && version != 0)) {
-    return fail(fmt::format("header version {} does not match configured build {}", version, build));
-  }
+  if (Status known = checkHeaderVersion(version, build); !known) return std::unexpected(std::move(known.error()));
   LotHeader out;
   const std::int32_t names = header.count();
   out.tileNames.reserve(static_cast<std::size_t>(names));
