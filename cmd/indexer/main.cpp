@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "cmd/indexer/loot_step.hpp"
+#include "cmd/indexer/run_report.hpp"
 #include "cmd/indexer/tiles_step.hpp"
 #include "cmd/indexer/write_json.hpp"
 #include "internal/common/error.hpp"
@@ -53,15 +55,6 @@ void fatal(const Status& status) {
   std::exit(1);
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t index = 0; index < parts.size(); ++index) {
-    if (index > 0) out.append(separator);
-    out.append(parts[index]);
-  }
-  return out;
-}
-
 // Room for the POIs, judged from the headers' size (a town map's header holds
 // about 270 bytes per POI), so that the list is not moved as it grows. Only
 // the part that gets used costs memory; a larger map just grows the list.
@@ -87,13 +80,16 @@ std::size_t expectedCatalogSize(const world::Catalog& catalog) {
          catalog.LootEntries.size() * 128;
 }
 
-struct RunOutcome {
+// What a complete run reports: its counts, the warnings about the run as
+// a whole, which are printed after the summary line, and the base map's line.
+struct Outcome {
   world::Summary summary;
+  std::vector<std::string> notices;
   std::string tilesLine;  // empty without -tiles
 };
 
-// The whole run after the options are valid; returns the written summary.
-Result<RunOutcome> run(const Options& options) {
+// The whole run after the options are valid.
+Result<Outcome> run(const Options& options) {
   world::Catalog catalog;
   world::CatalogMetadata& metadata = catalog.Metadata;
   metadata.Build = options.build;
@@ -112,15 +108,20 @@ Result<RunOutcome> run(const Options& options) {
         "installation media/maps directory");
   }
 
-  std::ranges::move(selection->warnings(), std::back_inserter(warnings));
+  std::vector<std::string> notices = selection->warnings();
+  warnings = notices;
+  HeaderTally tally{.found = selection->headerFiles, .selected = selection->cells.size()};
   catalog.POIs.reserve(expectedPOIs(selection->cells));
   for (const world::CellSource& cell : selection->cells) {
     const std::string label = world::sourceLabel(cell.input, cell.header, options.source);
     if (Status read = world::readHeaderInto(cell.header, label, options.build, catalog.POIs); !read) {
+      if (world::mismatchedVersion(read.error())) ++tally.wrongBuild;
       warnings.push_back(read.error().text());
+    } else {
+      ++tally.read;
     }
   }
-  if (catalog.POIs.empty()) return fail(fmt::format("no buildings indexed; {}", joined(warnings, "; ")));
+  if (catalog.POIs.empty()) return fail(noBuildingsText(warnings, tally, options.build));
   world::sortById(catalog.POIs);
 
   // Without -loot the index stays empty, which is what the metadata then tells.
@@ -146,9 +147,13 @@ Result<RunOutcome> run(const Options& options) {
   metadata.LootSources = std::move(index.Sources);
   metadata.HeaderFiles = static_cast<std::int64_t>(selection->headerFiles);
 
-  if (Status written = writeJSONAtomic(options.output, catalog, expectedCatalogSize(catalog)); !written) {
-    return std::unexpected(written.error());
+  std::string text = jsonText(catalog, expectedCatalogSize(catalog));
+  if (std::optional<std::string> tooLarge = world::catalogSizeWarning(text.size())) {
+    warnings.push_back(*tooLarge);
+    notices.push_back(std::move(*tooLarge));
+    text = jsonText(catalog, text.size() + 1024);
   }
+  if (Status written = replaceFile(options.output, text); !written) return std::unexpected(written.error());
 
   const world::Summary summary{
       .poiCount = static_cast<std::int64_t>(catalog.POIs.size()),
@@ -160,7 +165,7 @@ Result<RunOutcome> run(const Options& options) {
   if (Status written = writeJSONAtomic(options.output + ".summary.json", summary); !written) {
     return std::unexpected(written.error());
   }
-  RunOutcome outcome{summary, {}};
+  Outcome outcome{summary, std::move(notices), {}};
   if (!options.tiles.empty()) {
     Result<std::string> line = tilesStep(cellFilesOf(selection->cells), options.tiles, options.build, options.tilesMaxZoom);
     if (!line) return std::unexpected(std::move(line.error()));
@@ -196,13 +201,14 @@ int main(int argc, char** argv) {
   if (options.build != 41 && options.build != 42) fatal(fail("build must be 41 or 42"));
   if (options.tilesMaxZoom < 0 || options.tilesMaxZoom > 5) fatal(fail("tiles-max-zoom must be 0 to 5"));
 
-  const Result<RunOutcome> outcome = run(options);
+  const Result<Outcome> outcome = run(options);
   if (!outcome) fatal(std::unexpected(outcome.error()));
   const world::Summary& summary = outcome->summary;
-  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary.poiCount,
-                         summary.lootLists, summary.warningCount, options.output)
+  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary.poiCount, summary.lootLists,
+                         summary.warningCount, options.output)
                  .c_str(),
              stdout);
+  for (const std::string& notice : outcome->notices) std::fputs(("warning: " + notice + "\n").c_str(), stdout);
   std::fputs(outcome->tilesLine.c_str(), stdout);
   return 0;
 }

@@ -30,6 +30,7 @@ constexpr std::uintmax_t maxHeaderSize = 64u << 20;
 constexpr std::string_view magic = "LOTH";
 
 const RE2 filename(R"(^(-?\d+)_(-?\d+)\.lotheader$)");
+const RE2 buildMismatch(R"(^header version (\d+) does not match configured build \d+$)");
 
 std::optional<std::int64_t> cellCoordinate(std::string_view digits) {
   std::int64_t value = 0;
@@ -128,9 +129,16 @@ void reader::byte() {
 Status checkHeaderVersion(std::int32_t version, std::int64_t build) {
   if (version != 0 && version != 1) return fail(fmt::format("unsupported lotheader version {}", version));
   if ((build == 42 && version != 1) || (build == 41 && version != 0)) {
+    // The text must stay in the form that mismatchedVersion reads.
     return fail(fmt::format("header version {} does not match configured build {}", version, build));
   }
   return {};
+}
+
+std::optional<std::int32_t> mismatchedVersion(const Error& error) {
+  std::int32_t version = 0;
+  if (error.cause() != nullptr || !RE2::FullMatch(error.text(), buildMismatch, &version)) return std::nullopt;
+  return version;
 }
 
 Result<cellName> matchCellName(std::string_view path) {
