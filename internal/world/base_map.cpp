@@ -38,8 +38,10 @@ constexpr std::string_view cacheFolder = ".cells";
 constexpr std::size_t maxGridBytes = 64u << 20;
 constexpr std::size_t maxTileBytes = 4u << 20;
 constexpr std::int64_t lowestZoom = -32;
-// Grids each worker keeps decoded: neighbouring tiles share cells.
-constexpr std::size_t gridsPerWorker = 8;
+// Grids each worker keeps decoded: a zoom-0 tile needs at most four cells,
+// and the next tile in column order shares two of them. A grid of every
+// level full is 8 MiB, so this bounds the workers' grids however large the map.
+constexpr std::size_t gridsPerWorker = 4;
 
 using CellKey = std::pair<std::int64_t, std::int64_t>;  // (x, y)
 

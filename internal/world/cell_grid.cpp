@@ -19,7 +19,9 @@ namespace wardmere::world {
 namespace {
 
 constexpr std::size_t maxHeaderBytes = 64u << 20;
-constexpr std::size_t maxLotpackBytes = 1u << 30;
+// Real lotpacks hold a few MiB; a legitimate one of every level full stays
+// well below this, and each worker holds one.
+constexpr std::size_t maxLotpackBytes = 128u << 20;
 constexpr std::size_t maxChunkDataBytes = 16u << 20;
 constexpr std::string_view gridMagic = "WMG1";
 
