@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   for (const std::uint8_t choice : {0, 1, 2, 7}) {
     const std::int64_t build = wardmere::fuzzing::buildOf(choice);
     const wardmere::world::LotHeader header = wardmere::fuzzing::headerOf(choice);
+    // Sparse squares, so that a seed stays small enough to mutate quickly.
     save(argv[1], choice, buildLotpack(build, header.firstLevel, header.lastLevel, [](std::int32_t level, std::int32_t x, std::int32_t y) {
-      if (level != 0 || (x + y) % 7 == 0) return LotSquareSpec{};
+      if ((x + 3 * y + level) % 97 != 0) return LotSquareSpec{};
       return LotSquareSpec{(x % 5 == 0) ? (y % 3) : -1, {x % 9, (x * y) % 9}};
     }));
     save(argv[2], choice, buildChunkData(build, [](std::int32_t x, std::int32_t y) {
