@@ -163,14 +163,14 @@ std::vector<std::int64_t> floorUnion(const std::vector<std::int64_t>& left, cons
   return out;
 }
 
-// The highest zoom at or below 0 at which the bounds fall into one tile.
+// The highest zoom at or below 0 at which one tile is as large as the map.
+// (Fitting the map into one tile by position would never end for a map
+// around square 0, whose halves lie in different tiles at every zoom.)
 std::int64_t wholeMapZoom(const TileBounds& bounds) {
-  for (std::int64_t z = 0; z > lowestZoom; --z) {
-    const auto [firstX, lastX] = tilesOver(bounds.MinX, bounds.MaxX, z);
-    const auto [firstY, lastY] = tilesOver(bounds.MinY, bounds.MaxY, z);
-    if (firstX == lastX && firstY == lastY) return z;
-  }
-  return lowestZoom;
+  const std::int64_t extent = std::max(bounds.MaxX - bounds.MinX, bounds.MaxY - bounds.MinY);
+  std::int64_t z = 0;
+  while (z > lowestZoom && (std::int64_t{tileSize} << -z) < extent) --z;
+  return z;
 }
 
 std::vector<LegendEntry> legend() {

@@ -31,7 +31,7 @@ struct BaseMapReport {
 
 // Renders every cell of `cells` (a cell given twice: the first one counts)
 // into `directory`: tiles at "{floor}/{z}/{x}/{y}.png" from the zoom at which
-// the whole map fits one tile up to `maxZoom`, each cell's grid kept in
+// one tile is as large as the whole map up to `maxZoom`, each cell's grid kept in
 // ".cells" for the next run, and tiles.json written last in one rename. When
 // the previous tiles.json is of the same build, zoom range and generator, only
 // the tiles over cells whose inputs changed (and the lower zooms above them)

@@ -351,6 +351,25 @@ TEST_P(BaseMapTest, CellsThatCannotBeReadAreWarnings) {
   EXPECT_EQ(report->manifest.Cells.size(), 2u);  // 0_0 and 7_7, the latter without its walls
 }
 
+TEST_P(BaseMapTest, CellsLeftOfAndAboveSquareZero) {
+  writeCell(-1, -1, [](std::int32_t x, std::int32_t y) { return LotSquareSpec{-1, {x == y ? road : water}}; }, true);
+  writeFirstCell();
+  ASSERT_TRUE(render({cellFiles(-1, -1), cellFiles(0, 0)}));
+  const Result<TilesManifest> manifest = readTilesManifest((tiles() / "tiles.json").string());
+  ASSERT_TRUE(manifest) << manifest.error().text();
+  const int size = build().cellSize;
+  EXPECT_EQ(manifest->Bounds.MinX, -size);
+  EXPECT_EQ(manifest->Bounds.MinY, -size);
+  EXPECT_EQ(manifest->MinZoom, build().build == 41 ? -2 : -1);  // a tile as large as 600 or 512 squares
+  // Square (-1, -1) is the last pixel of tile (-1, -1); (-2, -1) the one before it.
+  const RgbaImage corner = tile(0, 0, -1, -1);
+  EXPECT_EQ(pixel(corner, 255, 255), paletteColour(SquareKind::road));
+  EXPECT_EQ(pixel(corner, 254, 255), paletteColour(SquareKind::water));
+  EXPECT_EQ(pixel(tile(0, 0, 0, 0), 0, 0), paletteColour(SquareKind::grass));
+  EXPECT_EQ(pixel(tile(0, manifest->MinZoom, -1, -1), 254, 255), paletteColour(SquareKind::water));  // off the diagonal
+  EXPECT_FALSE(tileFile(build().otherFloor, 0, -1, -1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, BaseMapTest, ::testing::ValuesIn(builds),
                          [](const auto& info) { return "build" + std::to_string(info.param.build); });
 
