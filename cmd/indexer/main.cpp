@@ -16,6 +16,7 @@
 
 #include "cmd/indexer/loot_step.hpp"
 #include "cmd/indexer/run_report.hpp"
+#include "cmd/indexer/tiles_step.hpp"
 #include "cmd/indexer/write_json.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/flags.hpp"
@@ -36,6 +37,8 @@ struct Options {
   std::string output;
   std::string loot;
   std::string source;
+  std::string tiles;
+  std::int64_t tilesMaxZoom = 2;
   std::int64_t build = 0;
   bool version = false;
 };
@@ -77,11 +80,12 @@ std::size_t expectedCatalogSize(const world::Catalog& catalog) {
          catalog.LootEntries.size() * 128;
 }
 
-// What a complete run reports: its counts and the warnings about the run as
-// a whole, which are printed after the summary line.
+// What a complete run reports: its counts, the warnings about the run as
+// a whole, which are printed after the summary line, and the base map's line.
 struct Outcome {
   world::Summary summary;
   std::vector<std::string> notices;
+  std::string tilesLine;  // empty without -tiles
 };
 
 // The whole run after the options are valid.
@@ -161,7 +165,13 @@ Result<Outcome> run(const Options& options) {
   if (Status written = writeJSONAtomic(options.output + ".summary.json", summary); !written) {
     return std::unexpected(written.error());
   }
-  return Outcome{summary, std::move(notices)};
+  Outcome outcome{summary, std::move(notices), {}};
+  if (!options.tiles.empty()) {
+    Result<std::string> line = tilesStep(cellFilesOf(selection->cells), options.tiles, options.build, options.tilesMaxZoom);
+    if (!line) return std::unexpected(std::move(line.error()));
+    outcome.tilesLine = std::move(*line);
+  }
+  return outcome;
 }
 
 int main(int argc, char** argv) {
@@ -174,6 +184,8 @@ int main(int argc, char** argv) {
   flags.addString("loot", &options.loot, "", "Lua distributions directory (optional)");
   flags.addString("source", &options.source, "vanilla", "map provenance identifier");
   flags.addInt("build", &options.build, 42, "PZ build: 41 or 42");
+  flags.addString("tiles", &options.tiles, "", "render the base map's tiles and tiles.json into this folder (optional)");
+  flags.addInt("tiles-max-zoom", &options.tilesMaxZoom, 2, "highest zoom of the base map, 0-5 (2: four pixels a square)");
   flags.addBool("version", &options.version, false, "print the version and the commit it was built from, then exit");
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   if (const auto status = FlagSet::exitStatus(flags.parse(arguments, stderr, stderr))) return *status;
@@ -187,6 +199,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.build != 41 && options.build != 42) fatal(fail("build must be 41 or 42"));
+  if (options.tilesMaxZoom < 0 || options.tilesMaxZoom > 5) fatal(fail("tiles-max-zoom must be 0 to 5"));
 
   const Result<Outcome> outcome = run(options);
   if (!outcome) fatal(std::unexpected(outcome.error()));
@@ -196,6 +209,7 @@ int main(int argc, char** argv) {
                  .c_str(),
              stdout);
   for (const std::string& notice : outcome->notices) std::fputs(("warning: " + notice + "\n").c_str(), stdout);
+  std::fputs(outcome->tilesLine.c_str(), stdout);
   return 0;
 }
 

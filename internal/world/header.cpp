@@ -126,6 +126,15 @@ void reader::byte() {
   ++position_;
 }
 
+Status checkHeaderVersion(std::int32_t version, std::int64_t build) {
+  if (version != 0 && version != 1) return fail(fmt::format("unsupported lotheader version {}", version));
+  if ((build == 42 && version != 1) || (build == 41 && version != 0)) {
+    // The text must stay in the form that mismatchedVersion reads.
+    return fail(fmt::format("header version {} does not match configured build {}", version, build));
+  }
+  return {};
+}
+
 std::optional<std::int32_t> mismatchedVersion(const Error& error) {
   std::int32_t version = 0;
   if (error.cause() != nullptr || !RE2::FullMatch(error.text(), buildMismatch, &version)) return std::nullopt;
@@ -150,11 +159,7 @@ Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string
 
   // A file too short for the version reads as version 0 and fails later.
   const std::int32_t version = header.i();
-  if (version != 0 && version != 1) return fail(fmt::format("unsupported lotheader version {}", version));
-  if ((build == 42 && version != 1) || (build == 41 && version != 0)) {
-    // The text must stay in the form that mismatchedVersion reads.
-    return fail(fmt::format("header version {} does not match configured build {}", version, build));
-  }
+  if (Status known = checkHeaderVersion(version, build); !known) return known;
   const std::int64_t cellSize = version == 0 ? 300 : 256;
   const std::size_t populationGrid = version == 0 ? 900 : 1024;
 

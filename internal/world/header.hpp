@@ -45,6 +45,10 @@ class reader {
   std::optional<Error> err_;
 };
 
+// A header's version against the configured build (41 or 42): 0 goes with
+// 41 and 1 with 42; any other version is unsupported.
+Status checkHeaderVersion(std::int32_t version, std::int64_t build);
+
 // A header file name that matched: the base name and the cell coordinates as
 // written in it.
 struct cellName {
