@@ -6,7 +6,10 @@ import {
   dropOverlaps,
   floorTemplate,
   isZoomedOut,
+  legendRows,
   tileAddress,
+  tileLayerPlan,
+  tiledRectangle,
   townBox,
   townLabelsActive,
   zoomBands,
@@ -38,6 +41,68 @@ describe("tile addresses", () => {
     const template = floorTemplate("/tiles/{floor}/{z}/{x}/{y}.png?f={floor}", -1);
     expect(template).toBe("/tiles/-1/{z}/{x}/{y}.png?f={floor}");
     expect(tileAddress(template, { x: 3, y: -4, z: -2 })).toBe("/tiles/-1/-2/3/-4.png?f={floor}");
+  });
+});
+
+describe("tile layers of a rendered base map", () => {
+  // As the server sends a base map: orthographic, one map unit a square, the squares it covers.
+  const baseMap: MapConfig = { ...base, tileUrl: "/tiles/{floor}/{z}/{x}/{y}.png?v=1", minZoom: -3, maxZoom: 2, bounds: [300, 600, 1200, 1500] };
+
+  it("asks only for native zooms and only inside the covered squares", () => {
+    expect(tileLayerPlan(baseMap)).toEqual({
+      tileSize: 256,
+      noWrap: true,
+      minNativeZoom: -3,
+      maxNativeZoom: 2,
+      minZoom: -3,
+      maxZoom: 4,
+      // y grows down the screen, latitude up: the north edge (y 600) is latitude -600.
+      bounds: [
+        [-1500, 300],
+        [-600, 1200],
+      ],
+    });
+  });
+
+  it.each([
+    { name: "no bounds", bounds: undefined },
+    { name: "null", bounds: null },
+    { name: "three numbers", bounds: [0, 0, 1] },
+    { name: "a text inside", bounds: [0, 0, "9", 9] as unknown as number[] },
+    { name: "empty across", bounds: [5, 0, 5, 9] },
+    { name: "upside down", bounds: [0, 9, 9, 0] },
+  ])("without usable bounds ($name) every tile may be asked for", ({ bounds }) => {
+    expect(tiledRectangle({ ...baseMap, bounds })).toBeNull();
+    expect(tileLayerPlan({ ...baseMap, bounds }).bounds).toBeUndefined();
+  });
+
+  it("takes the rectangle around the covered squares in an isometric map", () => {
+    const iso: MapConfig = { ...base, projection: "isometric", scaleX: 2, scaleY: 1, bounds: [0, 0, 10, 20] };
+    // Corners (0,0) (10,0) (0,20) (10,20) land at lng 0, 20, -40, -20 and lat 0, -10, -20, -30.
+    expect(tiledRectangle(iso)).toEqual([
+      [-30, -40],
+      [0, 20],
+    ]);
+  });
+});
+
+describe("legendRows", () => {
+  it("labels each kind once in the server's order and drops entries a style cannot take", () => {
+    const legend = [
+      { kind: "water", colour: "#2a4a5e" },
+      { kind: "road", colour: "#5b5b55" },
+      { kind: "water", colour: "#000000" },
+      { kind: "wall", colour: "red;background:url(x)" },
+      { kind: "", colour: "#111111" },
+      { kind: "grass", colour: "#3C5A3A" },
+      null,
+    ] as unknown as MapConfig["legend"];
+    expect(legendRows({ ...base, legend })).toEqual([
+      { label: "Water", colour: "#2a4a5e" },
+      { label: "Road", colour: "#5b5b55" },
+      { label: "Grass", colour: "#3C5A3A" },
+    ]);
+    expect(legendRows(base)).toEqual([]);
   });
 });
 

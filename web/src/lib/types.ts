@@ -33,6 +33,18 @@ export interface MapConfig {
   maxZoom?: number;
   defaultZoom?: number;
   build?: number;
+  /**
+   * The squares that tiles exist for, as the edges [west x, north y, east x, south y]; tiles
+   * outside are never asked for. Absent or null: unknown, every tile may be asked for.
+   */
+  bounds?: number[] | null;
+  /** The base map's kinds of square and their colours, for the map key. */
+  legend?: LegendEntry[] | null;
+}
+
+export interface LegendEntry {
+  kind: string;
+  colour: string;
 }
 
 export interface Loot {
