@@ -68,6 +68,7 @@ Result<std::unique_ptr<Service>> Service::New(database::Database& db, const conf
     return std::unexpected(closed.error());
   }
   service->loadCatalog();
+  service->loadBaseMap();
   return service;
 }
 

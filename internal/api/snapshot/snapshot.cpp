@@ -46,7 +46,7 @@ const Member members[] = {
     {"factions", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.factions); }},
     {"lootEntries", &CatalogJson::lootEntries, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootEntries); }},
     {"lootTables", &CatalogJson::lootTables, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootTables); }},
-    {"map", nullptr, [](JsonWriter& w, const Snapshot& s) { mapConfig(w, *s.config); }},
+    {"map", nullptr, [](JsonWriter& w, const Snapshot& s) { mapConfig(w, *s.config, s.baseMap.get()); }},
     {"markers", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.markers); }},
     {"players", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.players); }},
     {"pois", &CatalogJson::pois, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.pois); }},
@@ -92,6 +92,7 @@ Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogF
   if (!listed) return std::unexpected(listed.error());
   out.markers = std::move(*listed);
   out.server = service.server(*world);
+  out.baseMap = world->baseMap;
   if (form != CatalogForm::none) out.catalog = world->catalog->json(form == CatalogForm::compact);
   return out;
 }

@@ -21,6 +21,7 @@ struct Snapshot {
   std::vector<Death> deaths;
   std::vector<Faction> factions;
   const config::Config* config = nullptr;  // for the map object
+  std::shared_ptr<const BaseMap> baseMap;  // the map object's too, when there is one
   std::vector<markers::Marker> markers;
   std::vector<Player> players;
   CatalogJson catalog;  // lootTables and lootEntries only in the compact form; nothing for CatalogForm::none
