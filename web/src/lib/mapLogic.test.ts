@@ -46,10 +46,16 @@ describe("tile addresses", () => {
 
 describe("tile layers of a rendered base map", () => {
   // As the server sends a base map: orthographic, one map unit a square, the squares it covers.
-  const baseMap: MapConfig = { ...base, tileUrl: "/tiles/{floor}/{z}/{x}/{y}.png?v=1", minZoom: -3, maxZoom: 2, bounds: [300, 600, 1200, 1500] };
+  const baseMap: MapConfig = {
+    ...base,
+    tileUrl: "/tiles/{floor}/{z}/{x}/{y}.png?v=1",
+    minZoom: -3,
+    maxZoom: 2,
+    tileBounds: { "0": [300, 600, 1200, 1500], "-1": [300, 600, 600, 900] },
+  };
 
-  it("asks only for native zooms and only inside the covered squares", () => {
-    expect(tileLayerPlan(baseMap)).toEqual({
+  it("asks only for native zooms and only inside the squares the floor covers", () => {
+    expect(tileLayerPlan(baseMap, 0)).toEqual({
       tileSize: 256,
       noWrap: true,
       minNativeZoom: -3,
@@ -62,6 +68,10 @@ describe("tile layers of a rendered base map", () => {
         [-600, 1200],
       ],
     });
+    expect(tileLayerPlan(baseMap, -1).bounds).toEqual([
+      [-900, 300],
+      [-600, 600],
+    ]);
   });
 
   it.each([
@@ -72,14 +82,20 @@ describe("tile layers of a rendered base map", () => {
     { name: "empty across", bounds: [5, 0, 5, 9] },
     { name: "upside down", bounds: [0, 9, 9, 0] },
   ])("without usable bounds ($name) every tile may be asked for", ({ bounds }) => {
-    expect(tiledRectangle({ ...baseMap, bounds })).toBeNull();
-    expect(tileLayerPlan({ ...baseMap, bounds }).bounds).toBeUndefined();
+    const map = { ...baseMap, tileBounds: bounds === undefined ? undefined : { "0": bounds as number[] } };
+    expect(tiledRectangle(map, 0)).toBeNull();
+    expect(tileLayerPlan(map, 0).bounds).toBeUndefined();
+  });
+
+  it("asks for every tile of a floor the map names no squares for", () => {
+    expect(tiledRectangle(baseMap, 1)).toBeNull();
+    expect(tiledRectangle({ ...baseMap, tileBounds: null }, 0)).toBeNull();
   });
 
   it("takes the rectangle around the covered squares in an isometric map", () => {
-    const iso: MapConfig = { ...base, projection: "isometric", scaleX: 2, scaleY: 1, bounds: [0, 0, 10, 20] };
+    const iso: MapConfig = { ...base, projection: "isometric", scaleX: 2, scaleY: 1, tileBounds: { "0": [0, 0, 10, 20] } };
     // Corners (0,0) (10,0) (0,20) (10,20) land at lng 0, 20, -40, -20 and lat 0, -10, -20, -30.
-    expect(tiledRectangle(iso)).toEqual([
+    expect(tiledRectangle(iso, 0)).toEqual([
       [-30, -40],
       [0, 20],
     ]);

@@ -54,7 +54,7 @@ export interface TileLayerPlan {
   bounds?: MapRectangle;
 }
 
-export function tileLayerPlan(map: MapConfig): TileLayerPlan {
+export function tileLayerPlan(map: MapConfig, floor: number): TileLayerPlan {
   const limits = zoomLimits(map);
   const plan: TileLayerPlan = {
     tileSize: 256,
@@ -64,14 +64,14 @@ export function tileLayerPlan(map: MapConfig): TileLayerPlan {
     minZoom: limits.minZoom,
     maxZoom: limits.maxZoom,
   };
-  const covered = tiledRectangle(map);
+  const covered = tiledRectangle(map, floor);
   if (covered !== null) plan.bounds = covered;
   return plan;
 }
 
-/** The map rectangle around the squares of `map.bounds`; null when it names none. */
-export function tiledRectangle(map: MapConfig): MapRectangle | null {
-  const edges = map.bounds;
+/** The map rectangle around the squares that the floor's tiles cover; null when the map names none. */
+export function tiledRectangle(map: MapConfig, floor: number): MapRectangle | null {
+  const edges = map.tileBounds?.[String(floor)];
   if (!Array.isArray(edges) || edges.length !== 4 || !edges.every(Number.isFinite)) return null;
   const [west, north, east, south] = edges;
   if (!(west < east && north < south)) return null;

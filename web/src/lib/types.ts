@@ -34,10 +34,11 @@ export interface MapConfig {
   defaultZoom?: number;
   build?: number;
   /**
-   * The squares that tiles exist for, as the edges [west x, north y, east x, south y]; tiles
-   * outside are never asked for. Absent or null: unknown, every tile may be asked for.
+   * Per floor (its number as the key), the squares its tiles cover, as the edges [west x, north y,
+   * east x, south y] with the last two exclusive; tiles outside are never asked for. A floor not
+   * listed, or no list: unknown, every tile may be asked for.
    */
-  bounds?: number[] | null;
+  tileBounds?: Record<string, number[]> | null;
   /** The base map's kinds of square and their colours, for the map key. */
   legend?: LegendEntry[] | null;
 }

@@ -211,14 +211,14 @@ export function MapView(props: MapViewProps) {
   // Tiles of every displayed floor, upper floors drawn over lower ones.
   useEffect(() => {
     if (built === null || !map.tileUrl) return;
-    const plan = tileLayerPlan(map);
-    const layers = displayedFloors(map, props.floor).map((floor, index) =>
-      new FloorTileLayer(floorTemplate(map.tileUrl!, floor), {
+    const layers = displayedFloors(map, props.floor).map((floor, index) => {
+      const plan = tileLayerPlan(map, floor);
+      return new FloorTileLayer(floorTemplate(map.tileUrl!, floor), {
         ...plan,
         bounds: plan.bounds === undefined ? undefined : L.latLngBounds(plan.bounds),
         zIndex: index + 1,
-      }).addTo(built.leaflet),
-    );
+      }).addTo(built.leaflet);
+    });
     return () => {
       for (const layer of layers) layer.remove();
     };
