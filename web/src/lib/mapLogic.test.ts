@@ -68,7 +68,7 @@ describe("tile layers of a rendered base map", () => {
         [-600, 1200],
       ],
     });
-    expect(tileLayerPlan(baseMap, -1).bounds).toEqual([
+    expect(tileLayerPlan(baseMap, -1)?.bounds).toEqual([
       [-900, 300],
       [-600, 600],
     ]);
@@ -84,12 +84,20 @@ describe("tile layers of a rendered base map", () => {
   ])("without usable bounds ($name) every tile may be asked for", ({ bounds }) => {
     const map = { ...baseMap, tileBounds: bounds === undefined ? undefined : { "0": bounds as number[] } };
     expect(tiledRectangle(map, 0)).toBeNull();
-    expect(tileLayerPlan(map, 0).bounds).toBeUndefined();
+    expect(tileLayerPlan(map, 0)?.bounds).toBeUndefined();
   });
 
-  it("asks for every tile of a floor the map names no squares for", () => {
-    expect(tiledRectangle(baseMap, 1)).toBeNull();
-    expect(tiledRectangle({ ...baseMap, tileBounds: null }, 0)).toBeNull();
+  it("has no tile layer for a floor the base map did not render", () => {
+    expect(tileLayerPlan(baseMap, 1)).toBeNull();
+    expect(tileLayerPlan(baseMap, 2)).toBeNull();
+  });
+
+  it("asks for every tile of any floor when the map lists no rectangles", () => {
+    for (const map of [{ ...baseMap, tileBounds: null }, { ...baseMap, tileBounds: undefined }]) {
+      expect(tiledRectangle(map, 0)).toBeNull();
+      expect(tileLayerPlan(map, 3)).toMatchObject({ minNativeZoom: -3, maxNativeZoom: 2 });
+      expect(tileLayerPlan(map, 3)?.bounds).toBeUndefined();
+    }
   });
 
   it("takes the rectangle around the covered squares in an isometric map", () => {

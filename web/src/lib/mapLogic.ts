@@ -54,7 +54,9 @@ export interface TileLayerPlan {
   bounds?: MapRectangle;
 }
 
-export function tileLayerPlan(map: MapConfig, floor: number): TileLayerPlan {
+/** The tile layer of one floor; null when the map lists the floors with tiles and this is none of them. */
+export function tileLayerPlan(map: MapConfig, floor: number): TileLayerPlan | null {
+  if (isRecord(map.tileBounds) && !Object.hasOwn(map.tileBounds, String(floor))) return null;
   const limits = zoomLimits(map);
   const plan: TileLayerPlan = {
     tileSize: 256,
@@ -99,6 +101,10 @@ export function legendRows(map: MapConfig): { label: string; colour: string }[] 
     rows.push({ label: entry.kind.charAt(0).toUpperCase() + entry.kind.slice(1), colour: entry.colour });
   }
   return rows;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
 function isLegendEntry(entry: unknown): entry is LegendEntry {

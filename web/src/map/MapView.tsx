@@ -211,13 +211,15 @@ export function MapView(props: MapViewProps) {
   // Tiles of every displayed floor, upper floors drawn over lower ones.
   useEffect(() => {
     if (built === null || !map.tileUrl) return;
-    const layers = displayedFloors(map, props.floor).map((floor, index) => {
+    const layers = displayedFloors(map, props.floor).flatMap((floor, index) => {
       const plan = tileLayerPlan(map, floor);
-      return new FloorTileLayer(floorTemplate(map.tileUrl!, floor), {
+      if (plan === null) return [];
+      const layer = new FloorTileLayer(floorTemplate(map.tileUrl!, floor), {
         ...plan,
         bounds: plan.bounds === undefined ? undefined : L.latLngBounds(plan.bounds),
         zIndex: index + 1,
-      }).addTo(built.leaflet);
+      });
+      return [layer.addTo(built.leaflet)];
     });
     return () => {
       for (const layer of layers) layer.remove();
