@@ -69,6 +69,7 @@ export function writeBaseMap(folder) {
     fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
     fs.writeFileSync(path.join(folder, name), solidTile(colour));
   }
+  /** @param {number} x */
   const inputs = (x) => [{ file: `${x}_0.lotheader`, size: 10, mtime: 1 }];
   const manifest = {
     build: 42,
