@@ -131,18 +131,6 @@ function LayerList({ world, layers, onToggleLayer, categories, onToggleCategory 
       <p className="eyebrow">MAKE THE MAP YOURS</p>
       <h2>Map layers</h2>
       <p className="muted">Choose what matters to your next move.</p>
-      <p className="eyebrow">MAP LABELS</p>
-      {layerLabels.slice(0, 2).map(([key, label]) => check(key, label))}
-      <p className="eyebrow">SERVER INTELLIGENCE</p>
-      {layerLabels.slice(2).map(([key, label]) => check(key, label))}
-      <p className="eyebrow">POINTS OF INTEREST</p>
-      {CATEGORIES.map((category) => (
-        <label className="check" key={category.name}>
-          <input type="checkbox" checked={categories.has(category.name)} onChange={() => onToggleCategory(category.name)} />
-          <span className="swatch" style={{ background: category.colour }} aria-hidden="true" />
-          {category.name}
-        </label>
-      ))}
       {legend.length > 0 && (
         <>
           <p className="eyebrow" id="map-key-title">
@@ -158,6 +146,18 @@ function LayerList({ world, layers, onToggleLayer, categories, onToggleCategory 
           </ul>
         </>
       )}
+      <p className="eyebrow">MAP LABELS</p>
+      {layerLabels.slice(0, 2).map(([key, label]) => check(key, label))}
+      <p className="eyebrow">SERVER INTELLIGENCE</p>
+      {layerLabels.slice(2).map(([key, label]) => check(key, label))}
+      <p className="eyebrow">POINTS OF INTEREST</p>
+      {CATEGORIES.map((category) => (
+        <label className="check" key={category.name}>
+          <input type="checkbox" checked={categories.has(category.name)} onChange={() => onToggleCategory(category.name)} />
+          <span className="swatch" style={{ background: category.colour }} aria-hidden="true" />
+          {category.name}
+        </label>
+      ))}
       <p className="muted">Heatmaps and foraging overlays will appear when verified world data is available.</p>
     </section>
   );
