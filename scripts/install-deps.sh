@@ -10,6 +10,8 @@ packages=(
   # the metrics page (prometheus-cpp's core), and Prometheus itself for its test
   prometheus-cpp-dev prometheus
   zlib1g-dev libbrotli-dev
+  # the base map's PNG tiles
+  libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev

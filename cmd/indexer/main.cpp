@@ -14,6 +14,7 @@
 
 #include "cmd/indexer/collect_headers.hpp"
 #include "cmd/indexer/loot_step.hpp"
+#include "cmd/indexer/tiles_step.hpp"
 #include "cmd/indexer/write_json.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/flags.hpp"
@@ -31,6 +32,8 @@ struct Options {
   std::string output;
   std::string loot;
   std::string source;
+  std::string tiles;
+  std::int64_t tilesMaxZoom = 2;
   std::int64_t build = 0;
   bool version = false;
 };
@@ -81,8 +84,13 @@ std::size_t expectedCatalogSize(const world::Catalog& catalog) {
          catalog.LootEntries.size() * 128;
 }
 
+struct RunOutcome {
+  world::Summary summary;
+  std::string tilesLine;  // empty without -tiles
+};
+
 // The whole run after the options are valid; returns the written summary.
-Result<world::Summary> run(const Options& options) {
+Result<RunOutcome> run(const Options& options) {
   world::Catalog catalog;
   world::CatalogMetadata& metadata = catalog.Metadata;
   metadata.Build = options.build;
@@ -146,7 +154,13 @@ Result<world::Summary> run(const Options& options) {
   if (Status written = writeJSONAtomic(options.output + ".summary.json", summary); !written) {
     return std::unexpected(written.error());
   }
-  return summary;
+  RunOutcome outcome{summary, {}};
+  if (!options.tiles.empty()) {
+    Result<std::string> line = tilesStep(cellFilesBeside(*headers), options.tiles, options.build, options.tilesMaxZoom);
+    if (!line) return std::unexpected(std::move(line.error()));
+    outcome.tilesLine = std::move(*line);
+  }
+  return outcome;
 }
 
 int main(int argc, char** argv) {
@@ -157,6 +171,8 @@ int main(int argc, char** argv) {
   flags.addString("loot", &options.loot, "", "Lua distributions directory (optional)");
   flags.addString("source", &options.source, "vanilla", "map provenance identifier");
   flags.addInt("build", &options.build, 42, "PZ build: 41 or 42");
+  flags.addString("tiles", &options.tiles, "", "render the base map's tiles and tiles.json into this folder (optional)");
+  flags.addInt("tiles-max-zoom", &options.tilesMaxZoom, 2, "highest zoom of the base map, 0-5 (2: four pixels a square)");
   flags.addBool("version", &options.version, false, "print the version and the commit it was built from, then exit");
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   if (const auto status = FlagSet::exitStatus(flags.parse(arguments, stderr, stderr))) return *status;
@@ -169,13 +185,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.build != 41 && options.build != 42) fatal(fail("build must be 41 or 42"));
+  if (options.tilesMaxZoom < 0 || options.tilesMaxZoom > 5) fatal(fail("tiles-max-zoom must be 0 to 5"));
 
-  const Result<world::Summary> summary = run(options);
-  if (!summary) fatal(std::unexpected(summary.error()));
-  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary->poiCount,
-                         summary->lootLists, summary->warningCount, options.output)
+  const Result<RunOutcome> outcome = run(options);
+  if (!outcome) fatal(std::unexpected(outcome.error()));
+  const world::Summary& summary = outcome->summary;
+  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary.poiCount,
+                         summary.lootLists, summary.warningCount, options.output)
                  .c_str(),
              stdout);
+  std::fputs(outcome->tilesLine.c_str(), stdout);
   return 0;
 }
 

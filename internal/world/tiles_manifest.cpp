@@ -9,6 +9,7 @@
 #include "internal/common/json_read.hpp"
 #include "internal/common/json_writer.hpp"
 #include "internal/common/read_file.hpp"
+#include "internal/world/tile_index.hpp"
 
 namespace wardmere::world {
 
@@ -174,12 +175,6 @@ Result<TilesManifest> parseManifestObject(const object& from) {
 
 #undef WM_TAKE
 
-// floor(value / divisor) for a positive divisor.
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-  const std::int64_t quotient = value / divisor;
-  return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
-}
-
 }  // namespace
 
 std::string writeTilesManifest(const TilesManifest& manifest) {
@@ -239,23 +234,8 @@ Result<TilesManifest> readTilesManifest(const std::string& path) {
 }
 
 bool tileExists(const TilesManifest& manifest, std::int64_t floor, std::int64_t z, std::int64_t x, std::int64_t y) {
-  if (z < manifest.MinZoom || z > manifest.MaxZoom || manifest.CellSize <= 0) return false;
-  // A tile's squares, [first, first + span) each way; at positive zooms a
-  // tile covers part of a square's row, so the span rounds up.
-  const auto cover = [&](std::int64_t index) {
-    if (z >= 0) return std::pair{floorDivide(index * tileSize, std::int64_t{1} << z),
-                                 floorDivide((index + 1) * tileSize - 1, std::int64_t{1} << z) + 1};
-    const std::int64_t span = std::int64_t{tileSize} << -z;
-    return std::pair{index * span, (index + 1) * span};
-  };
-  const auto [firstX, endX] = cover(x);
-  const auto [firstY, endY] = cover(y);
-  return std::ranges::any_of(manifest.Cells, [&](const TilesCell& cell) {
-    const std::int64_t left = cell.X * manifest.CellSize;
-    const std::int64_t top = cell.Y * manifest.CellSize;
-    return left < endX && firstX < left + manifest.CellSize && top < endY && firstY < top + manifest.CellSize &&
-           std::ranges::binary_search(cell.Floors, floor);
-  });
+  if (floor < lowestFloor || floor > highestFloor || z < lowestZoom || z > highestZoom) return false;
+  return TileIndex(manifest).exists(static_cast<std::int32_t>(floor), static_cast<std::int32_t>(z), x, y);
 }
 
 }  // namespace wardmere::world

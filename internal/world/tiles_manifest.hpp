@@ -38,6 +38,7 @@ struct LegendEntry {
 struct TilesGenerator {
   std::string Name;
   std::string Version;
+  bool operator==(const TilesGenerator&) const = default;
 };
 
 // One input file of a cell as it was when its tiles were rendered.
@@ -45,6 +46,7 @@ struct CellInput {
   std::string File;     // base name, e.g. "world_11_37.lotpack"
   std::int64_t Size = 0;  // bytes
   std::int64_t MTime = 0;  // modification time, nanoseconds since 1970-01-01 UTC
+  bool operator==(const CellInput&) const = default;
 };
 
 struct TilesCell {

@@ -1,0 +1,56 @@
+// Draws base-map tiles: a zoom-0 tile and its enlargements from cell grids, and a lower zoom from its four children.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/common/error.hpp"
+#include "internal/world/cell_grid.hpp"
+#include "internal/world/png_image.hpp"
+
+namespace wardmere::world {
+
+// Palette of the tiles of zoom 0 and above: the kinds at their index, then the
+// same kinds faded (the ground seen from another floor), then transparent.
+inline constexpr std::uint8_t fadedIndex = squareKindCount;
+inline constexpr std::uint8_t transparentIndex = 2 * squareKindCount;
+inline constexpr std::uint8_t fadedAlpha = 96;
+const std::vector<Rgba>& tilePalette();
+
+// The grid of cell (x, y), or null when there is none. Called from one thread
+// per renderer.
+using GridLookup = std::function<const CellGrid*(std::int64_t x, std::int64_t y)>;
+
+struct TileAddress {
+  std::int32_t floor = 0;
+  std::int32_t z = 0;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  auto operator<=>(const TileAddress&) const = default;
+};
+
+struct RenderedTile {
+  TileAddress address;
+  std::string png;
+};
+
+// Draws zoom-0 tile (x, y) of `floor` and, up to `maxZoom`, every tile above
+// it for which `wanted` is true (the zoom-0 tile too only when wanted). At
+// zoom 0 a pixel is its square's kind; above, a square is 2^z pixels a side
+// and its walls, doors and windows stand on the edges its chunkdata names.
+// Only cells that hold `floor` are drawn; on a floor other than 0 each of
+// their squares without anything on that floor shows the ground faded.
+Result<std::vector<RenderedTile>> renderTileFamily(std::int32_t floor, std::int64_t x, std::int64_t y,
+                                                  std::int32_t maxZoom, std::int64_t cellSize,
+                                                  const std::function<bool(const TileAddress&)>& wanted,
+                                                  const GridLookup& grids);
+
+// A tile one zoom below its four children (top-left, top-right, bottom-left,
+// bottom-right; absent ones transparent), each 2 × 2 pixels averaged by alpha.
+RgbaImage shrinkChildren(const std::array<std::optional<RgbaImage>, 4>& children);
+
+}  // namespace wardmere::world
