@@ -12,9 +12,11 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 bin=build/fuzz/bin
 
-# target: folder of its committed seeds (a world_header seed folder is generated).
+# target: folder of its committed seeds (the world seed folders are generated).
 targets=(
   "world_header_fuzzer:"
+  "world_lotpack_fuzzer:"
+  "world_chunkdata_fuzzer:"
   "loot_lua_fuzzer:tests/fuzz/loot/seeds"
   "api_snapshot_fuzzer:tests/fuzz/api/seeds"
   "bridge_state_file_fuzzer:tests/fuzz/bridge/seeds"
@@ -27,7 +29,8 @@ targets=(
 
 cmake --preset fuzz >/dev/null || exit 1
 cmake --build --preset fuzz -j "$jobs" --target fuzzers || exit 1
-mkdir -p build/fuzz/findings build/fuzz/logs build/fuzz/seeds/world_header
+mkdir -p build/fuzz/findings build/fuzz/logs build/fuzz/seeds/world_header build/fuzz/seeds/world_lotpack \
+  build/fuzz/seeds/world_chunkdata
 
 failed=0
 for entry in "${targets[@]}"; do
@@ -37,6 +40,9 @@ for entry in "${targets[@]}"; do
   if [[ $target == world_header_fuzzer ]]; then
     "$bin/world_header_seeds" build/fuzz/seeds/world_header || exit 1
     seeds=build/fuzz/seeds/world_header
+  elif [[ $target == world_lotpack_fuzzer || $target == world_chunkdata_fuzzer ]]; then
+    "$bin/world_lot_seeds" build/fuzz/seeds/world_lotpack build/fuzz/seeds/world_chunkdata || exit 1
+    seeds=build/fuzz/seeds/${target%_fuzzer}
   fi
   corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"

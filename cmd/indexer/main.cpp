@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "cmd/indexer/collect_headers.hpp"
 #include "cmd/indexer/loot_step.hpp"
 #include "cmd/indexer/tiles_step.hpp"
 #include "cmd/indexer/write_json.hpp"
@@ -22,13 +22,16 @@
 #include "internal/loot/loot.hpp"
 #include "internal/version/version.hpp"
 #include "internal/world/catalog.hpp"
+#include "internal/world/cell_sources.hpp"
+#include "internal/world/header_files.hpp"
 #include "internal/world/header.hpp"
 
 namespace wardmere::indexer {
 namespace {
 
 struct Options {
-  std::string input;
+  std::vector<std::string> inputs;
+  std::string map;
   std::string output;
   std::string loot;
   std::string source;
@@ -62,13 +65,13 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 // Room for the POIs, judged from the headers' size (a town map's header holds
 // about 270 bytes per POI), so that the list is not moved as it grows. Only
 // the part that gets used costs memory; a larger map just grows the list.
-std::size_t expectedPOIs(const std::vector<std::string>& headers) {
+std::size_t expectedPOIs(const std::vector<world::CellSource>& cells) {
   constexpr std::uintmax_t headerBytesPerPOI = 256;
   constexpr std::uintmax_t most = std::uintmax_t{1} << 22;
   std::uintmax_t bytes = 0;
-  for (const std::string& header : headers) {
+  for (const world::CellSource& cell : cells) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(header, error);
+    const std::uintmax_t size = std::filesystem::file_size(cell.header, error);
     if (!error) bytes += size;
   }
   return static_cast<std::size_t>(std::min(bytes / headerBytesPerPOI, most));
@@ -99,18 +102,21 @@ Result<RunOutcome> run(const Options& options) {
   metadata.InventoryInspected = false;
   std::vector<std::string>& warnings = metadata.Warnings;
 
-  Result<std::vector<std::string>> headers = collectHeaders(options.input);
-  if (!headers) return std::unexpected(headers.error());
-  if (headers->empty()) {
+  world::CellQuery query{.inputs = options.inputs, .mapOrder = std::nullopt, .build = options.build};
+  if (std::vector<std::string> order = world::parseMapOrder(options.map); !order.empty()) query.mapOrder = order;
+  Result<world::CellSelection> selection = world::CellSources(query);
+  if (!selection) return std::unexpected(selection.error());
+  if (selection->headerFiles == 0) {
     return fail(
         "no .lotheader files found; server saves do not contain installed map assets. Supply the matching game "
         "installation media/maps directory");
   }
 
-  catalog.POIs.reserve(expectedPOIs(*headers));
-  for (const std::string& header : *headers) {
-    const std::string label = sourceLabel(options.input, header, options.source);
-    if (Status read = world::readHeaderInto(header, label, options.build, catalog.POIs); !read) {
+  std::ranges::move(selection->warnings(), std::back_inserter(warnings));
+  catalog.POIs.reserve(expectedPOIs(selection->cells));
+  for (const world::CellSource& cell : selection->cells) {
+    const std::string label = world::sourceLabel(cell.input, cell.header, options.source);
+    if (Status read = world::readHeaderInto(cell.header, label, options.build, catalog.POIs); !read) {
       warnings.push_back(read.error().text());
     }
   }
@@ -138,7 +144,7 @@ Result<RunOutcome> run(const Options& options) {
   metadata.LootLists = static_cast<std::int64_t>(index.Lists.size());
   metadata.LootRooms = static_cast<std::int64_t>(index.Rooms.size());
   metadata.LootSources = std::move(index.Sources);
-  metadata.HeaderFiles = static_cast<std::int64_t>(headers->size());
+  metadata.HeaderFiles = static_cast<std::int64_t>(selection->headerFiles);
 
   if (Status written = writeJSONAtomic(options.output, catalog, expectedCatalogSize(catalog)); !written) {
     return std::unexpected(written.error());
@@ -156,7 +162,7 @@ Result<RunOutcome> run(const Options& options) {
   }
   RunOutcome outcome{summary, {}};
   if (!options.tiles.empty()) {
-    Result<std::string> line = tilesStep(cellFilesBeside(*headers), options.tiles, options.build, options.tilesMaxZoom);
+    Result<std::string> line = tilesStep(cellFilesOf(selection->cells), options.tiles, options.build, options.tilesMaxZoom);
     if (!line) return std::unexpected(std::move(line.error()));
     outcome.tilesLine = std::move(*line);
   }
@@ -166,7 +172,9 @@ Result<RunOutcome> run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   FlagSet flags(argc > 0 ? argv[0] : "indexer");
-  flags.addString("input", &options.input, "", "map folder or installation directory (required)");
+  flags.addStrings("input", &options.inputs, "map folder or installation directory (required)");
+  flags.addString("map", &options.map, "",
+                  "the server's load order: its Map= line, map folder names below -input separated by ;");
   flags.addString("output", &options.output, "data/catalog.json", "catalog output");
   flags.addString("loot", &options.loot, "", "Lua distributions directory (optional)");
   flags.addString("source", &options.source, "vanilla", "map provenance identifier");
@@ -180,7 +188,8 @@ int main(int argc, char** argv) {
     std::fputs(version::Line("indexer").c_str(), stdout);
     return 0;
   }
-  if (options.input.empty()) {
+  std::erase(options.inputs, std::string());
+  if (options.inputs.empty()) {
     std::fputs(usageLine, stderr);
     return 2;
   }

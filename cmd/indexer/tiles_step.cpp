@@ -1,8 +1,7 @@
-// The indexer's -tiles step: the cells' files found beside their headers, the base map rendered, its summary.
+// The indexer's -tiles step: the selected cells' files, the base map rendered, its summary.
 #include "cmd/indexer/tiles_step.hpp"
 
 #include <cstdio>
-#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -11,31 +10,18 @@
 
 namespace wardmere::indexer {
 
-namespace {
-
-namespace stdfs = std::filesystem;
-
-std::string existing(const stdfs::path& path) {
-  std::error_code error;
-  return stdfs::is_regular_file(path, error) ? path.string() : std::string();
-}
-
-}  // namespace
-
-std::vector<world::CellFiles> cellFilesBeside(const std::vector<std::string>& headers) {
-  std::vector<world::CellFiles> cells;
-  for (const std::string& header : headers) {
-    const Result<world::cellName> name = world::matchCellName(header);
+std::vector<world::CellFiles> cellFilesOf(const std::vector<world::CellSource>& cells) {
+  std::vector<world::CellFiles> files;
+  for (const world::CellSource& cell : cells) {
+    const Result<world::cellName> name = world::matchCellName(cell.header);
     if (!name) continue;
-    world::CellFiles& cell = cells.emplace_back();
-    cell.X = std::stoll(name->x);
-    cell.Y = std::stoll(name->y);
-    const stdfs::path folder = stdfs::path(header).parent_path();
-    cell.header = header;
-    cell.lotpack = existing(folder / fmt::format("world_{}_{}.lotpack", name->x, name->y));
-    cell.chunkdata = existing(folder / fmt::format("chunkdata_{}_{}.bin", name->x, name->y));
+    files.push_back({.X = std::stoll(name->x),
+                     .Y = std::stoll(name->y),
+                     .header = cell.header,
+                     .lotpack = cell.lotpack,
+                     .chunkdata = cell.chunkdata});
   }
-  return cells;
+  return files;
 }
 
 Result<std::string> tilesStep(const std::vector<world::CellFiles>& cells, const std::string& directory,

@@ -6,12 +6,12 @@
 
 #include "internal/common/error.hpp"
 #include "internal/world/base_map.hpp"
+#include "internal/world/cell_sources.hpp"
 
 namespace wardmere::indexer {
 
-// The files of each header's cell: the lotpack and chunkdata of the same
-// cell in the header's folder, where they are.
-std::vector<world::CellFiles> cellFilesBeside(const std::vector<std::string>& headers);
+// The files of each selected cell, in the selection's order.
+std::vector<world::CellFiles> cellFilesOf(const std::vector<world::CellSource>& cells);
 
 // -tiles: renders the base map of `cells` into `directory`, prints a warning
 // line per damaged file to standard error, and returns the summary line.

@@ -25,12 +25,18 @@ ByteWriter& ByteWriter::zeros(std::size_t count) {
 
 std::size_t populationGridSize(std::int32_t version) { return version == 0 ? 900 : 1024; }
 
-void writePreamble(ByteWriter& out, std::int32_t version, bool magic, std::span<const std::string> strings) {
+void writePreamble(ByteWriter& out, std::int32_t version, bool magic, std::span<const std::string> strings,
+                   const HeaderLevels& levels) {
   if (magic) out.raw("LOTH");
   out.i32(version).i32(static_cast<std::int32_t>(strings.size()));
   for (const std::string& text : strings) out.line(text);
   if (version == 0) out.zeros(1);
-  for (int index = 0; index < (version == 0 ? 3 : 4); ++index) out.i32(0);
+  out.i32(levels.chunkSize).i32(levels.chunkSize);
+  if (version == 0) {
+    out.i32(levels.levels);
+  } else {
+    out.i32(levels.minLevel).i32(levels.maxLevel);
+  }
 }
 
 void writeRoom(ByteWriter& out, const HeaderRoom& room) {
@@ -49,7 +55,7 @@ void writeBuilding(ByteWriter& out, std::span<const std::int32_t> rooms) {
 
 std::string buildHeader(const Header& header) {
   ByteWriter out;
-  writePreamble(out, header.version, header.magic, header.strings);
+  writePreamble(out, header.version, header.magic, header.strings, header.levels);
   out.i32(static_cast<std::int32_t>(header.rooms.size()));
   for (const HeaderRoom& room : header.rooms) writeRoom(out, room);
   out.i32(static_cast<std::int32_t>(header.buildings.size()));

@@ -34,10 +34,20 @@ struct HeaderRoom {
   std::int32_t objects = 0;                        // object entries of three integers
 };
 
+// The fields between the string table and the rooms: the chunk size, then
+// for version 0 the level count, for version 1 the lowest and highest level.
+struct HeaderLevels {
+  std::int32_t chunkSize = 0;
+  std::int32_t levels = 0;
+  std::int32_t minLevel = 0;
+  std::int32_t maxLevel = 0;
+};
+
 struct Header {
   std::int32_t version = 1;  // 0 for build 41, 1 for build 42
   bool magic = false;        // begin with "LOTH"
-  std::vector<std::string> strings;
+  std::vector<std::string> strings;  // the tile names
+  HeaderLevels levels;
   std::vector<HeaderRoom> rooms;
   std::vector<std::vector<std::int32_t>> buildings;  // room indices per building
   std::optional<std::size_t> gridBytes;               // default: what the version needs
@@ -46,8 +56,9 @@ struct Header {
 // 900 bytes for version 0, 1024 for version 1.
 std::size_t populationGridSize(std::int32_t version);
 
-// Magic, version, string table and the unused fields before the room count.
-void writePreamble(ByteWriter& out, std::int32_t version, bool magic, std::span<const std::string> strings);
+// Magic, version, string table and the chunk and level fields before the room count.
+void writePreamble(ByteWriter& out, std::int32_t version, bool magic, std::span<const std::string> strings,
+                   const HeaderLevels& levels = {});
 void writeRoom(ByteWriter& out, const HeaderRoom& room);
 void writeBuilding(ByteWriter& out, std::span<const std::int32_t> rooms);
 
