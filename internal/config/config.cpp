@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 
 #include "internal/common/os_error.hpp"
 #include "internal/common/trim_space.hpp"
@@ -243,6 +244,11 @@ Result<Config> Load(const std::string& path) {
   if (!config) return config;
   if (auto checked = check(*config); !checked) return std::unexpected(checked.error());
   return config;
+}
+
+std::optional<std::string> baseMapManifest(const Config& config) {
+  if (!config.Map.TileURL.empty()) return std::nullopt;
+  return (std::filesystem::path(config.Map.Tiles) / "tiles.json").string();
 }
 
 }  // namespace wardmere::config

@@ -111,4 +111,8 @@ std::vector<std::string> Problems(Config& config);
 // Defaults, then the YAML `yaml`, then the checks; the environment is left out.
 Result<Config> Parse(std::string_view yaml);
 
+// Where the indexer's rendered base map would name itself: `tiles.json` in the
+// tile folder. None when a tile address is configured, which then wins.
+std::optional<std::string> baseMapManifest(const Config& config);
+
 }  // namespace wardmere::config

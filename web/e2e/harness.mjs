@@ -37,6 +37,7 @@ async function freePort() {
  * @property {Record<string, unknown>} [map] members of the map section, by their YAML names
  * @property {{ username: string; password: string }} [admin] administrator ensured at start
  * @property {number} [sampleSeconds] least interval between two position samples
+ * @property {(directory: string) => void} [setup] lays files into the server's working directory before it starts
  */
 
 /**
@@ -114,6 +115,7 @@ export class TestServer {
       .join("\n");
     fs.writeFileSync(configPath, yaml);
     try {
+      options.setup?.(directory);
       if (options.teamCode !== undefined) {
         const result = spawnSync(serverBinary(), ["-config", configPath, "-ensure-team-access"], {
           cwd: directory,

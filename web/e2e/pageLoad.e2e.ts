@@ -1,22 +1,6 @@
-import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";
-
-/** Console errors and warnings, script errors, and requests that failed or were refused. */
-function watchProblems(page: Page): { problems: string[]; paths: string[] } {
-  const problems: string[] = [];
-  const paths: string[] = [];
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") problems.push(`${message.type()}: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => problems.push(`script error: ${error.message}`));
-  page.on("request", (request) => paths.push(new URL(request.url()).pathname));
-  page.on("requestfailed", (request) => problems.push(`failed: ${request.url()} ${request.failure()?.errorText ?? ""}`));
-  page.on("response", (response) => {
-    if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`);
-  });
-  return { problems, paths };
-}
+import { watchProblems } from "./problems";
 
 describe("page load", () => {
   let server: TestServer | undefined;

@@ -6,6 +6,7 @@
 #include "internal/api/service/catalog_file.hpp"
 #include "internal/api/service/catalog_prepare.hpp"
 #include "internal/api/service/catalog_store.hpp"
+#include "internal/api/service/file_time.hpp"
 #include "internal/common/read_file.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/json_read.hpp"
@@ -18,13 +19,6 @@ namespace {
 // Relative to the working directory, beside the default catalog.
 constexpr const char* demoCatalogPath = "data/demo-catalog.json";
 constexpr std::size_t catalogLimit = world::CatalogLimitBytes;
-
-std::optional<timefmt::Time> modificationTime(const std::string& path) {
-  std::error_code error;
-  const auto written = std::filesystem::last_write_time(path, error);
-  if (error) return std::nullopt;
-  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(written));
-}
 
 // The demo catalog's POI list as it stands in the file; nothing when the file
 // is missing or holds no object with a "pois" list.

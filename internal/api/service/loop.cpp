@@ -79,6 +79,7 @@ void Service::Run(std::stop_token stop, Ticks& ticks, const Clock& clock) {
     takeStalePlayersOffline(clock.wall());
     if (tick % catalogEvery == 0) {
       (void)loadCatalog();
+      (void)loadBaseMap();
       announceServerState();
     }
     if (tick % purgeEvery == 0) purgeExpired(*this, clock.wall());

@@ -75,6 +75,7 @@ Result<std::unique_ptr<Service>> Service::New(database::Database& db, const conf
     return std::unexpected(closed.error());
   }
   service->loadCatalog();
+  service->loadBaseMap();
   return service;
 }
 

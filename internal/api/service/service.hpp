@@ -77,7 +77,7 @@ class Service {
 
   // The background loop, until `stop`: once a second the demo frame (while
   // demo mode is on), players taken offline when live data stopped, every
-  // 10th tick a catalog check, every 60th the history and session purge.
+  // 10th tick a catalog and a base map check, every 60th the history and session purge.
   void Run(std::stop_token stop);
   void Run(std::stop_token stop, Ticks& ticks, const Clock& clock);
 
@@ -87,6 +87,13 @@ class Service {
   // the catalog in force. Reports whether a new catalog was published. Each
   // changed file counts as a load or a load error.
   bool loadCatalog();
+
+  // Takes the base map named by the tile folder's manifest when the manifest
+  // changed (by modification time) since the last look, and drops it when the
+  // manifest is gone. A manifest that is broken or of the other game build is
+  // logged once and leaves the map as it was. Reports whether the map changed;
+  // viewers are told. Does nothing when a tile address is configured.
+  bool loadBaseMap();
 
   // Publishes a copy of the world changed by `change`, without events and
   // without the database: for setting up a world outside the game's data.
@@ -150,6 +157,9 @@ class Service {
   // The modification time of a catalog file refused for its size, so that it
   // is reported once, not at every check; used by the loop's thread only.
   std::optional<timefmt::Time> oversizedCatalog_;
+  // The modification time of the manifest last refused, so that it is logged
+  // once; used by the loop's thread only.
+  std::optional<timefmt::Time> refusedBaseMap_;
 
   std::mutex subscribersMutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;

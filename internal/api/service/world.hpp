@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/api/models/models.hpp"
+#include "internal/api/service/base_map.hpp"
 #include "internal/api/service/catalog_file.hpp"
 #include "internal/common/timefmt.hpp"
 
@@ -72,6 +73,7 @@ struct World {
   std::vector<Safehouse> houses;
   std::vector<Faction> factions;
   std::shared_ptr<const Catalog> catalog = std::make_shared<const Catalog>();
+  std::shared_ptr<const BaseMap> baseMap;  // null: the map as configured
   std::optional<timefmt::Time> lastIngest;  // absent until a live snapshot was applied
   bool demo = false;
 };

@@ -43,7 +43,10 @@ http::Site publicSite(Service& service) {
   router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service), http::maxBodyBytes);
   router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
   router.upgrade("/ws", feed::websocket(service));
-  tiles(router, http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes));
+  tiles(router, http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes), [&service](std::string_view name) {
+    const auto world = service.world();
+    return world->baseMap != nullptr && world->baseMap->holdsTile(name);
+  });
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
   return publicPipeline(config.HTTP.Origin, std::move(router), service.Metrics);
 }

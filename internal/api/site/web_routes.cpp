@@ -33,6 +33,12 @@ std::string tileExtension(std::string_view rest) {
   return extension;
 }
 
+// A 1 × 1 fully transparent PNG, which the page stretches over the tile.
+constexpr char transparentPng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08"
+    "\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0b\x49\x44\x41\x54\x78\xda\x63\x60\x00\x02\x00\x00\x05"
+    "\x00\x01\xe9\xfa\xdc\xd8\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+
 }  // namespace
 
 void health(http::Router& router) {
@@ -47,7 +53,8 @@ void health(http::Router& router) {
   });
 }
 
-Tiles::Tiles(std::shared_ptr<const http::FileSystem> files) : files_(std::move(files)) {}
+Tiles::Tiles(std::shared_ptr<const http::FileSystem> files, BlankTile blank)
+    : files_(std::move(files)), blank_(std::move(blank)) {}
 
 bool Tiles::serve(http::Request& request, http::Response& response, bool quickly) const {
   static constexpr std::array<std::string_view, 4> images{".png", ".jpg", ".jpeg", ".webp"};
@@ -67,12 +74,17 @@ bool Tiles::serve(http::Request& request, http::Response& response, bool quickly
     file = files_->open(name);
   }
   response.headers.set("Cache-Control", "public, max-age=86400");
+  if (!file && file.error() == http::OpenError::missing && blank_(name)) {
+    http::serveContent(request, response, "blank.png",
+                       http::OpenedFile::borrowing({transparentPng, sizeof transparentPng - 1}, "\"blank-tile\""));
+    return true;
+  }
   http::serveFile(request, response, name, std::move(file));
   return true;
 }
 
-void tiles(http::Router& router, std::shared_ptr<const http::FileSystem> tileFiles) {
-  auto served = std::make_shared<const Tiles>(std::move(tileFiles));
+void tiles(http::Router& router, std::shared_ptr<const http::FileSystem> tileFiles, BlankTile blank) {
+  auto served = std::make_shared<const Tiles>(std::move(tileFiles), std::move(blank));
   router.handleQuick(
       "GET", "/tiles/*",
       [served](http::Request& request, http::Response& response) { return served->serve(request, response, true); },

@@ -63,7 +63,7 @@ const Member members[] = {
      [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootEntries, sp); }},
     {"lootTables", &CatalogJson::lootTables,
      [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootTables, sp); }},
-    {"map", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { mapConfig(w, *s.config); }},
+    {"map", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { mapConfig(w, *s.config, s.baseMap.get()); }},
     {"markers", nullptr, writeMarkers},
     {"players", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.players); }},
     {"pois", &CatalogJson::pois,
@@ -101,6 +101,7 @@ Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm fo
   if (!listed) return std::unexpected(listed.error());
   out.markers = std::move(*listed);
   out.server = service.server(*world);
+  out.baseMap = world->baseMap;
   if (form != CatalogForm::none) out.catalog = world->catalog->json(form == CatalogForm::compact);
   return out;
 }

@@ -20,6 +20,7 @@ struct Snapshot {
   std::vector<Death> deaths;
   std::vector<Faction> factions;
   const config::Config* config = nullptr;  // for the map object
+  std::shared_ptr<const BaseMap> baseMap;  // the map object's too, when there is one
   // Parts of encoded markers shared with the marker store, joined into one array.
   std::vector<std::shared_ptr<const std::string>> markers;
   std::vector<Player> players;

@@ -70,7 +70,7 @@ std::string objectByObject(const Service& service, const auth::User& admin, bool
     writer.endObject();
   }
   writer.key("map");
-  mapConfig(writer, service.Config);
+  mapConfig(writer, service.Config, nullptr);
   writer.key("markers").beginArray().endArray();
   writer.key("players").beginArray();
   api::writeJson(writer, world->players.at("p"));

@@ -1,5 +1,6 @@
 import { Car, Shield, X } from "lucide-react";
 import { initials, sessionDuration } from "../lib/format";
+import { legendRows } from "../lib/mapLogic";
 import { CATEGORIES } from "../lib/places";
 import { playersNamed } from "../lib/search/players";
 import type { Player, World } from "../lib/types";
@@ -117,7 +118,8 @@ const layerLabels: [keyof Layers, string][] = [
   ["markers", "Shared markers"],
 ];
 
-function LayerList({ layers, onToggleLayer, categories, onToggleCategory }: ExplorerProps) {
+function LayerList({ world, layers, onToggleLayer, categories, onToggleCategory }: ExplorerProps) {
+  const legend = legendRows(world.map);
   const check = (key: keyof Layers, label: string) => (
     <label className="check" key={key}>
       <input type="checkbox" checked={layers[key]} onChange={() => onToggleLayer(key)} />
@@ -129,6 +131,21 @@ function LayerList({ layers, onToggleLayer, categories, onToggleCategory }: Expl
       <p className="eyebrow">MAKE THE MAP YOURS</p>
       <h2>Map layers</h2>
       <p className="muted">Choose what matters to your next move.</p>
+      {legend.length > 0 && (
+        <>
+          <p className="eyebrow" id="map-key-title">
+            MAP KEY
+          </p>
+          <ul className="map-key" aria-labelledby="map-key-title">
+            {legend.map((row) => (
+              <li key={row.label}>
+                <span className="swatch" style={{ background: row.colour }} aria-hidden="true" />
+                {row.label}
+              </li>
+            ))}
+          </ul>
+        </>
+      )}
       <p className="eyebrow">MAP LABELS</p>
       {layerLabels.slice(0, 2).map(([key, label]) => check(key, label))}
       <p className="eyebrow">SERVER INTELLIGENCE</p>

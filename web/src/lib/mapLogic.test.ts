@@ -6,7 +6,10 @@ import {
   dropOverlaps,
   floorTemplate,
   isZoomedOut,
+  legendRows,
   tileAddress,
+  tileLayerPlan,
+  tiledRectangle,
   townBox,
   townLabelsActive,
   zoomBands,
@@ -38,6 +41,92 @@ describe("tile addresses", () => {
     const template = floorTemplate("/tiles/{floor}/{z}/{x}/{y}.png?f={floor}", -1);
     expect(template).toBe("/tiles/-1/{z}/{x}/{y}.png?f={floor}");
     expect(tileAddress(template, { x: 3, y: -4, z: -2 })).toBe("/tiles/-1/-2/3/-4.png?f={floor}");
+  });
+});
+
+describe("tile layers of a rendered base map", () => {
+  // As the server sends a base map: orthographic, one map unit a square, the squares it covers.
+  const baseMap: MapConfig = {
+    ...base,
+    tileUrl: "/tiles/{floor}/{z}/{x}/{y}.png?v=1",
+    minZoom: -3,
+    maxZoom: 2,
+    tileBounds: { "0": [300, 600, 1200, 1500], "-1": [300, 600, 600, 900] },
+  };
+
+  it("asks only for native zooms and only inside the squares the floor covers", () => {
+    expect(tileLayerPlan(baseMap, 0)).toEqual({
+      tileSize: 256,
+      noWrap: true,
+      minNativeZoom: -3,
+      maxNativeZoom: 2,
+      minZoom: -3,
+      maxZoom: 4,
+      // y grows down the screen, latitude up: the north edge (y 600) is latitude -600.
+      bounds: [
+        [-1500, 300],
+        [-600, 1200],
+      ],
+    });
+    expect(tileLayerPlan(baseMap, -1)?.bounds).toEqual([
+      [-900, 300],
+      [-600, 600],
+    ]);
+  });
+
+  it.each([
+    { name: "no bounds", bounds: undefined },
+    { name: "null", bounds: null },
+    { name: "three numbers", bounds: [0, 0, 1] },
+    { name: "a text inside", bounds: [0, 0, "9", 9] as unknown as number[] },
+    { name: "empty across", bounds: [5, 0, 5, 9] },
+    { name: "upside down", bounds: [0, 9, 9, 0] },
+  ])("without usable bounds ($name) every tile may be asked for", ({ bounds }) => {
+    const map = { ...baseMap, tileBounds: bounds === undefined ? undefined : { "0": bounds as number[] } };
+    expect(tiledRectangle(map, 0)).toBeNull();
+    expect(tileLayerPlan(map, 0)?.bounds).toBeUndefined();
+  });
+
+  it("has no tile layer for a floor the base map did not render", () => {
+    expect(tileLayerPlan(baseMap, 1)).toBeNull();
+    expect(tileLayerPlan(baseMap, 2)).toBeNull();
+  });
+
+  it("asks for every tile of any floor when the map lists no rectangles", () => {
+    for (const map of [{ ...baseMap, tileBounds: null }, { ...baseMap, tileBounds: undefined }]) {
+      expect(tiledRectangle(map, 0)).toBeNull();
+      expect(tileLayerPlan(map, 3)).toMatchObject({ minNativeZoom: -3, maxNativeZoom: 2 });
+      expect(tileLayerPlan(map, 3)?.bounds).toBeUndefined();
+    }
+  });
+
+  it("takes the rectangle around the covered squares in an isometric map", () => {
+    const iso: MapConfig = { ...base, projection: "isometric", scaleX: 2, scaleY: 1, tileBounds: { "0": [0, 0, 10, 20] } };
+    // Corners (0,0) (10,0) (0,20) (10,20) land at lng 0, 20, -40, -20 and lat 0, -10, -20, -30.
+    expect(tiledRectangle(iso, 0)).toEqual([
+      [-30, -40],
+      [0, 20],
+    ]);
+  });
+});
+
+describe("legendRows", () => {
+  it("labels each kind once in the server's order and drops entries a style cannot take", () => {
+    const legend = [
+      { kind: "water", colour: "#2a4a5e" },
+      { kind: "road", colour: "#5b5b55" },
+      { kind: "water", colour: "#000000" },
+      { kind: "wall", colour: "red;background:url(x)" },
+      { kind: "", colour: "#111111" },
+      { kind: "grass", colour: "#3C5A3A" },
+      null,
+    ] as unknown as MapConfig["legend"];
+    expect(legendRows({ ...base, legend })).toEqual([
+      { label: "Water", colour: "#2a4a5e" },
+      { label: "Road", colour: "#5b5b55" },
+      { label: "Grass", colour: "#3C5A3A" },
+    ]);
+    expect(legendRows(base)).toEqual([]);
   });
 });
 

@@ -1,4 +1,5 @@
-import type { MapConfig } from "./types";
+import { worldToMap } from "./coords";
+import type { LegendEntry, MapConfig } from "./types";
 
 /** Floors whose tiles and POIs the view of one floor shows. */
 export function displayedFloors(map: MapConfig, floor: number): number[] {
@@ -35,6 +36,81 @@ export function zoomLimits(map: MapConfig): ZoomLimits {
     maxZoom: nativeMaxZoom + (map.tileUrl ? 2 : 0),
     defaultZoom: map.defaultZoom ?? 0,
   };
+}
+
+/** A rectangle of map coordinates as [[south, west], [north, east]]. */
+export type MapRectangle = [[number, number], [number, number]];
+
+/** The options of every floor's tile layer. */
+export interface TileLayerPlan {
+  tileSize: number;
+  noWrap: boolean;
+  /** Tiles exist from the lowest zoom up; the highest native one is shown enlarged beyond. */
+  minNativeZoom: number;
+  maxNativeZoom: number;
+  minZoom: number;
+  maxZoom: number;
+  /** Where tiles exist, when the map says: no tile outside is asked for. */
+  bounds?: MapRectangle;
+}
+
+/** The tile layer of one floor; null when the map lists the floors with tiles and this is none of them. */
+export function tileLayerPlan(map: MapConfig, floor: number): TileLayerPlan | null {
+  if (isRecord(map.tileBounds) && !Object.hasOwn(map.tileBounds, String(floor))) return null;
+  const limits = zoomLimits(map);
+  const plan: TileLayerPlan = {
+    tileSize: 256,
+    noWrap: true,
+    minNativeZoom: limits.minZoom,
+    maxNativeZoom: limits.nativeMaxZoom,
+    minZoom: limits.minZoom,
+    maxZoom: limits.maxZoom,
+  };
+  const covered = tiledRectangle(map, floor);
+  if (covered !== null) plan.bounds = covered;
+  return plan;
+}
+
+/** The map rectangle around the squares that the floor's tiles cover; null when the map names none. */
+export function tiledRectangle(map: MapConfig, floor: number): MapRectangle | null {
+  const edges = map.tileBounds?.[String(floor)];
+  if (!Array.isArray(edges) || edges.length !== 4 || !edges.every(Number.isFinite)) return null;
+  const [west, north, east, south] = edges;
+  if (!(west < east && north < south)) return null;
+  const corners = [
+    worldToMap({ x: west, y: north }, map),
+    worldToMap({ x: east, y: north }, map),
+    worldToMap({ x: west, y: south }, map),
+    worldToMap({ x: east, y: south }, map),
+  ];
+  const lats = corners.map((c) => c.lat);
+  const lngs = corners.map((c) => c.lng);
+  return [
+    [Math.min(...lats), Math.min(...lngs)],
+    [Math.max(...lats), Math.max(...lngs)],
+  ];
+}
+
+/** The map key's rows: each kind once, in the server's order, with a colour a style can take. */
+export function legendRows(map: MapConfig): { label: string; colour: string }[] {
+  const seen = new Set<string>();
+  const rows: { label: string; colour: string }[] = [];
+  for (const entry of map.legend ?? []) {
+    if (!isLegendEntry(entry) || seen.has(entry.kind)) continue;
+    seen.add(entry.kind);
+    rows.push({ label: entry.kind.charAt(0).toUpperCase() + entry.kind.slice(1), colour: entry.colour });
+  }
+  return rows;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+function isLegendEntry(entry: unknown): entry is LegendEntry {
+  if (entry === null || typeof entry !== "object") return false;
+  const { kind, colour } = entry as Record<string, unknown>;
+  return typeof kind === "string" && kind !== "" && typeof colour === "string" && /^#[0-9a-fA-F]{6}$/.test(colour);
 }
 
 export function isZoomedOut(zoom: number, defaultZoom: number): boolean {

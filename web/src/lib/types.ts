@@ -33,6 +33,19 @@ export interface MapConfig {
   maxZoom?: number;
   defaultZoom?: number;
   build?: number;
+  /**
+   * Per floor (its number as the key), the squares its tiles cover, as the edges [west x, north y,
+   * east x, south y] with the last two exclusive; tiles outside are never asked for. A floor not
+   * listed, or no list: unknown, every tile may be asked for.
+   */
+  tileBounds?: Record<string, number[]> | null;
+  /** The base map's kinds of square and their colours, for the map key. */
+  legend?: LegendEntry[] | null;
+}
+
+export interface LegendEntry {
+  kind: string;
+  colour: string;
 }
 
 export interface Loot {

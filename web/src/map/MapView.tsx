@@ -3,7 +3,7 @@ import L from "leaflet";
 import "leaflet/dist/leaflet.css";
 import { runSliced, timed } from "../lib/cooperative";
 import { mapToWorld, worldToMap } from "../lib/coords";
-import { displayedFloors, floorTemplate, isZoomedOut, zoomLimits } from "../lib/mapLogic";
+import { displayedFloors, floorTemplate, isZoomedOut, tileLayerPlan, zoomLimits } from "../lib/mapLogic";
 import { projectPois } from "../lib/poiPlan";
 import { matchTest, type MatchedPois } from "../lib/search/results";
 import { demoTerrain } from "../lib/terrain";
@@ -211,17 +211,16 @@ export function MapView(props: MapViewProps) {
   // Tiles of every displayed floor, upper floors drawn over lower ones.
   useEffect(() => {
     if (built === null || !map.tileUrl) return;
-    const limits = zoomLimits(map);
-    const layers = displayedFloors(map, props.floor).map((floor, index) =>
-      new FloorTileLayer(floorTemplate(map.tileUrl!, floor), {
-        tileSize: 256,
-        noWrap: true,
-        maxNativeZoom: limits.nativeMaxZoom,
-        maxZoom: limits.maxZoom,
-        minZoom: limits.minZoom,
+    const layers = displayedFloors(map, props.floor).flatMap((floor, index) => {
+      const plan = tileLayerPlan(map, floor);
+      if (plan === null) return [];
+      const layer = new FloorTileLayer(floorTemplate(map.tileUrl!, floor), {
+        ...plan,
+        bounds: plan.bounds === undefined ? undefined : L.latLngBounds(plan.bounds),
         zIndex: index + 1,
-      }).addTo(built.leaflet),
-    );
+      });
+      return [layer.addTo(built.leaflet)];
+    });
     return () => {
       for (const layer of layers) layer.remove();
     };
