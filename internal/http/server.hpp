@@ -14,7 +14,9 @@ namespace wardmere::http {
 struct Limits {
   std::chrono::milliseconds readHeader{5000};  // from the request's first byte
   std::chrono::milliseconds read{15000};       // header and body
-  std::chrono::milliseconds write{30000};      // from the end of the header to the end of the answer
+  // The longest an answer's write may go without the client taking a byte;
+  // an answer is never cut while its client keeps reading.
+  std::chrono::milliseconds write{30000};
   std::chrono::milliseconds idle{90000};       // keep-alive wait for the next request
   std::size_t maxHeaderBytes = 16384;
   // Open connections; one more is answered 503 "too many connections" and closed.

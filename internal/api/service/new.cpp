@@ -67,7 +67,6 @@ Result<std::unique_ptr<Service>> Service::New(database::Database& db, const conf
   if (auto closed = closeStaleSessions(db, timefmt::unixSeconds(timefmt::now())); !closed) {
     return std::unexpected(closed.error());
   }
-  service->loadCatalog();
   return service;
 }
 

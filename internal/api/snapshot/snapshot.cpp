@@ -36,7 +36,7 @@ void worldRecords(const World& world, const Viewer& viewer, Snapshot& out) {
 struct Member {
   std::string_view key;
   // Null for the parts every snapshot holds.
-  std::shared_ptr<const std::string> CatalogJson::*catalogPart;
+  std::shared_ptr<const http::SharedRuns> CatalogJson::*catalogPart;
   void (*write)(JsonWriter& writer, const Snapshot& snapshot);
 };
 
@@ -44,12 +44,12 @@ struct Member {
 const Member members[] = {
     {"deaths", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.deaths); }},
     {"factions", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.factions); }},
-    {"lootEntries", &CatalogJson::lootEntries, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootEntries); }},
-    {"lootTables", &CatalogJson::lootTables, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.lootTables); }},
+    {"lootEntries", &CatalogJson::lootEntries, [](JsonWriter& w, const Snapshot& s) { w.raw(http::joined(*s.catalog.lootEntries->plain())); }},
+    {"lootTables", &CatalogJson::lootTables, [](JsonWriter& w, const Snapshot& s) { w.raw(http::joined(*s.catalog.lootTables->plain())); }},
     {"map", nullptr, [](JsonWriter& w, const Snapshot& s) { mapConfig(w, *s.config); }},
     {"markers", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.markers); }},
     {"players", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.players); }},
-    {"pois", &CatalogJson::pois, [](JsonWriter& w, const Snapshot& s) { w.raw(*s.catalog.pois); }},
+    {"pois", &CatalogJson::pois, [](JsonWriter& w, const Snapshot& s) { w.raw(http::joined(*s.catalog.pois->plain())); }},
     {"safehouses", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.safehouses); }},
     {"server", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.server); }},
     {"user", nullptr, [](JsonWriter& w, const Snapshot& s) { writeViewer(w, s.user); }},

@@ -43,7 +43,7 @@ Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogF
 // the part's bytes (and their compressed forms) are shared by every answer.
 struct Splice {
   std::size_t offset;
-  std::shared_ptr<const std::string> part;
+  std::shared_ptr<const http::SharedRuns> part;
 };
 
 // The whole object, keys in ascending byte order. With `splices`, catalog

@@ -134,9 +134,9 @@ TEST(SnapshotBytesTest, CatalogJsonIsBuiltOncePerCatalogAndForm) {
   f.service->update([&](World& world) { world.catalog = replacement; });
   const auto next = json(false);
   EXPECT_NE(next.pois, first.pois);
-  EXPECT_EQ(*next.pois, encode(f.service->world()->catalog->pois));
-  EXPECT_EQ(*json(true).lootTables, "{}");
-  EXPECT_EQ(*json(true).lootEntries, "[]");
+  EXPECT_EQ(http::joined(*next.pois->plain()), encode(f.service->world()->catalog->pois));
+  EXPECT_EQ(http::joined(*json(true).lootTables->plain()), "{}");
+  EXPECT_EQ(http::joined(*json(true).lootEntries->plain()), "[]");
 }
 
 }  // namespace
