@@ -20,6 +20,7 @@ targets=(
   "bridge_state_file_fuzzer:tests/fuzz/bridge/seeds"
   "config_fuzzer:tests/fuzz/config/seeds"
   "http_path_fuzzer:tests/fuzz/http/seeds"
+  "http_session_fuzzer:tests/fuzz/http/session_seeds"
   "auth_cookie_fuzzer:tests/fuzz/auth/seeds"
   "catalog_fuzzer:tests/fuzz/catalog/seeds"
   "marker_fuzzer:tests/fuzz/markers/seeds"

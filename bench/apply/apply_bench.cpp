@@ -81,11 +81,12 @@ std::unique_ptr<database::Database> openDatabase(const std::string& path) {
   return std::move(*db);
 }
 
-void applySnapshots(benchmark::State& bench, std::int64_t sampleSeconds) {
+void applySnapshots(benchmark::State& bench, std::int64_t sampleSeconds, std::string publicPlayers = "hidden") {
   Folder folder;
   auto db = openDatabase(folder.file("wardmere.db"));
   config::Config config;
   config.Database.SampleSeconds = sampleSeconds;
+  config.Privacy.PublicPlayers = std::move(publicPlayers);
   metrics::Metrics metrics;
   auto service = Service::New(*db, config, metrics);
   if (!service) throw std::runtime_error(service.error().text());
@@ -109,6 +110,8 @@ void applySnapshots(benchmark::State& bench, std::int64_t sampleSeconds) {
 void BM_ApplySampled(benchmark::State& bench) { applySnapshots(bench, 0); }
 // Within the sample interval: no player rows at all, only memory and events.
 void BM_ApplyUnsampled(benchmark::State& bench) { applySnapshots(bench, 1000000000); }
+// The same with approximate public positions: every player's place moved along.
+void BM_ApplyUnsampledFuzzy(benchmark::State& bench) { applySnapshots(bench, 1000000000, "fuzzy"); }
 
 void check(int code, sqlite3* handle) {
   if (code != SQLITE_OK && code != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(handle));
@@ -191,6 +194,7 @@ void BM_FloorBareTransaction(benchmark::State& bench) {
 BENCHMARK(BM_FloorBareTransaction)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ApplySampled)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ApplyUnsampled)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ApplyUnsampledFuzzy)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace wardmere::api

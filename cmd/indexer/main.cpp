@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <system_error>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "cmd/indexer/collect_headers.hpp"
 #include "cmd/indexer/loot_step.hpp"
+#include "cmd/indexer/run_report.hpp"
 #include "cmd/indexer/write_json.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/flags.hpp"
@@ -21,13 +23,16 @@
 #include "internal/loot/loot.hpp"
 #include "internal/version/version.hpp"
 #include "internal/world/catalog.hpp"
+#include "internal/world/cell_sources.hpp"
+#include "internal/world/header_files.hpp"
 #include "internal/world/header.hpp"
 
 namespace wardmere::indexer {
 namespace {
 
 struct Options {
-  std::string input;
+  std::vector<std::string> inputs;
+  std::string map;
   std::string output;
   std::string loot;
   std::string source;
@@ -47,25 +52,16 @@ void fatal(const Status& status) {
   std::exit(1);
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t index = 0; index < parts.size(); ++index) {
-    if (index > 0) out.append(separator);
-    out.append(parts[index]);
-  }
-  return out;
-}
-
 // Room for the POIs, judged from the headers' size (a town map's header holds
 // about 270 bytes per POI), so that the list is not moved as it grows. Only
 // the part that gets used costs memory; a larger map just grows the list.
-std::size_t expectedPOIs(const std::vector<std::string>& headers) {
+std::size_t expectedPOIs(const std::vector<world::CellSource>& cells) {
   constexpr std::uintmax_t headerBytesPerPOI = 256;
   constexpr std::uintmax_t most = std::uintmax_t{1} << 22;
   std::uintmax_t bytes = 0;
-  for (const std::string& header : headers) {
+  for (const world::CellSource& cell : cells) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(header, error);
+    const std::uintmax_t size = std::filesystem::file_size(cell.header, error);
     if (!error) bytes += size;
   }
   return static_cast<std::size_t>(std::min(bytes / headerBytesPerPOI, most));
@@ -81,8 +77,15 @@ std::size_t expectedCatalogSize(const world::Catalog& catalog) {
          catalog.LootEntries.size() * 128;
 }
 
-// The whole run after the options are valid; returns the written summary.
-Result<world::Summary> run(const Options& options) {
+// What a complete run reports: its counts and the warnings about the run as
+// a whole, which are printed after the summary line.
+struct Outcome {
+  world::Summary summary;
+  std::vector<std::string> notices;
+};
+
+// The whole run after the options are valid.
+Result<Outcome> run(const Options& options) {
   world::Catalog catalog;
   world::CatalogMetadata& metadata = catalog.Metadata;
   metadata.Build = options.build;
@@ -91,22 +94,30 @@ Result<world::Summary> run(const Options& options) {
   metadata.InventoryInspected = false;
   std::vector<std::string>& warnings = metadata.Warnings;
 
-  Result<std::vector<std::string>> headers = collectHeaders(options.input);
-  if (!headers) return std::unexpected(headers.error());
-  if (headers->empty()) {
+  world::CellQuery query{.inputs = options.inputs, .mapOrder = std::nullopt, .build = options.build};
+  if (std::vector<std::string> order = world::parseMapOrder(options.map); !order.empty()) query.mapOrder = order;
+  Result<world::CellSelection> selection = world::CellSources(query);
+  if (!selection) return std::unexpected(selection.error());
+  if (selection->headerFiles == 0) {
     return fail(
         "no .lotheader files found; server saves do not contain installed map assets. Supply the matching game "
         "installation media/maps directory");
   }
 
-  catalog.POIs.reserve(expectedPOIs(*headers));
-  for (const std::string& header : *headers) {
-    const std::string label = sourceLabel(options.input, header, options.source);
-    if (Status read = world::readHeaderInto(header, label, options.build, catalog.POIs); !read) {
+  std::vector<std::string> notices = selection->warnings();
+  warnings = notices;
+  HeaderTally tally{.found = selection->headerFiles, .selected = selection->cells.size()};
+  catalog.POIs.reserve(expectedPOIs(selection->cells));
+  for (const world::CellSource& cell : selection->cells) {
+    const std::string label = world::sourceLabel(cell.input, cell.header, options.source);
+    if (Status read = world::readHeaderInto(cell.header, label, options.build, catalog.POIs); !read) {
+      if (world::mismatchedVersion(read.error())) ++tally.wrongBuild;
       warnings.push_back(read.error().text());
+    } else {
+      ++tally.read;
     }
   }
-  if (catalog.POIs.empty()) return fail(fmt::format("no buildings indexed; {}", joined(warnings, "; ")));
+  if (catalog.POIs.empty()) return fail(noBuildingsText(warnings, tally, options.build));
   world::sortById(catalog.POIs);
 
   // Without -loot the index stays empty, which is what the metadata then tells.
@@ -130,11 +141,15 @@ Result<world::Summary> run(const Options& options) {
   metadata.LootLists = static_cast<std::int64_t>(index.Lists.size());
   metadata.LootRooms = static_cast<std::int64_t>(index.Rooms.size());
   metadata.LootSources = std::move(index.Sources);
-  metadata.HeaderFiles = static_cast<std::int64_t>(headers->size());
+  metadata.HeaderFiles = static_cast<std::int64_t>(selection->headerFiles);
 
-  if (Status written = writeJSONAtomic(options.output, catalog, expectedCatalogSize(catalog)); !written) {
-    return std::unexpected(written.error());
+  std::string text = jsonText(catalog, expectedCatalogSize(catalog));
+  if (std::optional<std::string> tooLarge = world::catalogSizeWarning(text.size())) {
+    warnings.push_back(*tooLarge);
+    notices.push_back(std::move(*tooLarge));
+    text = jsonText(catalog, text.size() + 1024);
   }
+  if (Status written = replaceFile(options.output, text); !written) return std::unexpected(written.error());
 
   const world::Summary summary{
       .poiCount = static_cast<std::int64_t>(catalog.POIs.size()),
@@ -146,13 +161,15 @@ Result<world::Summary> run(const Options& options) {
   if (Status written = writeJSONAtomic(options.output + ".summary.json", summary); !written) {
     return std::unexpected(written.error());
   }
-  return summary;
+  return Outcome{summary, std::move(notices)};
 }
 
 int main(int argc, char** argv) {
   Options options;
   FlagSet flags(argc > 0 ? argv[0] : "indexer");
-  flags.addString("input", &options.input, "", "map folder or installation directory (required)");
+  flags.addStrings("input", &options.inputs, "map folder or installation directory (required)");
+  flags.addString("map", &options.map, "",
+                  "the server's load order: its Map= line, map folder names below -input separated by ;");
   flags.addString("output", &options.output, "data/catalog.json", "catalog output");
   flags.addString("loot", &options.loot, "", "Lua distributions directory (optional)");
   flags.addString("source", &options.source, "vanilla", "map provenance identifier");
@@ -164,18 +181,21 @@ int main(int argc, char** argv) {
     std::fputs(version::Line("indexer").c_str(), stdout);
     return 0;
   }
-  if (options.input.empty()) {
+  std::erase(options.inputs, std::string());
+  if (options.inputs.empty()) {
     std::fputs(usageLine, stderr);
     return 2;
   }
   if (options.build != 41 && options.build != 42) fatal(fail("build must be 41 or 42"));
 
-  const Result<world::Summary> summary = run(options);
-  if (!summary) fatal(std::unexpected(summary.error()));
-  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary->poiCount,
-                         summary->lootLists, summary->warningCount, options.output)
+  const Result<Outcome> outcome = run(options);
+  if (!outcome) fatal(std::unexpected(outcome.error()));
+  const world::Summary& summary = outcome->summary;
+  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary.poiCount, summary.lootLists,
+                         summary.warningCount, options.output)
                  .c_str(),
              stdout);
+  for (const std::string& notice : outcome->notices) std::fputs(("warning: " + notice + "\n").c_str(), stdout);
   return 0;
 }
 

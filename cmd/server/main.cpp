@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  platform::raiseDescriptorLimit();
   auto result = platform::Run([&options](std::stop_token stop) { return server::run(options, stop); });
   if (!result) {
     log::error("server failed", {{"error", result.error().text()}});

@@ -19,11 +19,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::size_t gameSidePlaces = 8;
+
 // The deadlines of each listener; the connection caps from the configuration.
 http::Limits listenerLimits(const config::Config& config, bool ingest) {
   http::Limits limits = ingest ? http::Limits{5s, 10s, 15s, 30s, 16384} : http::Limits{5s, 15s, 30s, 90s, 16384};
   limits.maxConnections = static_cast<std::size_t>(config.Limits.Connections);
   limits.maxConnectionsPerAddress = static_cast<std::size_t>(config.Limits.ConnectionsPerAddress);
+  // Room for the game side's snapshots however many local clients hold the
+  // ingest listener: it needs one connection, a few while one is replaced.
+  if (ingest) limits.reservedConnections = gameSidePlaces;
   return limits;
 }
 constexpr auto shutdownBudget = 5s;

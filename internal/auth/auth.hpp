@@ -17,6 +17,9 @@ namespace wardmere::auth {
 // The shared team account; its password is the team code.
 inline constexpr std::string_view teamUsername = "__team_access";
 inline constexpr std::string_view sessionCookie = "pz_session";
+// The one refusal of Login for a name or password that does not match; any
+// other error of Login is a storage failure.
+inline constexpr std::string_view invalidCredentials = "invalid credentials";
 
 // The signed-in account as handlers see it. The password hash never leaves
 // this component.
@@ -64,7 +67,8 @@ class Service {
   Status EnsureTeamAccess(std::string_view password);
 
   // Checks the password and opens a session; every refusal reads
-  // "invalid credentials" and costs one bcrypt comparison.
+  // `invalidCredentials` and costs one bcrypt comparison. When the account
+  // cannot be read or the session cannot be stored, the database's error.
   Result<User> Login(ResponseCookies& response, std::string_view username, std::string_view password,
                      std::optional<bool> remember);
   void Logout(ResponseCookies& response, const RequestCookies& request);

@@ -42,15 +42,17 @@ Result<std::optional<StoredAccount>> findAccount(database::Database& db, std::st
 Result<User> Service::Login(ResponseCookies& response, std::string_view username, std::string_view password,
                             std::optional<bool> remember) {
   auto found = findAccount(*DB, username);
-  if (!found || !*found) {
+  // Nothing was checked, so the caller must not take this for a wrong password.
+  if (!found) return std::unexpected(found.error());
+  if (!*found) {
     // Unknown names cost the same bcrypt work as wrong passwords.
     (void)checkPassword(password, dummyHash());
-    return fail("invalid credentials");
+    return fail(std::string(invalidCredentials));
   }
   auto& account = **found;
-  if (!checkPassword(password, account.passwordHash)) return fail("invalid credentials");
+  if (!checkPassword(password, account.passwordHash)) return fail(std::string(invalidCredentials));
   const bool team = username == teamUsername;
-  if (team && account.user.Role != "player") return fail("invalid credentials");
+  if (team && account.user.Role != "player") return fail(std::string(invalidCredentials));
 
   const std::int64_t lifetime = team && remember.value_or(false) ? rememberedLifetime : dayLifetime;
   const auto now = std::chrono::floor<std::chrono::seconds>(timefmt::now());

@@ -193,10 +193,20 @@ void FlagSet::addInt(std::string name, std::int64_t* target, std::int64_t defaul
   }
 }
 
+void FlagSet::addStrings(std::string name, std::vector<std::string>* target, std::string usage) {
+  target->clear();
+  if (!flags_.emplace(name, Flag{Kind::texts, target, "", std::move(usage)}).second) {
+    throw std::logic_error(program_ + " flag redefined: " + name);
+  }
+}
+
 std::string FlagSet::assign(const std::string& name, Flag& flag, std::string_view value) {
   switch (flag.kind) {
     case Kind::text:
       *static_cast<std::string*>(flag.target) = std::string(value);
+      break;
+    case Kind::texts:
+      static_cast<std::vector<std::string>*>(flag.target)->emplace_back(value);
       break;
     case Kind::boolean: {
       bool parsed = false;
@@ -288,7 +298,7 @@ std::string FlagSet::usage() const {
     std::string line = "  -" + name;
     // A back-quoted word in the usage names the value; otherwise the type does.
     std::string text = flag.usage;
-    std::string valueName = flag.kind == Kind::text ? "string" : flag.kind == Kind::integer ? "int" : "";
+    std::string valueName = flag.kind == Kind::text || flag.kind == Kind::texts ? "string" : flag.kind == Kind::integer ? "int" : "";
     if (const std::size_t open = text.find('`'); open != std::string::npos) {
       if (const std::size_t close = text.find('`', open + 1); close != std::string::npos) {
         valueName = text.substr(open + 1, close - open - 1);
@@ -307,6 +317,7 @@ std::string FlagSet::usage() const {
     }
     switch (flag.kind) {
       case Kind::text:
+      case Kind::texts:
         if (!flag.defaultText.empty()) line += " (default " + quote(flag.defaultText) + ")";
         break;
       case Kind::boolean:

@@ -21,6 +21,8 @@ class FlagSet {
   void addString(std::string name, std::string* target, std::string defaultValue, std::string usage);
   void addBool(std::string name, bool* target, bool defaultValue, std::string usage);
   void addInt(std::string name, std::int64_t* target, std::int64_t defaultValue, std::string usage);
+  // An option that may be given more than once: each value is appended.
+  void addStrings(std::string name, std::vector<std::string>* target, std::string usage);
 
   enum class Outcome { parsed, help, invalid };
   // On help the usage goes to `out`; on a bad command line the message and the
@@ -37,7 +39,7 @@ class FlagSet {
   bool wasSet(std::string_view name) const;
 
  private:
-  enum class Kind { text, boolean, integer };
+  enum class Kind { text, boolean, integer, texts };
   struct Flag {
     Kind kind;
     void* target;

@@ -75,8 +75,10 @@ struct LimitsConfig {
   std::int64_t ConnectionsPerAddress = 256;
   std::int64_t Viewers = 800;  // live feed connections
   std::int64_t ViewersPerAddress = 64;
-  std::int64_t MarkersPerAccount = 500;
-  std::int64_t Markers = 20000;
+  // A hundred accounts at their cap fill the map; every marker is in memory
+  // and public ones in every anonymous bootstrap.
+  std::int64_t MarkersPerAccount = 100;
+  std::int64_t Markers = 10000;
 };
 
 struct Config {

@@ -84,6 +84,10 @@ CREATE TABLE IF NOT EXISTS world_index_metadata (
   id INTEGER PRIMARY KEY CHECK(id=1),
   payload TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS server_secrets (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
 INSERT OR IGNORE INTO schema_migrations(version) VALUES(1);
 INSERT OR IGNORE INTO schema_migrations(version) VALUES(2);
 )sql";

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -89,11 +90,28 @@ struct Runtime::Impl {
   asio::io_context& pick() { return loops[next.fetch_add(1, std::memory_order_relaxed) % loops.size()]->io; }
 };
 
+namespace {
+
+// What a handler throws is logged and the loop goes on: one connection's
+// failure must not end every other connection on the loop, nor the process.
+void runGuarded(asio::io_context& io) {
+  while (true) {
+    try {
+      io.run();
+      return;
+    } catch (...) {
+      log::error("event loop handler failed", {{"error", describe(std::current_exception())}});
+    }
+  }
+}
+
+}  // namespace
+
 Runtime::Runtime(unsigned ioThreads, unsigned coreHandlers, unsigned maximumHandlers)
     : impl_(std::make_unique<Impl>(coreHandlers, maximumHandlers)) {
   for (unsigned i = 0; i < std::max(ioThreads, 1u); ++i) {
     auto loop = std::make_unique<Impl::Loop>();
-    loop->thread = std::thread([io = &loop->io] { io->run(); });
+    loop->thread = std::thread([io = &loop->io] { runGuarded(*io); });
     impl_->loops.push_back(std::move(loop));
   }
 }
@@ -132,15 +150,63 @@ const std::string& dateHeader() {
 
 enum class ConnectionState { idle, active, upgraded };
 
-struct Connection {
+enum class Place { refused, general, reserved };
+
+struct Connection : std::enable_shared_from_this<Connection> {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
   std::string remote;
   std::string address;  // the peer's IP, what the per-address cap counts
-  ConnectionState state = ConnectionState::idle;  // guarded by the server's mutex
-  bool closing = false;                           // guarded by the server's mutex
-  bool admitted = false;  // counted by the caps; a refused one is only told so
+  // Guarded by the server's mutex from here on.
+  ConnectionState state = ConnectionState::idle;
+  bool closing = false;
+  // Counted by the caps until it ends or is closed to make room; a refused
+  // one is only told so.
+  Place place = Place::refused;
+  std::list<Connection*>::iterator idlePlace;  // in the server's idle order while idle and general
+  // Set before its session starts, never changed: `place` may change under it.
+  bool reservedPlace = false;
 };
+
+// The end of the header block ("\r\n\r\n" included) in the first `size`
+// bytes, searched from `from`; 0 when it has not come yet.
+std::size_t headerEnd(std::string_view bytes, std::size_t from) {
+  const auto found = bytes.find("\r\n\r\n", from < 3 ? 0 : from - 3);
+  return found == std::string_view::npos ? 0 : found + 4;
+}
+
+// A field line continued on the next (obsolete line folding): a line that
+// starts with a space or a tab.
+bool foldedLine(std::string_view header) {
+  for (std::size_t at = header.find('\n'); at != std::string_view::npos && at + 1 < header.size();
+       at = header.find('\n', at + 1)) {
+    if (header[at + 1] == ' ' || header[at + 1] == '\t') return true;
+  }
+  return false;
+}
+
+std::string_view bufferText(const beast::flat_buffer& buffer) {
+  return {static_cast<const char*>(buffer.data().data()), buffer.size()};
+}
+
+// Why a parsed header is refused before anything else: 400 for a missing or
+// doubled Host, 501 for a transfer coding other than chunked alone; none when
+// it passes. Refused requests end their connection, so that no byte after
+// them is read as a request of its own.
+std::optional<bhttp::status> refusalOf(const bhttp::request_header<>& header) {
+  const auto hosts =
+      std::count_if(header.begin(), header.end(), [](const auto& field) { return field.name() == bhttp::field::host; });
+  if (hosts > 1 || (hosts == 0 && header.version() >= 11)) return bhttp::status::bad_request;
+  std::size_t codings = 0;
+  bool chunkedAlone = true;
+  for (const auto& field : header) {
+    if (field.name() != bhttp::field::transfer_encoding) continue;
+    ++codings;
+    chunkedAlone = equalFold(trimBlanks(std::string_view(field.value())), "chunked");
+  }
+  if (codings > 1 || !chunkedAlone) return bhttp::status::not_implemented;
+  return std::nullopt;
+}
 
 using RequestParser = bhttp::request_parser<bhttp::string_body>;
 
@@ -170,17 +236,78 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   std::mutex mutex;
   std::condition_variable changed;
   std::set<std::shared_ptr<Connection>> connections;  // admitted and refused
-  std::size_t admittedCount = 0;
-  std::map<std::string, std::size_t, std::less<>> perAddress;  // admitted ones
+  std::size_t admittedCount = 0;  // in general places
+  std::size_t reservedCount = 0;
+  std::map<std::string, std::size_t, std::less<>> perAddress;  // in general places
+  std::list<Connection*> idleOrder;  // general connections waiting for a request, longest first
   bool shuttingDown = false;
   bool serving = false;
 
-  void setState(const std::shared_ptr<Connection>& connection, ConnectionState state) {
+  // With the mutex held.
+  void leaveIdleOrder(Connection& connection) {
+    if (connection.place == Place::general && connection.state == ConnectionState::idle) {
+      idleOrder.erase(connection.idlePlace);
+    }
+  }
+  void uncount(Connection& connection) {
+    leaveIdleOrder(connection);
+    if (connection.place == Place::general) {
+      --admittedCount;
+      const auto counted = perAddress.find(connection.address);
+      if (--counted->second == 0) perAddress.erase(counted);
+    } else if (connection.place == Place::reserved) {
+      --reservedCount;
+    }
+    connection.place = Place::refused;
+  }
+  bool underPressure() const { return admittedCount * 4 >= limits.maxConnections * 3; }
+  bool underPressureNow() {
+    std::lock_guard lock(mutex);
+    return underPressure();
+  }
+
+  // False when the connection was closed meanwhile (to make room, or for the
+  // stop), so that it starts nothing more.
+  bool setState(const std::shared_ptr<Connection>& connection, ConnectionState state) {
     {
       std::lock_guard lock(mutex);
-      connection->state = state;
+      if (connection->closing && state != ConnectionState::idle) return false;
+      if (connection->state != state) {
+        leaveIdleOrder(*connection);
+        connection->state = state;
+        if (state == ConnectionState::idle && connection->place == Place::general) {
+          connection->idlePlace = idleOrder.insert(idleOrder.end(), connection.get());
+        }
+      }
     }
     changed.notify_all();
+    return true;
+  }
+
+  // The place a new connection takes, with the mutex held: a general one
+  // while its address is under its cap and one is free or can be freed by
+  // closing the connection idle longest; else a reserved one if any is left.
+  Place admit(Connection& connection) {
+    const auto fromAddress = perAddress.find(connection.address);
+    const std::size_t held = fromAddress == perAddress.end() ? 0 : fromAddress->second;
+    if (held < limits.maxConnectionsPerAddress) {
+      if (admittedCount >= limits.maxConnections && !idleOrder.empty()) {
+        Connection& longest = *idleOrder.front();
+        uncount(longest);
+        longest.closing = true;
+        closeLater(longest.shared_from_this());
+      }
+      if (admittedCount < limits.maxConnections) {
+        ++admittedCount;
+        ++perAddress[connection.address];
+        return Place::general;
+      }
+    }
+    if (reservedCount < limits.reservedConnections) {
+      ++reservedCount;
+      return Place::reserved;
+    }
+    return Place::refused;
   }
 
   bool closingNow() {
@@ -222,23 +349,31 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       const auto peer = connection->stream.socket().remote_endpoint(error);
       connection->remote = endpointText(peer);
       connection->address = peer.address().to_string();
+      bool admitted = false;
       {
         std::lock_guard lock(mutex);
         if (shuttingDown) continue;
         // Refused connections count for nothing, so that one address refused
         // over its own cap never takes the others' places.
-        const auto fromAddress = perAddress.find(connection->address);
-        const std::size_t held = fromAddress == perAddress.end() ? 0 : fromAddress->second;
-        connection->admitted = admittedCount < limits.maxConnections && held < limits.maxConnectionsPerAddress;
-        if (connection->admitted) {
-          ++admittedCount;
-          ++perAddress[connection->address];
+        connection->place = admit(*connection);
+        admitted = connection->place != Place::refused;
+        connection->reservedPlace = connection->place == Place::reserved;
+        if (connection->place == Place::general) {
+          connection->idlePlace = idleOrder.insert(idleOrder.end(), connection.get());
         }
         connections.insert(connection);
       }
-      asio::co_spawn(connection->stream.get_executor(),
-                     connection->admitted ? session(connection) : refuse(connection), asio::detached);
+      asio::co_spawn(connection->stream.get_executor(), admitted ? session(connection) : refuse(connection),
+                     [self, remote = connection->remote](const std::exception_ptr& failure) {
+                       if (failure) self->sessionFailed(failure, remote);
+                     });
     }
+  }
+
+  // A session that threw has been closed (its frame held the connection);
+  // what it threw, an allocation failure included, is only logged.
+  void sessionFailed(const std::exception_ptr& failure, const std::string& remote) {
+    log::error("http session failed", {{"error", describe(failure)}, {"remote", remote}});
   }
 
   asio::awaitable<void> writeSimple(beast::tcp_stream& stream, bhttp::status status, std::string body,
@@ -276,7 +411,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   }
 
   // The site's gate, on this thread; true when the request goes on.
-  bool admit(const Request& request, Response& response, bool& crashed) {
+  bool passGate(const Request& request, Response& response, bool& crashed) {
     if (!site.gate) return true;
     try {
       return site.gate(request, response);
@@ -379,11 +514,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       {
         std::lock_guard lock(server.mutex);
         server.connections.erase(connection);
-        if (connection->admitted) {
-          --server.admittedCount;
-          const auto counted = server.perAddress.find(connection->address);
-          if (--counted->second == 0) server.perAddress.erase(counted);
-        }
+        server.uncount(*connection);
       }
       server.changed.notify_all();
     }
@@ -407,7 +538,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     // send what they can and leave the rest to the loop.
     beast::error_code ignored;
     stream.socket().non_blocking(true, ignored);
-    beast::flat_buffer buffer;
+    // Bounded by the header limit: a chunk header with its extensions, or a
+    // trailer, longer than that fails the read instead of growing the buffer.
+    beast::flat_buffer buffer(limits.maxHeaderBytes);
     std::string head;  // each answer's status line and fields, its memory kept for the next
     std::vector<asio::const_buffer> out;  // the head and the body's pieces, its memory kept likewise
     std::optional<RequestParser> parsing;
@@ -422,28 +555,46 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         beast::error_code error;
         std::size_t read = stream.socket().read_some(buffer.prepare(4096), error);
         if (error == asio::error::would_block) {
-          stream.expires_at(first ? start + limits.readHeader : std::chrono::steady_clock::now() + limits.idle);
+          const auto idle = first || !underPressureNow() ? limits.idle : std::min(limits.idle, limits.idleUnderPressure);
+          stream.expires_at(first ? start + limits.readHeader : std::chrono::steady_clock::now() + idle);
           std::tie(error, read) = co_await stream.async_read_some(buffer.prepare(4096), asTuple);
         }
         if (error) co_return;
         buffer.commit(read);
       }
       if (!first) start = std::chrono::steady_clock::now();
-      setState(connection, ConnectionState::active);
+      if (!setState(connection, ConnectionState::active)) co_return;
+
+      // The header block whole before it is parsed, so that its lines can be
+      // looked at as they came.
+      std::size_t headerSize = headerEnd(bufferText(buffer), 0);
+      bool tooLarge = false;
+      while (headerSize == 0 && !tooLarge) {
+        if (buffer.size() >= limits.maxHeaderBytes) {
+          tooLarge = true;
+          break;
+        }
+        const std::size_t searched = buffer.size();
+        stream.expires_at(start + std::min(limits.readHeader, limits.read));
+        auto [readError, read] =
+            co_await stream.async_read_some(buffer.prepare(limits.maxHeaderBytes - buffer.size()), asTuple);
+        if (readError) co_return;
+        buffer.commit(read);
+        headerSize = headerEnd(bufferText(buffer), searched);
+      }
 
       // Made anew for each request (a parser reads one message), in place.
       auto& parser = parsing.emplace();
       parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
       parser.body_limit(boost::none);  // set when a handler reads the body
-      // A header already read whole is parsed here and now: Beast's read
-      // would only hand it over on the loop's next turn.
       beast::error_code error;
-      buffer.consume(parser.put(buffer.data(), error));
-      if (error == bhttp::error::need_more) error = {};
-      if (!error && !parser.is_header_done()) {
-        stream.expires_at(start + std::min(limits.readHeader, limits.read));
-        auto [readError, read] = co_await bhttp::async_read_header(stream, buffer, parser, asTuple);
-        error = readError;
+      if (tooLarge) {
+        error = bhttp::error::header_limit;
+      } else if (foldedLine(bufferText(buffer).substr(0, headerSize - 2))) {
+        error = bhttp::error::bad_field;
+      } else {
+        buffer.consume(parser.put(asio::buffer(buffer.data().data(), headerSize), error));
+        if (!error && !parser.is_header_done()) error = bhttp::error::bad_field;
       }
       if (error == bhttp::error::header_limit) {
         co_await writeSimple(stream, bhttp::status::request_header_fields_too_large,
@@ -463,8 +614,11 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       }
       const auto& header = parser.get();
       const auto target = parseTarget(std::string_view(header.target()));
-      if (!target) {
-        co_await writeSimple(stream, bhttp::status::bad_request, "400 Bad Request", limits.write);
+      const auto refusal = target ? refusalOf(header) : bhttp::status::bad_request;
+      if (refusal) {
+        co_await writeSimple(stream, *refusal,
+                             *refusal == bhttp::status::not_implemented ? "501 Not Implemented" : "400 Bad Request",
+                             limits.write);
         co_await lingeringClose(stream);
         co_return;
       }
@@ -494,9 +648,16 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         }
       }
 
+      // A reserved place serves only the requests it is kept for.
+      if (connection->reservedPlace && !(site.reserved && site.reserved(request))) {
+        co_await writeSimple(stream, bhttp::status::service_unavailable, "too many connections\n", limits.write);
+        co_await lingeringClose(stream);
+        co_return;
+      }
+
       Response response;
       bool crashed = false;
-      if (admit(request, response, crashed)) {
+      if (passGate(request, response, crashed)) {
         if (maxBody > 0) request.body = co_await readBody(connection, parser, buffer, maxBody, start + limits.read);
         if (quick == nullptr || !answerQuickly(request, response, *quick, crashed)) {
           co_await onHandlerThread(handlers, [&] {

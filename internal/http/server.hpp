@@ -18,10 +18,21 @@ struct Limits {
   // an answer is never cut while its client keeps reading.
   std::chrono::milliseconds write{30000};
   std::chrono::milliseconds idle{90000};       // keep-alive wait for the next request
+  // The header block, and also each chunk header and the trailer of a
+  // chunked body, which the parser holds whole before it takes them.
   std::size_t maxHeaderBytes = 16384;
-  // Open connections; one more is answered 503 "too many connections" and closed.
+  // Open connections; one more is answered 503 "too many connections" and
+  // closed, unless an idle connection can be closed to make room: the one idle
+  // longest goes first.
   std::size_t maxConnections = 1000;
   std::size_t maxConnectionsPerAddress = 256;
+  // With three quarters of the places held, a connection that falls idle
+  // waits this long for its next request instead of `idle`.
+  std::chrono::milliseconds idleUnderPressure{5000};
+  // Places beyond `maxConnections`, for connections that the others left no
+  // room for (the per-address cap included) and whose every request is one
+  // the site reserves them for; none when the site reserves none.
+  std::size_t reservedConnections = 0;
 };
 
 // Looks at a request on the I/O thread before its body is read, so that a
@@ -38,12 +49,14 @@ using QuickPipeline = std::function<bool(Request&, Response&, const QuickFunc& a
 // how much body to read, which routes take connections over and which may be
 // answered on the I/O thread (none when null); the gate in front of both (none
 // when empty); the pipeline around a route's quick answer (none when empty),
-// tried before `serve` for routes that have one.
+// tried before `serve` for routes that have one; the requests that may use
+// the listener's reserved places (none when empty).
 struct Site {
   HandlerFunc serve;
   std::shared_ptr<const Router> router;
   Gate gate;
   QuickPipeline quick;
+  std::function<bool(const Request&)> reserved;
 };
 
 // The threads that serve HTTP: a few run every connection's network I/O, and

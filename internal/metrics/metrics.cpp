@@ -77,12 +77,12 @@ Metrics::Metrics() : registry_(std::make_unique<prometheus::Registry>()) {
 
   framesSent_ = &counter(registry, "wardmere_feed_frames_sent_total", "Event frames sent to live feed viewers.");
   viewersDropped_ = &counter(registry, "wardmere_feed_viewers_dropped_total",
-                             "Live feed viewers dropped for falling too far behind.");
+                             "Live feed viewers dropped for falling too far behind: a full queue or a write past its deadline.");
 
   signInAttempts_ = bySignInForm(registry, "wardmere_sign_in_attempts_total", "Sign-in attempts, throttled ones included.");
   signInRefusals_ = bySignInForm(registry, "wardmere_sign_in_refusals_total", "Sign-in attempts refused for wrong credentials.");
   signInThrottled_ = bySignInForm(registry, "wardmere_sign_in_throttled_total",
-                                  "Sign-in attempts refused for too many attempts from one address.");
+                                  "Sign-in attempts refused with 429: too many from one address or at one account, or every password check busy.");
 
   catalogLoads_ = &counter(registry, "wardmere_catalog_loads_total", "Catalogs loaded and published.");
   catalogLoadErrors_ = &counter(registry, "wardmere_catalog_load_errors_total",

@@ -19,6 +19,10 @@ Status Run(const RunFunction& run);
 // listening for them afterwards, and returns what `run` returned.
 Status console(const RunFunction& run);
 
+// Raises the soft limit on open descriptors to the hard limit and logs the
+// limits the process runs with (one line).
+void raiseDescriptorLimit();
+
 // The -service actions: install, start, stop, remove.
 Status Control(const std::string& action, const std::string& configPath);
 

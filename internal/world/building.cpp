@@ -107,7 +107,10 @@ void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<c
   // The referenced rooms grouped by level, each level in reference order.
   std::vector<const room*> referenced;
   referenced.reserve(references.size());
-  for (const std::int32_t reference : references) referenced.push_back(&cellRooms[static_cast<std::size_t>(reference)]);
+  for (const std::int32_t reference : references) {
+    const room& member = cellRooms[static_cast<std::size_t>(reference)];
+    if (!cache.traits(member.name).notARoom) referenced.push_back(&member);
+  }
   if (!std::ranges::is_sorted(referenced, {}, &room::z)) std::ranges::stable_sort(referenced, {}, &room::z);
   const std::int64_t originX = cell.cellX * cell.cellSize;
   const std::int64_t originY = cell.cellY * cell.cellSize;

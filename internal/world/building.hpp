@@ -64,7 +64,8 @@ LabelPoint labelPosition(std::span<const room* const> rooms, std::string_view ca
                          ClassificationCache& cache);
 
 // Appends the POIs of building `index` (0-based, in file order) whose room
-// references point into `cellRooms`; every reference must be valid.
+// references point into `cellRooms`; every reference must be valid. Names that
+// are not rooms (roomTraits::notARoom) neither make nor join a POI.
 void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<const std::int32_t> references,
                       std::span<const room> cellRooms, ClassificationCache& cache, std::vector<POI>& out);
 

@@ -4,7 +4,18 @@
 #include <numeric>
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace wardmere::world {
+
+std::optional<std::string> catalogSizeWarning(std::size_t bytes) {
+  if (bytes <= CatalogLimitBytes) return std::nullopt;
+  constexpr double mebibyte = 1 << 20;
+  return fmt::format(
+      "the catalog is {:.1f} MiB ({} bytes), more than the {} MiB ({} bytes) the server loads: the server refuses it "
+      "and keeps the catalog it has; index fewer map folders (-map) or leave out -loot",
+      static_cast<double>(bytes) / mebibyte, bytes, CatalogLimitBytes >> 20, CatalogLimitBytes);
+}
 
 void sortById(std::vector<POI>& pois) {
   std::vector<std::size_t> order(pois.size());

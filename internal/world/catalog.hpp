@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,15 @@ struct Catalog {
   std::map<std::string, std::vector<std::int64_t>> LootTables;  // left out when empty
   std::vector<world::Loot> LootEntries;                          // left out when empty
 };
+
+// The largest catalog file the server loads; a larger one is refused before
+// its text and tree can exhaust memory (a whole map with every loot list
+// makes about 143 MB).
+inline constexpr std::size_t CatalogLimitBytes = std::size_t{256} << 20;
+
+// The warning for a catalog text of `bytes` that the server would refuse;
+// nothing when it fits.
+std::optional<std::string> catalogSizeWarning(std::size_t bytes);
 
 // The counts written beside the catalog.
 struct Summary {

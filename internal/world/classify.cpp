@@ -27,6 +27,10 @@ roomTraits traitsOf(std::string_view name) { return traitsOfNormalized(normalize
 
 roomTraits traitsOfNormalized(std::string_view lowered) {
   roomTraits traits;
+  if (notARoomNormalized(lowered)) {
+    traits.notARoom = true;
+    return traits;
+  }
   const auto row = std::ranges::find_if(rules, [&](const rule& r) { return rowMatches(r, lowered); });
   traits.firstRow = static_cast<std::size_t>(row - rules.begin());
   traits.storage = lowered.find("storage") != std::string_view::npos;

@@ -18,7 +18,7 @@ struct rule {
 };
 
 // First matching row wins, so the order is part of the behaviour.
-inline constexpr std::array<rule, 23> rules{{
+inline constexpr auto rules = std::to_array<rule>({
     {"gunstore", "Weapons", "Gun Store"},
     {"police", "Police", "Police Station"},
     {"military|army", "Military", "Military Site"},
@@ -42,7 +42,71 @@ inline constexpr std::array<rule, 23> rules{{
     {"sportstore", "Other", "Sporting Goods Store"},
     {"office|government", "Government", "Office"},
     {"bedroom|livingroom|bathroom", "Residential", "Residence"},
-}};
+
+    // The room names of the game's own maps and loot tables that the rows
+    // above miss. They come after those rows so that every building the rows
+    // above classify keeps its result; names that only say where in a
+    // building a room lies (hall, kitchen, room1, shed) stay out.
+    {"fossoil|gasstorage|gasoline|petrol|truckstop", "Fuel", "Fuel Station"},
+    {"sheriff|deputy|trooper", "Police", "Police Station"},
+    {"security|guardhouse|guardroom|checkpoint", "Police", "Security Office"},
+    {"prison|jail|penitentiary|cellblock", "Police", "Prison / Jail"},
+    {"dentist|dental|optometr|optician|doctor|veterinar|ambulance|drugstore|laborator|surgery|paramedic",
+     "Medical", "Medical Facility"},
+    {"post|mailroom|mailsort|parcel|courier", "Government", "Post Office"},
+    {"courthouse|courtroom|cityhall|townhall|councilroom|dmv", "Government", "Town Hall / Court"},
+    {"bank|vault|creditunion", "Other", "Bank"},
+    {"church|chapel|cathedral|temple|mosque|synagogue|worship", "Other", "Church"},
+    {"funeral|morgue|mortuary|crematorium|cemetery|mausoleum|crypt", "Other", "Funeral Home / Cemetery"},
+    {"construction|lumber|buildingsupply|buildersupply|brickyard", "Tools", "Construction / Lumber"},
+    {"workshop|woodshop|metalshop|welding|carpentry|machineshop", "Tools", "Workshop"},
+    {"carsupply|autoparts|carparts|carwash|towing|tireshop|tirestore|bodyshop|autoshop|bikeshop|bicycle|motorcycle",
+     "Vehicles", "Vehicle Services"},
+    {"cafeteria|canteen|foodcourt|messhall", "Food", "Cafeteria"},
+    {"cafe|coffee|bakery|donut|bagel|pastry|crepe|tearoom", "Food", "Café / Bakery"},
+    {"icecream|candy|sweets|confection|chocolate|fudge|dessert", "Food", "Ice Cream / Candy"},
+    {"pizza|burger|spiffo|diner|deepfry|fastfood|fryer|jays|friedchicken|chinese|mexican|italian|sushi|seafood|"
+     "fishchips|kebab|taco|hotdog|steakhouse|bbq|grill|sandwich|noodle",
+     "Food", "Restaurant"},
+    {"conveniencestore|cornerstore|generalstore|zippee|minimart|quickmart", "Food", "Convenience Store"},
+    {"gigamart|produce|butcher|delicatessen|fishmonger|greengrocer|market", "Food", "Food Supplies"},
+    {"liquor|wineshop|bottleshop|beerstore", "Food", "Liquor Store"},
+    {"brewery|distillery|winery", "Food", "Brewery / Distillery"},
+    {"electronic|computer|camera|photo|phonestore|cellphone|appliance|videogame|tvstore", "Other",
+     "Electronics Store"},
+    {"movierental|videorental|videostore|dvdstore", "Entertainment", "Video Rental"},
+    {"club|casino|arcade|bowling|billiard|poolhall|theater|concert|stadium|karaoke|bingo|dance|amusement", "Entertainment",
+     "Entertainment"},
+    {"gym|fitness|sportshall|boxing|martialart|yoga|dojo", "Entertainment", "Gym / Sports"},
+    {"museum|gallery|artstore|artstudio|exhibit", "Entertainment", "Museum / Gallery"},
+    {"comic|newsstand|newsagent|magazine|bookshop", "Books", "Bookstore / Library"},
+    {"stable|ranch|greenhouse|orchard|vineyard|chickencoop|henhouse|silo|grain|livestock|cowshed|pigpen|pigsty",
+     "Farm", "Farm"},
+    {"florist|flower|plantnursery|gardencentre|gardencenter|gardening", "Farm", "Farm / Garden Supply"},
+    {"sawmill|mill|refinery|foundry|powerplant|substation|recycling|loadingdock|distribution|quarry|cannery|"
+     "printing|freight|shipping|railyard|junkyard|scrapyard|slaughter|meatpacking|manufactur",
+     "Industrial", "Industrial Site"},
+    {"bunker|barracks|armory|armoury|nationalguard", "Military", "Military Site"},
+    {"daycare|kindergarten|preschool|college|lecture|campus", "Education", "School"},
+    {"firehouse|firedept|firehall", "Fire", "Fire Station"},
+    {"hostel|lodge|resort|bedandbreakfast|guesthouse", "Hospitality", "Accommodation"},
+    {"departmentstore|shoppingmall|mallstore", "Other", "Department Store"},
+    {"houseware|kitchenware|homegoods", "Other", "Houseware Store"},
+    {"jewel", "Other", "Jewelry Store"},
+    {"pawnshop|pawnstore|thrift|antique|secondhand|gift|souvenir", "Other", "Gift / Antique Shop"},
+    {"toystore|toyshop|hobby|boardgame|gamestore", "Other", "Toy / Hobby Store"},
+    {"music|instrument|recordstore", "Other", "Music Store"},
+    {"shoes|shoeshop|tailor|sewing|fabric|bridal|fashion", "Other", "Clothing Store"},
+    {"laundry|laundromat|drycleaner", "Other", "Laundromat"},
+    {"salon|barber|beauty|aesthetic|cosmetic|tattoo", "Other", "Salon / Beauty"},
+    {"petstore|petshop|kennel|petgroom", "Other", "Pet Store"},
+    {"fishing|bait|tackle", "Other", "Outdoor Supplies"},
+    {"radiostation|tvstation|broadcast|newsroom", "Other", "Radio / TV Station"},
+    {"trainstation|busstation|busdepot|airport|terminal|railway|ticket", "Other", "Transport Station"},
+    {"shop|plazastore|retail|kiosk|boutique|outlet", "Other", "Shop"},
+    {"apartment|dormitory|guestroom|kidsroom|childroom|nursery|trailer|mobilehome|cabin|bunkroom|bunkhouse",
+     "Residential", "Residence"},
+});
 
 // A category and subtype; both point at static text.
 struct Classification {
@@ -60,6 +124,9 @@ struct roomTraits {
   std::size_t firstRow = rules.size();  // first row matching the name; rules.size() for none
   bool storage = false;                  // the name contains "storage"
   enum class Fallback { none, weaponsStorage, huntingSupplies } fallback = Fallback::none;
+  // The building's outside and roof area or a name without text: no row,
+  // fall-back or storage pass counts it, and it belongs to no POI.
+  bool notARoom = false;
 };
 
 roomTraits traitsOf(std::string_view name);

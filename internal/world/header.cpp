@@ -30,6 +30,7 @@ constexpr std::uintmax_t maxHeaderSize = 64u << 20;
 constexpr std::string_view magic = "LOTH";
 
 const RE2 filename(R"(^(-?\d+)_(-?\d+)\.lotheader$)");
+const RE2 buildMismatch(R"(^header version (\d+) does not match configured build \d+$)");
 
 std::optional<std::int64_t> cellCoordinate(std::string_view digits) {
   std::int64_t value = 0;
@@ -125,6 +126,12 @@ void reader::byte() {
   ++position_;
 }
 
+std::optional<std::int32_t> mismatchedVersion(const Error& error) {
+  std::int32_t version = 0;
+  if (error.cause() != nullptr || !RE2::FullMatch(error.text(), buildMismatch, &version)) return std::nullopt;
+  return version;
+}
+
 Result<cellName> matchCellName(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   const std::string_view base = separator == std::string_view::npos ? path : path.substr(separator + 1);
@@ -145,6 +152,7 @@ Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string
   const std::int32_t version = header.i();
   if (version != 0 && version != 1) return fail(fmt::format("unsupported lotheader version {}", version));
   if ((build == 42 && version != 1) || (build == 41 && version != 0)) {
+    // The text must stay in the form that mismatchedVersion reads.
     return fail(fmt::format("header version {} does not match configured build {}", version, build));
   }
   const std::int64_t cellSize = version == 0 ? 300 : 256;

@@ -57,6 +57,10 @@ struct cellName {
 // "<x>_<y>.lotheader" with optionally negative decimal coordinates.
 Result<cellName> matchCellName(std::string_view path);
 
+// The header version that a ReadHeader failure found when the file was of
+// the other build than the configured one; nothing for any other failure.
+std::optional<std::int32_t> mismatchedVersion(const Error& error);
+
 // Reads one cell header file and returns its POIs sorted by ID. `source` labels
 // every POI; `build` (41 or 42) must match the header's version.
 Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build);

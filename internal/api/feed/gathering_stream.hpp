@@ -7,6 +7,7 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/teardown.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ class GatheringStream {
   // the frames kept one by one, and are never copied.
   void keepShared(std::shared_ptr<const std::string> frames) { keptShared_ = std::move(frames); }
 
+  // The WebSocket's next close frame goes out carrying `code` instead of the
+  // one it chose (it echoes codes it takes for valid).
+  void closeWith(std::uint16_t code) {
+    closeFrame_ = {static_cast<char>(0x88), 2, static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
+  }
+
   void dropKept() {
     kept_.clear();
     keptShared_.reset();
@@ -76,6 +83,10 @@ class GatheringStream {
     return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
         [this](auto handler, const Buffers& buffers) {
           const std::size_t size = boost::asio::buffer_size(buffers);
+          if (!closeFrame_.empty() && startsCloseFrame(buffers)) {
+            sendAll(boost::asio::buffer(closeFrame_), std::move(handler), size);
+            return;
+          }
           if (kept_.empty() && !keptShared_) {
             sendAll(buffers, std::move(handler), size);
             return;
@@ -94,6 +105,15 @@ class GatheringStream {
   }
 
  private:
+  template <typename Buffers>
+  static bool startsCloseFrame(const Buffers& buffers) {
+    for (const auto& piece : boost::beast::buffers_range_ref(buffers)) {
+      if (piece.size() == 0) continue;
+      return static_cast<const unsigned char*>(piece.data())[0] == 0x88;
+    }
+    return false;
+  }
+
   template <typename Buffers, typename Handler>
   void sendAll(const Buffers& buffers, Handler handler, std::size_t own) {
     boost::asio::async_write(
@@ -109,6 +129,7 @@ class GatheringStream {
   std::string sending_;
   std::shared_ptr<const std::string> keptShared_;
   std::shared_ptr<const std::string> sendingShared_;
+  std::string closeFrame_;
 };
 
 // Closing follows a close frame, after which no data frame may go out: what

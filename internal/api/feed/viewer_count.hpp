@@ -9,7 +9,11 @@
 
 namespace wardmere::api::feed {
 
-// The viewers held now, in total and per peer address, within the caps.
+// The viewers held now, in total and per peer address, within the caps. An
+// address holding some viewers already takes one more only while it holds
+// fewer than half the places still free, so the last places stay for
+// addresses that hold few: a handful of addresses, each under its own cap,
+// cannot fill the feed.
 class ViewerCount {
  public:
   ViewerCount(std::int64_t total, std::int64_t perAddress) : total_(total), perAddress_(perAddress) {}
@@ -32,7 +36,8 @@ class ViewerCount {
   std::optional<Place> take(const std::string& address) {
     std::lock_guard lock(mutex_);
     auto& fromAddress = byAddress_[address];
-    if (held_ >= total_ || fromAddress >= perAddress_) {
+    const std::int64_t free = total_ - held_;
+    if (free <= 0 || fromAddress >= perAddress_ || (fromAddress > 0 && 2 * fromAddress >= free)) {
       if (fromAddress == 0) byAddress_.erase(address);
       return std::nullopt;
     }

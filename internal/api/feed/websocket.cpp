@@ -83,6 +83,12 @@ class Subscription {
   std::shared_ptr<const World> start_;
 };
 
+// The close codes a peer may send: the defined ones that are not reserved
+// for the endpoints' own use, and those left to applications and libraries.
+bool validCloseCode(std::uint16_t code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1013) || (code >= 3000 && code <= 4999);
+}
+
 bool isBase64Key(std::string_view key) {
   // 16 bytes in base64: 22 significant characters and "==".
   if (key.size() != 24 || !key.ends_with("==")) return false;
@@ -258,6 +264,9 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     });
     const beast::error_code error = co_await write();
     writeWatch.cancel();
+    // Cut for falling behind, as much as one dropped for a full queue; one
+    // dropped that way already is not counted again.
+    if (*late && !subscription.queue().closed()) feed.service.Metrics.viewerDropped();
     co_return !error && !*late;
   }
 
@@ -316,6 +325,12 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     readDeadline = Clock::now() + feed.timings.read;
     link.control_callback([this](ws::frame_type kind, beast::string_view) {
       if (kind == ws::frame_type::pong) readDeadline = Clock::now() + feed.timings.read;
+      // Called before the close is answered; a code the WebSocket layer takes
+      // for valid but is not (5000 and up) is answered as a protocol error.
+      const auto code = link.reason().code;
+      if (kind == ws::frame_type::close && code != ws::close_code::none && !validCloseCode(code)) {
+        gather.closeWith(ws::close_code::protocol_error);
+      }
     });
     startHelper(&ViewerSession::reader);
     startHelper(&ViewerSession::watchReads);

@@ -15,6 +15,23 @@ namespace wardmere::api {
 // Members without a default of their own start empty ({}), so records can be
 // built with designated initializers naming only what matters.
 
+// Where a player is shown to viewers given approximate positions: the square
+// of the player's own grid that it is shown in, and the point shown for it.
+// The state service works it out as the player moves and keeps it with the
+// record, so that every answer and feed frame agrees; it is never written.
+struct FuzzyPlace {
+  double OffsetX = 0;  // the player's grid: where its squares start
+  double OffsetY = 0;
+  double ShiftX = 0;  // and how far the shown point lies from a square's centre
+  double ShiftY = 0;
+  double Column = 0;  // the square shown, counted from the offset
+  double Row = 0;
+  double X = 0;  // the point shown
+  double Y = 0;
+
+  bool operator==(const FuzzyPlace&) const = default;
+};
+
 // One online player as the game side reports it and the server keeps it.
 struct Player {
   bool Approximate = false;  // set only in copies coarsened for a viewer
@@ -31,6 +48,7 @@ struct Player {
   std::string Faction{};
   std::string SessionStart{};
   std::string UpdatedAt{};
+  std::optional<FuzzyPlace> Fuzzy{};  // only while public positions are approximate
 
   bool operator==(const Player&) const = default;
 };

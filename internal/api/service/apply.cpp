@@ -199,6 +199,7 @@ Status Service::apply(State state, bool live) {
   }
   if (sample) lastSample_ = now.time;
 
+  placeFuzzy(changes->next, held->players);
   for (auto& id : changes->left) events.push_back(makeEvent("player.left", PlayerRef{std::move(id)}));
   for (const auto& [id, player] : changes->next) {
     const auto found = held->players.find(id);

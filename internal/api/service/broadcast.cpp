@@ -14,8 +14,10 @@ void Service::publish(std::shared_ptr<const World> next, std::vector<EventPtr> e
 
 void Service::update(const std::function<void(World&)>& change) {
   std::lock_guard lock(writer_);
-  auto next = std::make_shared<World>(*world());
+  const auto held = world();
+  auto next = std::make_shared<World>(*held);
   change(*next);
+  placeFuzzy(next->players, held->players);
   publish(std::move(next), {});
 }
 

@@ -10,15 +10,14 @@
 #include "internal/api/service/service.hpp"
 #include "internal/common/json_read.hpp"
 #include "internal/common/log.hpp"
+#include "internal/world/catalog.hpp"
 
 namespace wardmere::api {
 namespace {
 
 // Relative to the working directory, beside the default catalog.
 constexpr const char* demoCatalogPath = "data/demo-catalog.json";
-// The whole map with every loot list makes a catalog of about 143 MB; a file
-// far beyond that is refused before its text and tree can exhaust memory.
-constexpr std::size_t catalogLimit = 256u << 20;
+constexpr std::size_t catalogLimit = world::CatalogLimitBytes;
 
 std::optional<timefmt::Time> modificationTime(const std::string& path) {
   std::error_code error;

@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "internal/api/models/decode.hpp"
+#include "internal/api/service/server_secret.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/json_read.hpp"
 #include "internal/database/database.hpp"
@@ -50,13 +51,19 @@ Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
 }  // namespace
 
 Service::Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics)
-    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), Metrics(metrics), demoEpoch(timefmt::now()) {}
+    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), Metrics(metrics), demoEpoch(timefmt::now()),
+      Markers(db, config.Limits) {}
 
 Result<std::unique_ptr<Service>> Service::New(database::Database& db, const config::Config& config,
                                               metrics::Metrics& metrics) {
   std::unique_ptr<Service> service(new Service(db, config, metrics));
   if (auto admin = service->Auth.EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
     return std::unexpected(admin.error());
+  }
+  if (config.Privacy.PublicPlayers == "fuzzy") {
+    auto key = serverSecret(db, "fuzzy grid");
+    if (!key) return std::unexpected(key.error());
+    service->fuzzyGrid_.emplace(config.Privacy.FuzzyRadius, *key);
   }
   auto restored = std::make_shared<World>();
   restored->demo = config.Demo;

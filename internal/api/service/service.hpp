@@ -12,11 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "internal/api/markers/store.hpp"
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/world.hpp"
+#include "internal/api/snapshot/fuzzy_grid.hpp"
 #include "internal/common/ticker.hpp"
+#include "internal/api/team/account_throttle.hpp"
 #include "internal/api/team/login_throttle.hpp"
+#include "internal/api/team/password_checks.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/json_writer.hpp"
@@ -118,7 +122,11 @@ class Service {
   metrics::Metrics& Metrics;
   const timefmt::Time demoEpoch;
 
-  team::LoginThrottle loginAttempts;  // has its own lock
+  // Each has its own lock.
+  team::LoginThrottle loginAttempts;
+  team::AccountThrottle accountAttempts;
+  team::PasswordChecks passwordChecks{team::PasswordChecks::forProcessors(std::thread::hardware_concurrency())};
+  markers::MarkerStore Markers;  // has its own locks
 
  private:
   Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
@@ -130,11 +138,15 @@ class Service {
   // The caller holds `subscribersMutex_`; the events go out as one queue entry.
   void broadcastLocked(std::vector<EventPtr> events);
   void takeStalePlayersOffline(timefmt::Time now);
+  // Moves each player's approximate place along with it, from where `held`
+  // showed it; nothing unless public positions are approximate.
+  void placeFuzzy(PlayerMap& players, const PlayerMap& held) const;
   void announceServerState();
 
   std::mutex writer_;
   std::atomic<std::shared_ptr<const World>> world_;
   std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
+  std::optional<snapshot::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
   // The modification time of a catalog file refused (too large, unreadable,
   // not a catalog), so that it is reported once, not at every check; used by
   // the loop's thread only.

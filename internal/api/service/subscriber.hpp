@@ -39,6 +39,10 @@ class Subscriber {
   bool tryPush(EventPtr event);
   // No event is accepted afterwards; those already queued can still be taken.
   void close();
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
 
   struct Next {
     EventPtr event;  // null when nothing is queued

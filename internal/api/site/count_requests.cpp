@@ -31,7 +31,8 @@ http::Site countRequests(metrics::Metrics& metrics, http::Site site) {
       return true;
     };
   }
-  return http::Site{std::move(serve), std::move(site.router), std::move(gate), std::move(quick)};
+  return http::Site{std::move(serve), std::move(site.router), std::move(gate), std::move(quick),
+                    std::move(site.reserved)};
 }
 
 }  // namespace wardmere::api::site

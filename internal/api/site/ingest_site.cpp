@@ -93,7 +93,10 @@ http::Site ingestSite(Service& service) {
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
   };
-  return countRequests(service.Metrics, http::Site{std::move(dispatch), routes, keyGate(service), {}});
+  // Snapshots from the game side may use the listener's reserved places,
+  // which scrapers and other local clients cannot take.
+  const auto fromGame = [](const http::Request& request) { return request.method == "POST" && request.path == statePath; };
+  return countRequests(service.Metrics, http::Site{std::move(dispatch), routes, keyGate(service), {}, fromGame});
 }
 
 }  // namespace wardmere::api::site

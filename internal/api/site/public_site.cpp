@@ -58,7 +58,7 @@ http::Site publicPipeline(const std::string& origin, http::Router router, metric
     return answer(request, response);
   };
   return countRequests(metrics, http::Site{http::recoverer(http::secureHeaders(http::compressAnswers(std::move(dispatch)))),
-                                           routes, http::originGate(origin), std::move(quick)});
+                                           routes, http::originGate(origin), std::move(quick), {}});
 }
 
 }  // namespace wardmere::api::site

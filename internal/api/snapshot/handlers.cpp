@@ -61,11 +61,12 @@ void send(http::Response& response, const http::Response::PieceLists& lists) {
 
 // Answers with what `write` encodes: for an anonymous viewer the bytes shared
 // with the other anonymous answers of `form`, for a signed-in one its own.
-// An answer that carries catalog parts is gzip whenever the client takes it,
-// brotli or not: only gzip lets the parts be compressed once for everyone.
+// `member` is the key written alone, or empty for the whole object. An answer
+// that carries shared parts is gzip whenever the client takes it, brotli or
+// not: only gzip lets the parts be compressed once for everyone.
 template <typename Write>
 void answer(const http::Request& request, http::Response& response, AnswerCache& cache, std::string_view form,
-            const Snapshot& built, Write write) {
+            const Snapshot& built, std::string_view member, Write write) {
   const auto encode = [&] {
     Written written;
     written.text.reserve(65536);
@@ -80,14 +81,14 @@ void answer(const http::Request& request, http::Response& response, AnswerCache&
     return zipped ? written.gzipped() : std::move(written).plain();
   };
   if (built.user) {
-    // Its own answer, which holds the catalog's bytes without a copy of them.
+    // Its own answer, which holds the shared parts without a copy of them.
     Written written = encode();
     const bool zipped = gzip && !written.splices.empty();
     if (zipped) response.headers.set("Content-Encoding", "gzip");
     send(response, pieces(zipped, std::move(written)));
   } else {
-    // Whether an answer carries catalog parts is the same for every viewer of the form.
-    const bool zipped = gzip && (built.catalog.pois || built.catalog.lootTables || built.catalog.lootEntries);
+    // Known before the answer is encoded, so that the kept answer is found by it.
+    const bool zipped = gzip && carriesParts(built, member);
     if (zipped) response.headers.set("Content-Encoding", "gzip");
     send(response, *cache.get(zipped ? std::string(form) + " gzip" : std::string(form), built,
                               [&] { return pieces(zipped, encode()); }));
@@ -105,7 +106,7 @@ http::HandlerFunc bootstrap(Service& service) {
       http::fail(response, 500, "database unavailable");
       return;
     }
-    answer(request, response, *answers, compact ? "compact" : "full", *built,
+    answer(request, response, *answers, compact ? "compact" : "full", *built, {},
            [&](JsonWriter& writer, std::vector<Splice>* splices) { writeJson(writer, *built, splices); });
   };
 }
@@ -120,7 +121,7 @@ http::HandlerFunc collection(Service& service, std::string_view kind) {
       http::fail(response, 500, "database unavailable");
       return;
     }
-    answer(request, response, *answers, kind, *built,
+    answer(request, response, *answers, kind, *built, kind,
            [&](JsonWriter& writer, std::vector<Splice>* splices) { writeMember(writer, *built, kind, splices); });
   };
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "internal/api/markers/listing.hpp"
 #include "internal/api/snapshot/demo_records.hpp"
 #include "internal/api/snapshot/map_config.hpp"
 #include "internal/api/snapshot/visibility.hpp"
@@ -33,44 +32,54 @@ void worldRecords(const World& world, const Viewer& viewer, Snapshot& out) {
                [&](const Faction& faction) { return all || faction.Name == viewer->Faction; });
 }
 
+// Writes a shared part, or with `splices` lists it to be put in its place.
+void writePart(JsonWriter& writer, const std::shared_ptr<const http::SharedRuns>& part, std::vector<Splice>* splices) {
+  if (splices == nullptr) {
+    writer.raw(http::joined(*part->plain()));
+    return;
+  }
+  writer.raw({});  // the separator before the value, and nothing more
+  splices->push_back({writer.out().size(), part});
+}
+
+void writeMarkers(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices) {
+  writer.beginArray();
+  for (const auto& part : snapshot.markers) writePart(writer, part, splices);
+  writer.endArray();
+}
+
 struct Member {
   std::string_view key;
   // Null for the parts every snapshot holds.
   std::shared_ptr<const http::SharedRuns> CatalogJson::*catalogPart;
-  void (*write)(JsonWriter& writer, const Snapshot& snapshot);
+  void (*write)(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices);
 };
 
 // In ascending byte order of the keys, as the whole object is written.
 const Member members[] = {
-    {"deaths", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.deaths); }},
-    {"factions", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.factions); }},
-    {"lootEntries", &CatalogJson::lootEntries, [](JsonWriter& w, const Snapshot& s) { w.raw(http::joined(*s.catalog.lootEntries->plain())); }},
-    {"lootTables", &CatalogJson::lootTables, [](JsonWriter& w, const Snapshot& s) { w.raw(http::joined(*s.catalog.lootTables->plain())); }},
-    {"map", nullptr, [](JsonWriter& w, const Snapshot& s) { mapConfig(w, *s.config); }},
-    {"markers", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.markers); }},
-    {"players", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.players); }},
-    {"pois", &CatalogJson::pois, [](JsonWriter& w, const Snapshot& s) { w.raw(http::joined(*s.catalog.pois->plain())); }},
-    {"safehouses", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.safehouses); }},
-    {"server", nullptr, [](JsonWriter& w, const Snapshot& s) { api::writeJson(w, s.server); }},
-    {"user", nullptr, [](JsonWriter& w, const Snapshot& s) { writeViewer(w, s.user); }},
+    {"deaths", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.deaths); }},
+    {"factions", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.factions); }},
+    {"lootEntries", &CatalogJson::lootEntries,
+     [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootEntries, sp); }},
+    {"lootTables", &CatalogJson::lootTables,
+     [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootTables, sp); }},
+    {"map", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { mapConfig(w, *s.config); }},
+    {"markers", nullptr, writeMarkers},
+    {"players", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.players); }},
+    {"pois", &CatalogJson::pois,
+     [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.pois, sp); }},
+    {"safehouses", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.safehouses); }},
+    {"server", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.server); }},
+    {"user", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { writeViewer(w, s.user); }},
 };
 
 bool holds(const Snapshot& snapshot, const Member& member) {
   return member.catalogPart == nullptr || snapshot.catalog.*member.catalogPart != nullptr;
 }
 
-void writeValue(JsonWriter& writer, const Snapshot& snapshot, const Member& member, std::vector<Splice>* splices) {
-  if (splices == nullptr || member.catalogPart == nullptr) {
-    member.write(writer, snapshot);
-    return;
-  }
-  writer.raw({});  // the separator before the value, and nothing more
-  splices->push_back({writer.out().size(), snapshot.catalog.*member.catalogPart});
-}
-
 }  // namespace
 
-Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogForm form) {
+Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm form) {
   Snapshot out;
   out.config = &service.Config;
   out.user = viewer;
@@ -88,7 +97,7 @@ Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogF
     out.safehouses.push_back(demoSafehouse());
     out.factions.push_back(demoFaction());
   }
-  auto listed = markers::markers(*service.DB, viewer);
+  auto listed = service.Markers.markers(viewer);
   if (!listed) return std::unexpected(listed.error());
   out.markers = std::move(*listed);
   out.server = service.server(*world);
@@ -101,15 +110,23 @@ void writeJson(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>
   for (const Member& member : members) {
     if (!holds(snapshot, member)) continue;
     writer.key(member.key);
-    writeValue(writer, snapshot, member, splices);
+    member.write(writer, snapshot, splices);
   }
   writer.endObject();
+}
+
+bool carriesParts(const Snapshot& snapshot, std::string_view key) {
+  return std::any_of(std::begin(members), std::end(members), [&](const Member& member) {
+    if (!key.empty() && member.key != key) return false;
+    if (member.catalogPart != nullptr) return snapshot.catalog.*member.catalogPart != nullptr;
+    return member.write == writeMarkers && !snapshot.markers.empty();
+  });
 }
 
 bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key, std::vector<Splice>* splices) {
   const auto* member = std::find_if(std::begin(members), std::end(members), [key](const Member& m) { return m.key == key; });
   if (member == std::end(members) || !holds(snapshot, *member)) return false;
-  writeValue(writer, snapshot, *member, splices);
+  member->write(writer, snapshot, splices);
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/api/markers/marker.hpp"
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/api/team/viewer.hpp"
@@ -15,13 +14,14 @@
 namespace wardmere::api::snapshot {
 
 // The world as one viewer may see it. It owns copies of the viewer's share of
-// the live state and shares the catalog's encoded JSON, so it stays valid
-// whatever is published after it.
+// the live state and shares the catalog's and the markers' encoded JSON, so it
+// stays valid whatever is published or changed after it.
 struct Snapshot {
   std::vector<Death> deaths;
   std::vector<Faction> factions;
   const config::Config* config = nullptr;  // for the map object
-  std::vector<markers::Marker> markers;
+  // Parts of encoded markers shared with the marker store, joined into one array.
+  std::vector<std::shared_ptr<const http::SharedRuns>> markers;
   std::vector<Player> players;
   CatalogJson catalog;  // lootTables and lootEntries only in the compact form; nothing for CatalogForm::none
   std::vector<Safehouse> safehouses;
@@ -35,20 +35,25 @@ struct Snapshot {
 // answer that writes another key.
 enum class CatalogForm { full, compact, none };
 
-// Builds the snapshot from the published world and the markers read from the
-// database. Fails only when the markers cannot be listed.
-Result<Snapshot> snapshot(const Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
+// Builds the snapshot from the published world and the marker store. Fails
+// only when the markers cannot be listed.
+Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
 
-// A catalog part left out of the written text, to be put back at `offset`:
-// the part's bytes (and their compressed forms) are shared by every answer.
+// A shared part (of the catalog, or of the markers) left out of the written
+// text, to be put back at `offset`: the part's bytes (and their compressed
+// forms) are shared by every answer that carries it.
 struct Splice {
   std::size_t offset;
   std::shared_ptr<const http::SharedRuns> part;
 };
 
-// The whole object, keys in ascending byte order. With `splices`, catalog
+// The whole object, keys in ascending byte order. With `splices`, shared
 // parts are not written but listed there.
 void writeJson(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices = nullptr);
+
+// Whether writing the whole object (`key` empty) or the value of `key` lists
+// shared parts.
+bool carriesParts(const Snapshot& snapshot, std::string_view key = {});
 
 // Writes the value of one key; false for a key the snapshot does not hold.
 bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key,

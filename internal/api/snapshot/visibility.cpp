@@ -1,14 +1,13 @@
 #include "internal/api/snapshot/visibility.hpp"
 
-#include <cmath>
+#include <chrono>
 
 #include "internal/api/service/service.hpp"
+#include "internal/common/timefmt.hpp"
 
 namespace wardmere::api::snapshot {
 
 namespace {
-
-constexpr double squareRootOfTwo = 1.4142135623730951;
 
 // Signed-in viewers see a player in full only for one of these reasons, in
 // this order; otherwise not at all (never through the public modes).
@@ -17,12 +16,11 @@ bool fullSight(const config::PrivacyConfig& privacy, const Player& player, const
          privacy.PlayerSeeAll || (!viewer.Faction.empty() && viewer.Faction == player.Faction);
 }
 
-// The centre of the grid square of side `radius` × √2 that holds `value`, so
-// that the true point lies within `radius` of the shown one. No randomness: a
-// player who stays inside one square shows no movement.
-double fuzzyCoordinate(double value, double radius) {
-  const double step = radius * squareRootOfTwo;
-  return std::floor(value / step) * step + 0.5 * step;
+// The minute of a time text: an approximate player's record must not tell
+// when it last moved, nor when it was last in another square.
+std::string wholeMinute(const std::string& text) {
+  const auto time = timefmt::parse(text);
+  return time ? timefmt::formatSeconds(std::chrono::floor<std::chrono::minutes>(*time)) : std::string{};
 }
 
 }  // namespace
@@ -49,10 +47,15 @@ std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, co
     return shown;
   }
   if (privacy.PublicPlayers == "fuzzy") {
+    // Placed by the state service as the player moved; a record it did not
+    // place is not shown rather than shown where it is.
+    if (!player.Fuzzy) return std::nullopt;
     Player shown = player;
-    shown.X = fuzzyCoordinate(player.X, privacy.FuzzyRadius);
-    shown.Y = fuzzyCoordinate(player.Y, privacy.FuzzyRadius);
+    shown.X = player.Fuzzy->X;
+    shown.Y = player.Fuzzy->Y;
     shown.Z = 0;
+    shown.Fuzzy.reset();
+    shown.UpdatedAt = wholeMinute(player.UpdatedAt);
     shown.Approximate = true;
     shown.SteamID.clear();
     shown.Health.reset();

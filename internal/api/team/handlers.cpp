@@ -1,6 +1,8 @@
 #include "internal/api/team/handlers.hpp"
 
+#include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "internal/http/decode.hpp"
 #include "internal/http/reply.hpp"
@@ -18,52 +20,68 @@ namespace {
 // silently cut.
 constexpr std::size_t maxSecretBytes = 72;
 
-void writeUser(http::Response& response, const auth::ResponseCookies& cookies, const auth::User& user) {
-  setCookies(response, cookies);
-  http::write(response, 200, user);
+// What tells the two sign-in forms apart once the body is read.
+struct Form {
+  metrics::SignIn metric;
+  std::string_view refusal;
+  std::string_view warning;
+};
+
+constexpr Form userForm{metrics::SignIn::user, "invalid credentials", "authentication failed"};
+constexpr Form teamForm{metrics::SignIn::team, "invalid team code", "team authentication failed"};
+
+void signIn(Service& service, LoginAttempt& attempt, const Form& form, std::string_view username,
+            std::string_view secret, std::optional<bool> remember, http::Response& response) {
+  auth::ResponseCookies cookies;
+  Result<auth::User> user;
+  {
+    const auto slot = allowCheck(service, attempt, username, response, form.metric);
+    if (!slot) return;
+    user = service.Auth.Login(cookies, username, secret, remember);
+  }
+  if (user) {
+    service.accountAttempts.signedIn(username, attempt.key, std::chrono::steady_clock::now());
+    setCookies(response, cookies);
+    http::write(response, 200, *user);
+    return;
+  }
+  if (user.error().text() == auth::invalidCredentials) {
+    log::warn(form.warning, {{"remote", attempt.key}});
+    service.Metrics.signInRefused(form.metric);
+    http::fail(response, 401, form.refusal);
+    return;
+  }
+  // Nothing was learnt about the secret, so the attempt is not held against anyone.
+  takeBack(service, attempt);
+  log::error("sign-in storage failed", {{"remote", attempt.key}, {"error", user.error().text()}});
+  http::fail(response, 500, "database unavailable");
 }
 
 }  // namespace
 
 http::HandlerFunc login(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
-    const auto attempt = allowLogin(service, request, response, metrics::SignIn::user);
+    auto attempt = allowLogin(service, request, response, metrics::SignIn::user);
     if (!attempt.allowed) return;
     Credentials body;
     if (!http::decode(request, body) || body.Password.size() > maxSecretBytes) {
       http::fail(response, 400, "invalid login payload");
       return;
     }
-    auth::ResponseCookies cookies;
-    auto user = service.Auth.Login(cookies, body.Username, body.Password, std::nullopt);
-    if (!user) {
-      log::warn("authentication failed", {{"remote", attempt.key}});
-      service.Metrics.signInRefused(metrics::SignIn::user);
-      http::fail(response, 401, "invalid credentials");
-      return;
-    }
-    writeUser(response, cookies, *user);
+    signIn(service, attempt, userForm, body.Username, body.Password, std::nullopt, response);
   };
 }
 
 http::HandlerFunc teamLogin(Service& service) {
   return [&service](http::Request& request, http::Response& response) {
-    const auto attempt = allowLogin(service, request, response, metrics::SignIn::team);
+    auto attempt = allowLogin(service, request, response, metrics::SignIn::team);
     if (!attempt.allowed) return;
     TeamAccess body;
     if (!http::decode(request, body) || body.Code.size() > maxSecretBytes) {
       http::fail(response, 400, "invalid team access payload");
       return;
     }
-    auth::ResponseCookies cookies;
-    auto user = service.Auth.Login(cookies, auth::teamUsername, body.Code, body.Remember);
-    if (!user) {
-      log::warn("team authentication failed", {{"remote", attempt.key}});
-      service.Metrics.signInRefused(metrics::SignIn::team);
-      http::fail(response, 401, "invalid team code");
-      return;
-    }
-    writeUser(response, cookies, *user);
+    signIn(service, attempt, teamForm, auth::teamUsername, body.Code, body.Remember, response);
   };
 }
 

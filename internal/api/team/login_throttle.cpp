@@ -36,6 +36,14 @@ bool LoginThrottle::record(std::string_view key, Clock::time_point now) {
   return allowed;
 }
 
+void LoginThrottle::forget(std::string_view key, Clock::time_point at) {
+  std::lock_guard lock(mutex_);
+  const auto held = addresses_.find(std::string(key));
+  if (held == addresses_.end()) return;
+  Times& times = held->second.times;
+  if (const auto recorded = std::ranges::find(times, at); recorded != times.end()) times.erase(recorded);
+}
+
 std::size_t LoginThrottle::size() const {
   std::lock_guard lock(mutex_);
   return addresses_.size();

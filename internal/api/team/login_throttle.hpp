@@ -26,6 +26,9 @@ class LoginThrottle {
   // Records one attempt of `key` at `now`; true when fewer than 10 earlier
   // attempts of the key lie in the minute before `now`.
   bool record(std::string_view key, Clock::time_point now);
+  // Takes back the attempt that `record` allowed at `at`, for an attempt that
+  // the server could not process.
+  void forget(std::string_view key, Clock::time_point at);
 
   std::size_t size() const;
   bool contains(std::string_view key) const;

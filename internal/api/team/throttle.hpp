@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "internal/api/team/password_checks.hpp"
 #include "internal/http/message.hpp"
 #include "internal/metrics/metrics.hpp"
 
@@ -25,13 +27,26 @@ bool recordAttempt(Service& service, const std::string& key, std::chrono::steady
 
 struct LoginAttempt {
   std::string key;
+  std::chrono::steady_clock::time_point at;
   bool allowed = false;
+  // The account name, once it took one of the name's attempts.
+  std::optional<std::string> countedAccount;
 };
 
-// The throttle in front of both sign-in routes; when it refuses, the 429
-// answer is already written. It runs before the body is read, so a refused
-// attempt costs no password hashing. Counts the attempt under `form`.
+// The address throttle in front of both sign-in routes; when it refuses, the
+// 429 answer is already written. It runs before the body is read, so a
+// refused attempt costs no password hashing. Counts the attempt under `form`.
 LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response,
                         metrics::SignIn form);
+
+// Then, once the body names the account: the account's own throttle, and a
+// slot among the password checks. When either refuses, the 429 answer is
+// written and counted as throttled, and the account keeps its attempt.
+std::optional<PasswordChecks::Slot> allowCheck(Service& service, LoginAttempt& attempt, std::string_view account,
+                                               http::Response& response, metrics::SignIn form);
+
+// Takes the attempt back from both throttles: the server failed it, not the
+// client.
+void takeBack(Service& service, const LoginAttempt& attempt);
 
 }  // namespace wardmere::api::team

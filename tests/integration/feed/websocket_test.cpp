@@ -6,20 +6,25 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/json.hpp>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "internal/api/feed/websocket.hpp"
+#include "internal/api/snapshot/fuzzy_grid.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/upgrade.hpp"
 #include "tests/integration/feed/feed_client.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
+#include "tests/integration/serving/client.hpp"
 #include "tests/support/metrics_page.hpp"
 
 namespace wardmere::feed_testing {
@@ -262,8 +267,8 @@ TEST_F(FeedTest, PlayerLeavingTheViewersFactionIsToldGoneOnceAndHiddenUntilVisib
 }
 
 // The frames' timing must tell an anonymous viewer no more than their data:
-// a move inside the shown square, or a change of what it is not shown, sends
-// nothing.
+// a change of what it is not shown sends nothing. Approximate positions are
+// replayed against the probe below.
 TEST_F(FeedTest, AnonymousViewerHearsOfAChangeOnlyWhenWhatItIsShownChanges) {
   const auto carl = [](double x, double health, bool alive = true) {
     auto moved = player("p-carl", x);
@@ -275,46 +280,127 @@ TEST_F(FeedTest, AnonymousViewerHearsOfAChangeOnlyWhenWhatItIsShownChanges) {
     api::Player player;
     std::vector<std::string> frames;  // type and shown x of each player frame
   };
-  struct Case {
-    std::string mode;
-    std::vector<Step> steps;
+  const std::vector<Step> steps{{carl(10, 90), {"player.joined 10.00"}},
+                                {carl(10, 50), {}},
+                                {carl(11, 50), {"player.position 11.00"}},
+                                {carl(11, 50, false), {"player.state 11.00"}}};
+  config::Config config;
+  config.Privacy.PublicPlayers = "exact";
+  serve(config);
+  auto client = connect();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    publish(served->service(), {steps[i].player});
+    std::vector<std::string> got;
+    for (const std::string& frame : untilServerState(*client)) {
+      const js::value event = js::parse(frame);
+      got.push_back(std::string(event.at("type").as_string()) + " " +
+                    fmt::format("{:.2f}", event.at("data").at("x").to_number<double>()));
+    }
+    EXPECT_EQ(got, steps[i].frames);
+  }
+}
+
+// The probe that found the fixed public grid wanting, replayed against an
+// anonymous viewer given approximate positions: one player dances 0.6 tiles
+// either side of an edge of its square for 100 snapshots, another walks
+// across several squares. Whatever the viewer gathers, from the frames, their
+// timing and the players list asked for after every snapshot, must not place
+// either closer than the radius allows.
+TEST_F(FeedTest, ApproximatePositionsTellAWatchingViewerNoMoreThanTheRadius) {
+  config::Config config;
+  config.Privacy.PublicPlayers = "fuzzy";
+  serve(config);
+  auto client = connect();
+  const api::snapshot::FuzzyGrid grid(config.Privacy.FuzzyRadius, {});
+
+  struct Seen {
+    std::string type;
+    double x = 0, y = 0;
+    bool operator<(const Seen& other) const { return std::tie(x, y) < std::tie(other.x, other.y); }
   };
-  // Squares of side 250 × √2 ≈ 353.55: x in [0, 353.55) is shown at 176.78.
-  const std::vector<Case> cases{
-      {"fuzzy",
-       {{carl(10, 90), {"player.joined 176.78"}},
-        {carl(11, 90), {}},
-        {carl(300, 90), {}},
-        {carl(300, 50), {}},
-        {carl(400, 50), {"player.position 530.33"}},
-        {carl(401, 50, false), {"player.position 530.33"}},
-        {carl(401, 50, false), {}},
-        {carl(10, 50, false), {"player.position 176.78"}}}},
-      {"exact",
-       {{carl(10, 90), {"player.joined 10.00"}},
-        {carl(10, 50), {}},
-        {carl(11, 50), {"player.position 11.00"}},
-        {carl(11, 50, false), {"player.state 11.00"}}}},
+  // Publishes one snapshot; what the viewer is sent of `id`, and where the
+  // players list then shows it.
+  const auto watch = [&](const std::vector<api::Player>& players, const std::string& id) {
+    publish(served->service(), players);
+    std::vector<Seen> frames;
+    for (const std::string& frame : untilServerState(*client)) {
+      const js::value event = js::parse(frame);
+      const auto& data = event.at("data");
+      EXPECT_TRUE(data.at("updatedAt").as_string().ends_with(":00Z")) << frame;
+      if (data.at("id").as_string() != id) continue;
+      frames.push_back({std::string(event.at("type").as_string()), data.at("x").to_number<double>(),
+                        data.at("y").to_number<double>()});
+    }
+    std::optional<Seen> listed;
+    const js::value list = js::parse(served->get("/api/v1/players").body);
+    for (const auto& shown : list.as_array()) {
+      EXPECT_TRUE(shown.at("updatedAt").as_string().ends_with(":00Z")) << shown;
+      if (shown.at("id").as_string() == id) listed = Seen{"", shown.at("x").to_number<double>(), shown.at("y").to_number<double>()};
+    }
+    EXPECT_TRUE(listed);
+    return std::pair{frames, listed.value_or(Seen{})};
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    config::Config config;
-    config.Privacy.PublicPlayers = c.mode;
-    serve(config);
-    expectedSubscribers = 1;
-    auto client = connect();
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      SCOPED_TRACE("step " + std::to_string(i));
-      publish(served->service(), {c.steps[i].player});
-      std::vector<std::string> got;
-      for (const std::string& frame : untilServerState(*client)) {
-        const js::value event = js::parse(frame);
-        got.push_back(std::string(event.at("type").as_string()) + " " +
-                      fmt::format("{:.2f}", event.at("data").at("x").to_number<double>()));
-      }
-      EXPECT_EQ(got, c.steps[i].frames);
+  const auto within = [&](const Seen& seen, const api::Player& truth) {
+    return std::hypot(seen.x - truth.X, seen.y - truth.Y) <= config.Privacy.FuzzyRadius;
+  };
+
+  auto dancer = player("p-dancer", 12000);
+  auto walker = player("p-walker", 6000);
+  publish(served->service(), {dancer, walker});
+  EXPECT_EQ(untilServerState(*client).size(), 2u);  // both joined
+  const auto placed = [&](const std::string& id) { return *served->service().world()->players.at(id).Fuzzy; };
+
+  // The dance: one point, shown once, however long it goes on; health, which
+  // the viewer is not shown, changing all the while.
+  const api::FuzzyPlace start = placed("p-dancer");
+  const double edge = start.OffsetX + (start.Column + 1) * grid.step();
+  std::set<Seen> dancePoints;
+  for (int i = 0; i < 100; ++i) {
+    dancer.X = edge + (i % 2 == 0 ? -0.6 : 0.6);
+    dancer.Health = i % 2 == 0 ? 40 : 90;
+    const auto [frames, listed] = watch({dancer, walker}, "p-dancer");
+    EXPECT_EQ(frames.size(), 0u) << i;
+    EXPECT_TRUE(within(listed, dancer)) << i;
+    dancePoints.insert(listed);
+  }
+  EXPECT_EQ(dancePoints.size(), 1u);
+  // (The JSON reader here rounds the last digit its own way.)
+  EXPECT_NEAR(dancePoints.begin()->x, start.X, 1e-6);
+  // What the viewer is shown does change, and is sent, where it stands.
+  dancer.Alive = false;
+  const auto [died, listedDead] = watch({dancer, walker}, "p-dancer");
+  ASSERT_EQ(died.size(), 1u);
+  EXPECT_NEAR(died[0].x, start.X, 1e-6);
+
+  // The walk: four tiles a snapshot across four squares. The viewer hears
+  // of each new square once, only after the walker is the margin into it,
+  // and the players list never shows another point than the last frame.
+  const api::FuzzyPlace from = placed("p-walker");
+  std::optional<Seen> last;
+  int squares = 0;
+  for (double walked = 0; walked < 4 * grid.step(); walked += 4) {
+    walker.X = 6000 + walked;
+    const auto [frames, listed] = watch({dancer, walker}, "p-walker");
+    EXPECT_TRUE(within(listed, walker)) << walked;
+    ASSERT_LE(frames.size(), 1u) << walked;
+    if (!frames.empty()) {
+      ++squares;
+      EXPECT_EQ(frames[0].type, "player.position");
+      const double intoSquare = std::fmod(walker.X - from.OffsetX, grid.step());
+      EXPECT_GT(intoSquare, grid.margin()) << walked;
+      EXPECT_LE(intoSquare, grid.margin() + 4) << walked;
+      last = frames[0];
+    }
+    if (last) {
+      EXPECT_EQ(listed.x, last->x) << walked;
+      EXPECT_EQ(listed.y, last->y) << walked;
+    } else {
+      EXPECT_NEAR(listed.x, from.X, 1e-6) << walked;
     }
   }
+  EXPECT_GE(squares, 3);
+  EXPECT_LE(squares, 4);
 }
 
 TEST_F(FeedTest, EndOfTheSessionEndsTheFeedWithAuthChanged) {
@@ -431,6 +517,63 @@ TEST_F(FeedTest, StuckClientIsDroppedWithoutHoldingUpOthers) {
   }
   // The recorder and the stuck client were dropped when their queues were full.
   EXPECT_EQ(subscribers(served->service()), 1u);
+}
+
+// The close frame a client's close with `code` is answered with, read from
+// the raw connection (pings skipped); its code, or -1 when none came.
+int closeAnswerTo(const std::string& address, unsigned code) {
+  testing::Client raw(address);
+  raw.send("GET /ws HTTP/1.1\r\nHost: t\r\nOrigin: " + std::string(origin) +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+  const std::string upgraded = "HTTP/1.1 101";
+  std::string head;
+  while (!head.ends_with("\r\n\r\n")) {
+    const std::string byte = raw.receive(1, 3s);
+    if (byte.empty()) return -1;
+    head += byte;
+  }
+  if (!head.starts_with(upgraded)) return -1;
+  // Masked with a zero key, so the payload goes as it is.
+  const std::string frame{'\x88', '\x82', 0, 0, 0, 0, static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
+  raw.send(frame);
+  while (true) {
+    const std::string header = raw.receive(2, 3s);
+    if (header.size() < 2) return -1;
+    const std::string payload = raw.receive(static_cast<unsigned char>(header[1]) & 0x7f, 3s);
+    if (static_cast<unsigned char>(header[0]) != 0x88) continue;
+    if (payload.size() < 2) return -1;
+    return static_cast<unsigned char>(payload[0]) << 8 | static_cast<unsigned char>(payload[1]);
+  }
+}
+
+TEST_F(FeedTest, InvalidCloseCodesAreAnsweredAsAProtocolError) {
+  serve({});
+  struct Case {
+    unsigned sent;
+    int answered;
+  };
+  const std::vector<Case> cases{{1000, 1000}, {1001, 1001}, {1011, 1011}, {3000, 3000}, {4999, 4999},
+                                {5000, 1002}, {65535, 1002}, {999, 1002}, {1005, 1002}, {1006, 1002},
+                                {1015, 1002}, {2999, 1002}};
+  for (const Case& c : cases) EXPECT_EQ(closeAnswerTo(fast->address(), c.sent), c.answered) << c.sent;
+}
+
+TEST_F(FeedTest, ViewerCutByTheWriteDeadlineIsCountedAsDropped) {
+  config::Config config;
+  config.Privacy.PublicPlayers = "exact";
+  // Pings and reads far off: only the write deadline can end the viewer.
+  serve(config, {60s, 60s, 300ms});
+  auto stuck = connect({}, false);
+  // Fewer publications than a queue holds, but more bytes than the sockets take.
+  const std::string padding(400000, 'x');
+  for (int i = 0; i < 40; ++i) {
+    auto moving = player("p-carl", i);
+    moving.Username = padding;
+    publish(served->service(), {moving});
+  }
+  waitForSubscribers(served->service(), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(served->service().Metrics.expose({}), "wardmere_feed_viewers_dropped_total"), 1);
 }
 
 }  // namespace

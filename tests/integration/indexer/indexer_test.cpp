@@ -150,6 +150,55 @@ TEST(Indexer, SourceOptionBuild41AndASecondRunReplacesTheCatalog) {
             "\n");
 }
 
+// A game's maps and a mod's maps that replaces one of its cells: the load
+// order keeps the mod's copy, a folder left out is not read, and without a
+// load order both copies are indexed and counted.
+TEST(Indexer, LoadOrderAcrossInputs) {
+  TempDir folder;
+  const stdfs::path root(folder.path());
+  const stdfs::path game = root / "game" / "media" / "maps";
+  const stdfs::path mod = root / "mod" / "media" / "maps";
+  writeTextFile(game / "Muldraugh, KY" / "0_0.lotheader", buildHeader(building(0, {{"bedroom", 0, {{0, 0, 2, 2}}}})));
+  writeTextFile(game / "Muldraugh, KY" / "1_0.lotheader", buildHeader(building(0, {{"fossoil", 0, {{0, 0, 2, 2}}}})));
+  writeTextFile(game / "Unused" / "5_5.lotheader", buildHeader(building(0, {{"bank", 0, {{0, 0, 2, 2}}}})));
+  writeTextFile(mod / "MyTown" / "0_0.lotheader", buildHeader(building(0, {{"post", 0, {{0, 0, 2, 2}}}})));
+  const auto ids = [&](const std::string& catalog) {
+    std::vector<std::string> found;
+    const std::regex id(R"re("id":"([^"]*)","name":"([^"]*)")re");
+    for (auto match = std::sregex_iterator(catalog.begin(), catalog.end(), id); match != std::sregex_iterator(); ++match) {
+      found.push_back((*match)[1].str() + " " + (*match)[2].str());
+    }
+    return found;
+  };
+  {
+    SCOPED_TRACE("-map with both inputs");
+    const ProcessResult result = runIndexer(
+        folder.path(), {"-input", game.string(), "-input", mod.string(), "-build", "41", "-map", "MyTown;Muldraugh, KY"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "Indexed 2 POIs, 0 loot lists, 2 warnings -> data/catalog.json\n"
+              "warning: 1 cell headers skipped: a folder earlier in -map holds the same cell\n"
+              "warning: map folders not named in -map are not read: \"" + (game / "Unused").string() + "\"\n");
+    const std::string catalog = readTextFile(root / "data" / "catalog.json");
+    EXPECT_EQ(ids(catalog), (std::vector<std::string>{"vanilla/Muldraugh, KY:1:0:0:0 Fuel Station",
+                                                      "vanilla/MyTown:0:0:0:0 Post Office"}));
+    EXPECT_NE(catalog.find(R"("headerFiles":4,)"), std::string::npos) << catalog;
+  }
+  {
+    SCOPED_TRACE("without -map every copy is read");
+    const ProcessResult result = runIndexer(folder.path(), {"-input", game.string(), "-input", mod.string(), "-build", "41"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Indexed 4 POIs, 0 loot lists, 1 warnings -> data/catalog.json\n"
+              "warning: 1 cells lie in more than one map folder and every copy was indexed; give the server's load "
+              "order with -map (the Map= line of servertest.ini) to keep only the copy the game loads\n");
+    EXPECT_EQ(ids(readTextFile(root / "data" / "catalog.json")),
+              (std::vector<std::string>{"vanilla/Muldraugh, KY:0:0:0:0 Residence", "vanilla/Muldraugh, KY:1:0:0:0 Fuel Station",
+                                        "vanilla/MyTown:0:0:0:0 Post Office", "vanilla/Unused:5:5:0:0 Bank"}));
+  }
+}
+
 struct FailureCase {
   std::string label;
   std::vector<std::string> arguments;
@@ -170,6 +219,14 @@ TEST(Indexer, FailureRoads) {
   Header noBuildings = building(1, {{"office", 0, {{0, 0, 1, 1}}}});
   noBuildings.buildings.clear();
   writeTextFile(root / "bare" / "0_0.lotheader", buildHeader(noBuildings));
+  writeTextFile(root / "bare" / "0_1.lotheader", buildHeader(building(1, {{"emptyoutside", 0, {{0, 0, 9, 9}}}})));
+  for (int cell = 0; cell < 5; ++cell) {
+    writeTextFile(root / "many" / ("0_" + std::to_string(cell) + ".lotheader"),
+                  buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
+  }
+  writeTextFile(root / "mixed" / "0_0.lotheader", buildHeader(building(0, {{"office", 0, {{0, 0, 1, 1}}}})));
+  writeTextFile(root / "mixed" / "0_1.lotheader", buildHeader(noBuildings));
+  writeTextFile(root / "one" / "0_0.lotheader", buildHeader(noBuildings));
   writeTextFile(root / "blocker", "a file where a folder should be");
 
   const std::string usage =
@@ -190,8 +247,25 @@ TEST(Indexer, FailureRoads) {
       {"input below a challenge-map folder", {"-input", "ChallengeMaps/inner"}, 1, noHeaders},
       {"every header of the wrong build", {"-input", "old"}, 1,
        "no buildings indexed; header version 0 does not match configured build 42; header version 0 does not "
-       "match configured build 42\n"},
-      {"headers without buildings", {"-input", "bare"}, 1, "no buildings indexed; \n"},
+       "match configured build 42\nthe map files are build 41: run again with -build 41\n"},
+      {"the same warning many times is counted", {"-input", "many"}, 1,
+       "no buildings indexed; header version 0 does not match configured build 42; header version 0 does not "
+       "match configured build 42; header version 0 does not match configured build 42 (and 2 more like it)\n"
+       "the map files are build 41: run again with -build 41\n"},
+      {"build 42 files read as build 41", {"-input", "bare", "-build", "41"}, 1,
+       "no buildings indexed; header version 1 does not match configured build 41; header version 1 does not "
+       "match configured build 41\nthe map files are build 42: run again with -build 42\n"},
+      {"headers without buildings, one only of a building's outside", {"-input", "bare"}, 1,
+       "no buildings indexed; \n2 cell headers were read and none holds a building\n"},
+      {"one header without buildings", {"-input", "one"}, 1,
+       "no buildings indexed; \n1 cell header was read and it holds no building\n"},
+      {"some of the wrong build, some without buildings", {"-input", "mixed"}, 1,
+       "no buildings indexed; header version 0 does not match configured build 42\n"
+       "1 cell header was read and it holds no building\n"},
+      {"-map names no folder that holds headers", {"-input", ".", "-map", "empty;nowhere"}, 1,
+       "no buildings indexed; map folders not named in -map are not read: \"bare\", \"good\", \"many\", "
+       "\"mixed\", \"old\", \"one\"; map folders named in -map not found below -input: \"nowhere\"\n"
+       "-map names none of the map folders that hold the 13 cell headers found below -input\n"},
       {"output folder cannot be made", {"-input", "good", "-output", "blocker/catalog.json"}, 1,
        "mkdir blocker: not a directory\n"},
   };

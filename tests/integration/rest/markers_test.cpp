@@ -1,13 +1,17 @@
 // Markers over real sockets: the order of the checks, byte limits, ids chosen
-// by the server, ownership kept on update, deletion, and one live feed event
-// per successful change.
+// by the server, ownership kept on update, deletion, one live feed event per
+// successful change, the caps, and bootstraps that encode the markers once
+// per change.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/integration/rest/rest_fixture.hpp"
+#include "tests/support/decompress.hpp"
 
 namespace wardmere::rest_testing {
 namespace {
@@ -239,6 +243,52 @@ TEST_F(MarkersTest, FactionMarkersFollowTheCreatorsFaction) {
   EXPECT_EQ(visibleTo("owner"), std::vector<std::string>{red});
   EXPECT_EQ(visibleTo("blue"), std::vector<std::string>{mine});
   EXPECT_EQ(parse(served.get("/api/v1/markers").body), js::array{});
+}
+
+// Bootstraps of every kind of viewer, plain and gzip, with the world
+// published again between rounds so that no whole answer is kept: each part
+// of the markers is encoded once per change of its markers, and every viewer
+// still sees exactly its own.
+TEST_F(MarkersTest, BootstrapsEncodeEachPartOncePerChangeOfItsMarkers) {
+  const std::string open = create("owner", "public");
+  const std::string red = create("owner", "faction");
+  const std::string mine = create("blue", "private");
+  using Seen = std::map<std::string, std::set<std::string>>;  // by user name, "" for anonymous
+  auto& store = served.service().Markers;
+  const auto bootstraps = [&](const Seen& seen) {
+    for (int round = 0; round < 3; ++round) {
+      const auto published = served.service().published();
+      api::State state;
+      state.Players = std::vector<api::Player>{};
+      ASSERT_TRUE(served.service().AcceptState(state));
+      ASSERT_GT(served.service().published(), published);
+      for (const auto& [username, ids] : seen) {
+        for (const std::string coding : {"identity", "gzip"}) {
+          SCOPED_TRACE(username + " " + coding);
+          std::vector<std::pair<std::string, std::string>> headers{{"Accept-Encoding", coding}};
+          if (!username.empty()) headers.emplace_back("Cookie", cookies.at(username));
+          const Reply reply = wardmere::testing::fetch(served.address(), "GET", "/api/v1/bootstrap?compactLoot=1", headers);
+          ASSERT_EQ(reply.status, 200u);
+          const js::value body = parse(wardmere::testing::decodeBody(reply.header("Content-Encoding"), reply.body));
+          std::multiset<std::string> shown;
+          for (const auto& element : body.at("markers").as_array()) shown.emplace(element.at("id").as_string());
+          EXPECT_EQ(shown, std::multiset<std::string>(ids.begin(), ids.end()));
+        }
+      }
+    }
+  };
+  const auto start = store.partsEncoded();
+  bootstraps({{"", {open}}, {"admin", {open, red, mine}}, {"owner", {open, red}}, {"blue", {open, mine}},
+              {"loner", {open}}});
+  EXPECT_EQ(store.partsEncoded() - start, 4u);  // the public markers, Red's, blue's private ones, and all
+
+  ASSERT_EQ(served.send("PUT", "/api/v1/markers/" + mine, marker("moved", "private"), cookies.at("blue")).status, 200u);
+  bootstraps({{"", {open}}, {"admin", {open, red, mine}}, {"owner", {open, red}}, {"blue", {open, mine}}});
+  EXPECT_EQ(store.partsEncoded() - start, 6u);  // blue's private ones and all again
+
+  ASSERT_EQ(served.send("DELETE", "/api/v1/markers/" + open, "", cookies.at("owner")).status, 204u);
+  bootstraps({{"", {}}, {"admin", {red, mine}}, {"owner", {red}}, {"blue", {mine}}, {"loner", {}}});
+  EXPECT_EQ(store.partsEncoded() - start, 7u);  // all again; no public marker is left to encode
 }
 
 }  // namespace

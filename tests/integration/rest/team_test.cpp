@@ -1,6 +1,7 @@
 // Sign-in over real sockets with real accounts: session cookies and their
-// lifetimes, sign-out, the payload checks and their log lines, and the
-// per-address throttle over both sign-in routes.
+// lifetimes, sign-out, the payload checks and their log lines, the
+// per-address and per-account throttles over both sign-in routes, and
+// storage failures.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -192,6 +193,92 @@ TEST_F(TeamTest, TheEleventhAttemptWithinAMinuteIsRefusedOnEitherRouteWithoutChe
   // Other routes are not throttled.
   EXPECT_EQ(served.send("POST", "/api/v1/auth/logout", "").status, 200u);
   EXPECT_EQ(served.get("/api/v1/auth/me").status, 200u);
+}
+
+// One request from the local address `from` (any of 127.0.0.0/8).
+Reply sendFrom(ServedService& served, const std::string& from, const std::string& route, const std::string& text) {
+  wardmere::testing::Client client(served.address(), from);
+  auto reply = client.request("POST", route, {{"Origin", origin}}, text);
+  EXPECT_TRUE(reply) << from;
+  return reply.value_or(Reply{});
+}
+
+TEST_F(TeamTest, AttemptsAtOneAccountFromEveryAddressWaitWhileItsOwnerStillGetsIn) {
+  ServedService served(shared->db(), {});
+  const std::string login = "/api/v1/auth/login";
+  // Alice signed in from home before the attack.
+  ASSERT_EQ(sendFrom(served, "127.0.2.1", login, body("alice", password)).status, 200u);
+  // One wrong guess from each of twelve addresses: with that sign-in, ten
+  // are checked, then the account waits, whatever the address.
+  for (int i = 1; i <= 12; ++i) {
+    const Reply reply = sendFrom(served, "127.0.1." + std::to_string(i), login, body("alice", "guess " + std::to_string(i)));
+    EXPECT_EQ(reply.status, i <= 9 ? 401u : 429u) << i;
+    if (i > 9) {
+      EXPECT_EQ(reply.body, "{\"error\":\"too many attempts; retry in one minute\"}\n");
+    }
+  }
+  // The right password from a stranger's address waits too...
+  EXPECT_EQ(sendFrom(served, "127.0.3.1", login, body("alice", password)).status, 429u);
+  // ...but not from where alice signed in, nor at another account.
+  EXPECT_EQ(sendFrom(served, "127.0.2.1", login, body("alice", password)).status, 200u);
+  EXPECT_EQ(sendFrom(served, "127.0.3.2", "/api/v1/auth/team", R"({"code":")" + std::string(password) + R"("})").status,
+            200u);
+
+  const std::string page = served.service().Metrics.expose({});
+  EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_throttled_total{form="user"})"), 4);
+  EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_refusals_total{form="user"})"), 9);
+}
+
+// A database that cannot be read or written is the server's failure: the
+// right secret answers 500, wrong ones are not told apart from it by a check
+// that never ran, and no attempt is held against the address or the account.
+TEST_F(TeamTest, StorageFailuresAtSignInAnswer500AndCountAgainstNobody) {
+  ServedService served(shared->db(), {});
+  LogCapture logs;
+  const std::string unavailable = "{\"error\":\"database unavailable\"}\n";
+  const std::string team = R"({"code":")" + std::string(password) + R"("})";
+  struct Case {
+    std::string breaks;
+    std::string repairs;
+    std::string route;
+    std::string body;
+  };
+  const std::vector<Case> cases{
+      // Full or read-only: the session cannot be stored.
+      {"PRAGMA query_only=ON", "PRAGMA query_only=OFF", "/api/v1/auth/login", body("alice", password)},
+      {"PRAGMA query_only=ON", "PRAGMA query_only=OFF", "/api/v1/auth/team", team},
+      // The account cannot be read: nothing is checked, right or wrong.
+      {"ALTER TABLE users RENAME TO users_away", "ALTER TABLE users_away RENAME TO users", "/api/v1/auth/login",
+       body("alice", "wrong password")},
+      {"ALTER TABLE users RENAME TO users_away", "ALTER TABLE users_away RENAME TO users", "/api/v1/auth/team", team},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.breaks + " " + c.route);
+    shared->exec(c.breaks);
+    // More than either throttle lets through, had they counted.
+    for (int i = 0; i < 12; ++i) {
+      const Reply reply = served.send("POST", c.route, c.body);
+      EXPECT_EQ(reply.status, 500u);
+      EXPECT_EQ(reply.body, unavailable);
+      EXPECT_FALSE(reply.has("Set-Cookie"));
+    }
+    shared->exec(c.repairs);
+    const auto lines = logs.take();
+    ASSERT_EQ(lines.size(), 12u);
+    const js::object line = js::parse(lines[0]).as_object();
+    EXPECT_EQ(line.at("level"), js::value("ERROR"));
+    EXPECT_EQ(line.at("msg"), js::value("sign-in storage failed"));
+    EXPECT_EQ(line.at("remote"), js::value("127.0.0.1"));
+    EXPECT_TRUE(line.contains("error"));
+  }
+  // Repaired: the address and both accounts have every attempt left.
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", password)).status, 200u);
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/team", team).status, 200u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", "wrong")).status, 401u);
+  EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", password)).status, 429u);
+  const std::string page = served.service().Metrics.expose({});
+  EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_refusals_total{form="user"})"), 8);
+  EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_refusals_total{form="team"})"), 0);
 }
 
 // Attempts count per form, throttled ones included; refusals are wrong

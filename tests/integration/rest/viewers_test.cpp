@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -32,7 +33,7 @@ const std::map<std::string, std::string> storedPlayers{
     {"p-alpha",
      R"({"id":"p-alpha","username":"Alpha","steamId":"steam-a","x":12000,"y":6800,"z":1,"alive":true,"health":80,)"
      R"("vehicle":true,"vehicleType":"Truck","faction":"Red","sessionStart":"2024-05-01T10:00:00Z",)"
-     R"("updatedAt":"2024-05-01T12:00:00Z"})"},
+     R"("updatedAt":"2024-05-01T12:00:37Z"})"},
     {"p-beta",
      R"({"id":"p-beta","username":"Beta","steamId":"steam-b","x":-10,"y":0,"z":0,"alive":false,"health":55,)"
      R"("vehicle":false,"faction":"Blue","sessionStart":"2024-05-01T11:00:00Z","updatedAt":"2024-05-01T12:00:00Z"})"},
@@ -41,17 +42,11 @@ const std::map<std::string, std::string> storedPlayers{
      R"("sessionStart":"2024-05-01T11:30:00Z","updatedAt":"2024-05-01T12:00:00Z"})"},
 };
 
-// Where an anonymous viewer sees each player with public_players "fuzzy" and
-// fuzzy_radius 250: the centre of its square of side 250·√2.
-const std::map<std::string, std::pair<double, double>> fuzzyPositions{
-    {"p-alpha", {11844.038584874672, 6894.291116568838}},
-    {"p-beta", {-176.7766952966369, 176.7766952966369}},
-    {"p-gamma", {176.7766952966369, 530.3300858899106}},
-};
-
 enum class Form { stored, full, exact, fuzzy };
 
-js::value shown(const std::string& id, Form form) {
+// `world` holds where the state service placed each player for viewers given
+// approximate positions; the place itself is tested with the grid.
+js::value shown(const std::string& id, Form form, const api::World* world = nullptr) {
   js::object player = js::parse(storedPlayers.at(id)).as_object();
   if (form == Form::stored) return player;
   player.erase("steamId");
@@ -60,10 +55,23 @@ js::value shown(const std::string& id, Form form) {
   player.erase("faction");
   if (form == Form::exact) return player;
   player.erase("vehicleType");
-  player["x"] = fuzzyPositions.at(id).first;
-  player["y"] = fuzzyPositions.at(id).second;
+  const auto& place = world->players.at(id).Fuzzy;
+  EXPECT_TRUE(place) << id;
+  if (!place) return player;
+  const double trueX = player["x"].to_number<double>();
+  const double trueY = player["y"].to_number<double>();
+  EXPECT_LE(std::hypot(place->X - trueX, place->Y - trueY), 250.0) << id;
+  // As written and read back: the JSON reader here rounds some last digits its own way.
+  const auto asRead = [](double value) {
+    std::string text;
+    JsonWriter(text).number(value);
+    return js::parse(text);
+  };
+  player["x"] = asRead(place->X);
+  player["y"] = asRead(place->Y);
   player["z"] = 0;
   player["approximate"] = true;
+  player["updatedAt"] = "2024-05-01T12:00:00Z";  // to the minute
   return player;
 }
 
@@ -159,11 +167,13 @@ class ViewersTest : public ::testing::Test {
 SharedDatabase* ViewersTest::shared = nullptr;
 std::map<std::string, std::string> ViewersTest::cookies;
 
-std::map<std::string, js::value> expectedPlayers(const ViewerCase& viewer, const Mode& mode) {
+std::map<std::string, js::value> expectedPlayers(const ViewerCase& viewer, const Mode& mode, const api::World& world) {
   std::map<std::string, js::value> out;
   if (viewer.username.empty()) {
     if (mode.publicPlayers == "hidden") return out;
-    for (const auto& id : everyPlayer) out[id] = shown(id, mode.publicPlayers == "exact" ? Form::exact : Form::fuzzy);
+    for (const auto& id : everyPlayer) {
+      out[id] = shown(id, mode.publicPlayers == "exact" ? Form::exact : Form::fuzzy, &world);
+    }
     return out;
   }
   for (const auto& id : mode.seeAll ? everyPlayer : viewer.fullSight) {
@@ -201,7 +211,7 @@ TEST_F(ViewersTest, EachViewerSeesExactlyItsShareThroughEveryRoute) {
       ASSERT_EQ(reply.status, 200u);
       const js::object bootstrap = parse(reply.body).as_object();
 
-      const auto players = expectedPlayers(viewer, mode);
+      const auto players = expectedPlayers(viewer, mode, *served.service().world());
       EXPECT_EQ(byID(bootstrap.at("players")), players);
       EXPECT_EQ(ids(bootstrap.at("deaths")), viewer.deaths);
       EXPECT_EQ(ids(bootstrap.at("safehouses")), viewer.safehouses);

@@ -61,8 +61,8 @@ TEST(ServerCliTest, MigrateCreatesTheFolderAndSchemaOnce) {
             (std::vector<std::string>{"markers", "player_deaths", "player_positions", "player_sessions",
                                       "player_sessions_active", "player_sessions_player_time", "players", "pois",
                                       "pois_category", "pois_coords", "positions_player_time", "positions_time",
-                                      "schema_migrations", "sessions", "users", "world_index_metadata",
-                                      "world_records"}));
+                                      "schema_migrations", "server_secrets", "sessions", "users",
+                                      "world_index_metadata", "world_records"}));
 
   auto second = runServer({"--migrate"}, environment, folder.path());
   ASSERT_EQ(second.status, 0) << second.out << second.err;

@@ -2,6 +2,7 @@
 // bodies, crash handling, the upgrade hook and graceful shutdown.
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <atomic>
@@ -98,6 +99,13 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     co_await boost::asio::async_write(taken.stream, boost::asio::buffer(reply), boost::asio::use_awaitable);
   };
   router.upgrade("/ws-throwing", throwing);
+  // Leaves work behind on the loop that throws there, outside any session.
+  auto strayThrow = std::make_shared<UpgradeHandler>();
+  strayThrow->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
+    boost::asio::post(taken.stream.get_executor(), [] { throw std::runtime_error("stray fault"); });
+    co_return;
+  };
+  router.upgrade("/ws-stray", strayThrow);
   return api::site::publicPipeline("http://localhost:3000", std::move(router), unread);
 }
 
@@ -420,6 +428,179 @@ TEST(ServerTest, ShutdownStopsWaitingAtTheDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1300ms);
   // The connection was closed under the running handler.
   EXPECT_FALSE(busy.read(3s));
+}
+
+std::string chunkedPost(std::string_view chunks) {
+  return "POST /body?limit=10 HTTP/1.1\r\nHost: t\r\nOrigin: http://localhost:3000\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n" +
+         std::string(chunks);
+}
+
+constexpr std::string_view smuggled = "GET /echo?q=smuggled HTTP/1.1\r\nHost: t\r\n\r\n";
+
+// Framing a proxy might read otherwise, and parts the parser would buffer
+// without bound: each is refused with its one answer, the connection ends,
+// and what came behind it is never answered as a request of its own.
+TEST(ServerTest, RefusesAmbiguousFramingAndUnboundedChunkPartsAndReadsNothingAfter) {
+  RunningServer running(testSite());
+  const std::string origin = "Origin: http://localhost:3000\r\n";
+  struct Case {
+    std::string what;
+    std::string request;
+    unsigned status;
+  };
+  const std::vector<Case> cases{
+      {"a trailer field of 70,000 bytes", chunkedPost("3\r\nabc\r\n0\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n"), 400},
+      {"many trailer fields", chunkedPost("3\r\nabc\r\n0\r\n" + [] {
+                                std::string fields;
+                                for (int i = 0; i < 3000; ++i) fields += "X-F" + std::to_string(i) + ": v\r\n";
+                                return fields;
+                              }() + "\r\n"), 400},
+      {"a chunk extension of 100,000 bytes", chunkedPost("3;" + std::string(100000, 'e')), 400},
+      {"the last chunk's extension of 100,000 bytes", chunkedPost("0;" + std::string(100000, 'e')), 400},
+      {"xchunked", "POST /body?limit=10 HTTP/1.1\r\nHost: t\r\n" + origin + "Transfer-Encoding: xchunked\r\n\r\n", 501},
+      {"identity", "POST /body?limit=10 HTTP/1.1\r\nHost: t\r\n" + origin + "Transfer-Encoding: identity\r\n\r\n", 501},
+      {"chunked, gzip", "POST /body?limit=10 HTTP/1.1\r\nHost: t\r\n" + origin + "Transfer-Encoding: chunked, gzip\r\n\r\n", 501},
+      {"gzip, chunked", "POST /body?limit=10 HTTP/1.1\r\nHost: t\r\n" + origin + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
+      {"on a GET", "GET /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: xchunked\r\n\r\n", 501},
+      {"chunked twice", "POST /body?limit=10 HTTP/1.1\r\nHost: t\r\n" + origin +
+                            "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+      {"a folded line", "GET /echo HTTP/1.1\r\nHost: t\r\nX-Long: a\r\n b\r\n\r\n", 400},
+      {"a line folded with a tab", "GET /echo HTTP/1.1\r\nX-Long: a\r\n\tb\r\nHost: t\r\n\r\n", 400},
+      {"no Host", "GET /echo HTTP/1.1\r\nX-A: b\r\n\r\n", 400},
+      {"two Hosts", "GET /echo HTTP/1.1\r\nHost: t\r\nHost: u\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    Client client(running.address());
+    client.send(c.request);
+    client.send(smuggled);
+    const auto reply = client.read(5s);
+    ASSERT_TRUE(reply) << c.what;
+    EXPECT_EQ(reply->status, c.status) << c.what << ": " << reply->body;
+    EXPECT_EQ(reply->header("Connection"), "close") << c.what;
+    EXPECT_FALSE(client.read(1500ms)) << c.what << ": what followed was answered";
+  }
+  // Within the bounds, a chunked body with extensions and a trailer is read
+  // as before, and HTTP/1.0 needs no Host.
+  Client chunked(running.address());
+  chunked.send(chunkedPost("3;a=b\r\nabc\r\n0\r\nX-Sum: 1\r\n\r\n"));
+  const auto read = chunked.read();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->body, "read 3");
+  Client old(running.address());
+  old.send("GET /echo HTTP/1.0\r\n\r\n");
+  const auto answered = old.read();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200u);
+}
+
+// Work that throws on a loop outside any session is logged, and the loop
+// serves on: every connection on it is still answered.
+TEST(ServerTest, AThrowOnAnEventLoopIsLoggedAndTheLoopGoesOn) {
+  testing::LogCapture log;
+  RunningServer running(testSite());
+  for (int i = 0; i < 4; ++i) {  // on every loop, taken in turn
+    Client stray(running.address());
+    stray.send("GET /ws-stray HTTP/1.1\r\nHost: t\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n");
+    EXPECT_TRUE(stray.closedWithin(2s));
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(testing::fetch(running.address(), "GET", "/echo").status, 200u);
+  const auto lines = log.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("\"msg\":\"event loop handler failed\",\"error\":\"stray fault\""), std::string::npos)
+      << lines.front();
+}
+
+// At the cap, the connection idle longest is closed to make room, so idle
+// keep-alive connections cannot lock others out; busy ones are never closed.
+TEST(ServerTest, AtTheCapTheLongestIdleConnectionMakesRoom) {
+  std::atomic<int> started = 0;
+  Limits limits;
+  limits.maxConnections = 3;
+  RunningServer running(testSite(&started), limits);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<Client>(running.address()));
+    ASSERT_TRUE(idle.back()->request("GET", "/echo"));
+    std::this_thread::sleep_for(20ms);
+  }
+  // The second and third are used again, so the first is idle longest.
+  ASSERT_TRUE(idle[1]->request("GET", "/echo"));
+  ASSERT_TRUE(idle[2]->request("GET", "/echo"));
+  Client newcomer(running.address(), "127.0.0.2");
+  const auto served = newcomer.request("GET", "/echo");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200u);
+  EXPECT_TRUE(idle[0]->closedWithin(2s));
+  ASSERT_TRUE(idle[1]->request("GET", "/echo")) << "a connection used since was closed";
+
+  // With every place busy, a newcomer is refused.
+  std::vector<std::unique_ptr<Client>> busy;
+  idle.clear();
+  newcomer.send("GET /slow?ms=1500 HTTP/1.1\r\nHost: t\r\n\r\n");
+  for (int i = 0; i < 2; ++i) {
+    busy.push_back(std::make_unique<Client>(running.address()));
+    busy.back()->send("GET /slow?ms=1500 HTTP/1.1\r\nHost: t\r\n\r\n");
+  }
+  while (started < 3) std::this_thread::sleep_for(5ms);
+  Client refused(running.address(), "127.0.0.3");
+  const auto reply = refused.read(3s);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 503u);
+  EXPECT_EQ(reply->body, "too many connections\n");
+}
+
+TEST(ServerTest, UnderPressureIdleConnectionsWaitLess) {
+  Limits limits;
+  limits.maxConnections = 4;
+  limits.idle = 60s;
+  limits.idleUnderPressure = 300ms;
+  RunningServer running(testSite(), limits);
+  Client calm(running.address());
+  ASSERT_TRUE(calm.request("GET", "/echo"));
+  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(calm.request("GET", "/echo")) << "closed with one place of four held";
+  std::vector<std::unique_ptr<Client>> more;
+  for (int i = 0; i < 2; ++i) more.push_back(std::make_unique<Client>(running.address()));
+  std::this_thread::sleep_for(100ms);  // both are taken in
+  // Three places of four held: the next idle wait is the short one.
+  ASSERT_TRUE(calm.request("GET", "/echo"));
+  EXPECT_TRUE(calm.closedWithin(2s));
+}
+
+// Reserved places take connections that the caps left no room for, the
+// per-address cap included, but serve only the requests they are kept for.
+TEST(ServerTest, ReservedPlacesServeOnlyWhatTheyAreKeptFor) {
+  Site site = testSite();
+  site.reserved = [](const Request& request) { return request.path == "/echo"; };
+  Limits limits;
+  limits.maxConnectionsPerAddress = 1;
+  limits.reservedConnections = 1;
+  RunningServer running(std::move(site), limits);
+  Client holder(running.address());
+  ASSERT_TRUE(holder.request("GET", "/pieces"));
+
+  {
+    Client other(running.address());
+    const auto refused = other.request("GET", "/pieces");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503u);
+    EXPECT_EQ(refused->body, "too many connections\n");
+    EXPECT_TRUE(other.closedWithin(2s));
+  }
+  std::this_thread::sleep_for(200ms);  // its place is given back once the server has closed it too
+
+  Client kept(running.address());
+  for (int i = 0; i < 2; ++i) {
+    const auto served = kept.request("GET", "/echo");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200u);
+  }
+  // The one reserved place is held.
+  Client over(running.address());
+  const auto full = over.read(3s);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 503u);
 }
 
 TEST(ServerTest, ListenReportsAnAddressInUse) {

@@ -112,6 +112,39 @@ TEST_F(SessionsTest, EveryRefusalReadsInvalidCredentialsAndSetsNoCookie) {
   EXPECT_EQ(f.rows("SELECT count(*) FROM sessions"), Rows{"0"});
 }
 
+// A failing database is not a wrong password: the caller gets the database's
+// error, so that it can tell the two apart, and no cookie.
+TEST_F(SessionsTest, StorageFailuresAreNotReadAsInvalidCredentials) {
+  const struct {
+    const char* breaks;
+    const char* repairs;
+    const char* password;
+  } cases[] = {
+      {"ALTER TABLE users RENAME TO users_away", "ALTER TABLE users_away RENAME TO users", "wrong password"},
+      {"ALTER TABLE users RENAME TO users_away", "ALTER TABLE users_away RENAME TO users", password},
+      {"PRAGMA query_only=ON", "PRAGMA query_only=OFF", password},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.breaks);
+    f.exec(c.breaks);
+    ResponseCookies response;
+    auto user = f.auth->Login(response, "ann", c.password, std::nullopt);
+    f.exec(c.repairs);
+    ASSERT_FALSE(user);
+    EXPECT_NE(user.error().text(), invalidCredentials);
+    EXPECT_FALSE(user.error().text().empty());
+    EXPECT_TRUE(response.Set.empty());
+  }
+  EXPECT_EQ(f.rows("SELECT count(*) FROM sessions"), Rows{"0"});
+  // A read-only database still tells a wrong password as such.
+  f.exec("PRAGMA query_only=ON");
+  ResponseCookies response;
+  auto wrong = f.auth->Login(response, "ann", "wrong password", std::nullopt);
+  f.exec("PRAGMA query_only=OFF");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().text(), invalidCredentials);
+}
+
 TEST_F(SessionsTest, CurrentResolvesLiveSessionsOnly) {
   const auto token = signIn("ann");
   EXPECT_EQ(f.auth->Current(carrying(token)), (User{"id-ann", "ann", "player", "p-1", "Crew"}));

@@ -137,6 +137,20 @@ TEST(Flags, ParsesValidCommandLines) {
   }
 }
 
+TEST(Flags, ARepeatableOptionKeepsEveryValueInOrder) {
+  std::vector<std::string> inputs{"left over"};
+  FlagSet flags("indexer");
+  flags.addStrings("input", &inputs, "map `folder`");
+  EXPECT_EQ(inputs, std::vector<std::string>{});
+  EXPECT_EQ(flags.usage(), "Usage of indexer:\n  -input folder\n    \tmap folder\n");
+  Capture out, err;
+  const std::vector<std::string> arguments{"-input", "a", "--input=b c", "-input", "", "-input", "a", "rest"};
+  ASSERT_EQ(flags.parse(arguments, out.stream(), err.stream()), FlagSet::Outcome::parsed) << err.text();
+  EXPECT_EQ(inputs, (std::vector<std::string>{"a", "b c", "", "a"}));
+  EXPECT_EQ(flags.positional(), std::vector<std::string>{"rest"});
+  EXPECT_TRUE(flags.wasSet("input"));
+}
+
 TEST(Flags, BadCommandLinesPrintGoMessageThenUsage) {
   struct Case {
     std::vector<std::string> arguments;

@@ -53,6 +53,8 @@ TEST_F(ConfigTest, DefaultsFailOnlyForTheMissingKeyOutsideDemoMode) {
   EXPECT_FALSE(config->Map.RenderedFloors.has_value());
   EXPECT_EQ(config->Privacy.PublicPlayers, "hidden");
   EXPECT_EQ(config->Catalog, "data/catalog.json");
+  EXPECT_EQ(config->Limits.MarkersPerAccount, 100);
+  EXPECT_EQ(config->Limits.Markers, 10000);
 }
 
 TEST_F(ConfigTest, FileValuesReplaceDefaultsAndEnvironmentReplacesFile) {

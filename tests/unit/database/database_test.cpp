@@ -43,7 +43,7 @@ TEST(DatabaseTest, OpenCreatesOwnerOnlyFoldersAndTheWholeSchema) {
   EXPECT_EQ(column(*database, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"schema_migrations", "users", "sessions", "players", "player_sessions",
                                       "player_positions", "player_deaths", "markers", "world_records", "pois",
-                                      "world_index_metadata"}));
+                                      "world_index_metadata", "server_secrets"}));
   EXPECT_EQ(column(*database, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' "
                               "ORDER BY name"),
             (std::vector<std::string>{"player_sessions_active", "player_sessions_player_time", "pois_category",

@@ -32,6 +32,20 @@ TEST(ThrottleTest, RefusedAttemptsCountUntilTheAddressPausesForAMinute) {
   EXPECT_TRUE(recordAttempt(*f.service, "10.0.0.3", start + std::chrono::seconds(60)));
 }
 
+TEST(ThrottleTest, AnAttemptTakenBackNoLongerCounts) {
+  LoginThrottle throttle;
+  const Clock::time_point start{};
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(throttle.record("a", start + std::chrono::seconds(i)));
+  throttle.forget("a", start + std::chrono::seconds(3));
+  EXPECT_TRUE(throttle.record("a", start + std::chrono::seconds(20)));
+  EXPECT_FALSE(throttle.record("a", start + std::chrono::seconds(21)));
+  // A time never recorded, or an unknown address, takes nothing back.
+  throttle.forget("a", start + std::chrono::seconds(15));
+  throttle.forget("b", start);
+  EXPECT_FALSE(throttle.contains("b"));
+  EXPECT_FALSE(throttle.record("a", start + std::chrono::seconds(22)));
+}
+
 TEST(ThrottleTest, ANewAddressForgetsTheOldestUnthrottledOneNeverAThrottledOne) {
   api::testing::ServiceFixture f;
   const LoginThrottle& held = f.service->loginAttempts;

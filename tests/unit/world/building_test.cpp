@@ -131,6 +131,34 @@ TEST(BuildingPOIs, LevelsRectanglelessLevelsAndBuildingIndex) {
   EXPECT_EQ(pois[2].Source, "vanilla/A/B");
 }
 
+// The game keeps a building's outside and roof area apart from its rooms, and
+// a nameless room carries nothing to show.
+TEST(BuildingPOIs, OutsideAreasAndNamelessRoomsAreNotRooms) {
+  Header header;
+  header.version = 0;
+  header.rooms = {{"emptyoutside", 1, {{0, 0, 30, 30}}},
+                  {"EmptyOutside", 0, {{0, 0, 30, 30}}},
+                  {"bedroom", 0, {{2, 2, 3, 3}}},
+                  {std::string("\0\0\0\0", 4), 0, {{40, 40, 9, 9}}},
+                  {"", 0, {{50, 50, 9, 9}}},
+                  {std::string(" \0 \0", 4), 2, {{0, 0, 1, 1}}},
+                  {"pharmacy", 0, {{60, 60, 2, 2}}},
+                  {"emptyoutsidestorage", 0, {{70, 70, 1, 1}}}};
+  // Building 0 is only roof and nameless rooms; building 1 has a bedroom
+  // among them on level 0 and nothing real above it.
+  header.buildings = {{0, 3, 4}, {0, 1, 2, 3, 4, 5}, {6, 1, 7}};
+  const std::vector<POI> pois = cellPOIs(header, "1_1.lotheader");
+  ASSERT_EQ(pois.size(), 2u);
+  EXPECT_EQ(pois[0].ID, "vanilla:1:1:1:0");
+  EXPECT_EQ(pois[0].Rooms, std::vector<std::string>{"bedroom"});
+  EXPECT_EQ(pois[0].Category, "Residential");
+  EXPECT_EQ(pois[0].Bounds, (std::array<double, 4>{302, 302, 305, 305}));
+  // Only the exact name counts: a longer one is an ordinary room.
+  EXPECT_EQ(pois[1].ID, "vanilla:1:1:2:0");
+  EXPECT_EQ(pois[1].Rooms, (std::vector<std::string>{"emptyoutsidestorage", "pharmacy"}));
+  EXPECT_EQ(pois[1].Subtype, "Medical Facility");
+}
+
 TEST(BuildingPOIs, BoundsAndLabels) {
   {
     SCOPED_TRACE("cell 2_3 of build 41");

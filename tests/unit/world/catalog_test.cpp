@@ -106,5 +106,15 @@ TEST(CatalogEncoding, Summary) {
   EXPECT_EQ(encode(summary), R"({"lootLists":7,"lootRooms":9,"poiCount":12,"poisWithLoot":4,"warningCount":3})");
 }
 
+TEST(CatalogSize, WarnsOnlyAboveWhatTheServerLoads) {
+  EXPECT_EQ(CatalogLimitBytes, std::size_t{268435456});
+  EXPECT_EQ(catalogSizeWarning(CatalogLimitBytes), std::nullopt);
+  EXPECT_EQ(catalogSizeWarning(0), std::nullopt);
+  EXPECT_EQ(catalogSizeWarning(CatalogLimitBytes + 1),
+            "the catalog is 256.0 MiB (268435457 bytes), more than the 256 MiB (268435456 bytes) the server loads: the "
+            "server refuses it and keeps the catalog it has; index fewer map folders (-map) or leave out -loot");
+  EXPECT_TRUE(catalogSizeWarning(std::size_t{300} << 20)->starts_with("the catalog is 300.0 MiB (314572800 bytes),"));
+}
+
 }  // namespace
 }  // namespace wardmere::world

@@ -47,6 +47,10 @@ TEST(Classify, Table) {
       {{"schoolgym", "library"}, {"Books", "Bookstore / Library"}},
       {{"motelroom"}, {"Hospitality", "Accommodation"}},
       {{"governmentoffice"}, {"Government", "Office"}},
+      // Outside areas and nameless rooms count for nothing, storage included.
+      {{"emptyoutside", " EMPTYOUTSIDE "}, {"Other", "Building"}},
+      {{std::string("\0\0\0\0", 4), "kitchenstorage"}, {"Storage", "Warehouse / Storage"}},
+      {{std::string("\0\0\0\0", 4), "  "}, {"Other", "Building"}},
       // Unicode white space around a name is removed too (U+00A0, U+3000).
       {{"\xc2\xa0police\xe3\x80\x80"}, {"Police", "Police Station"}},
   };
@@ -56,6 +60,63 @@ TEST(Classify, Table) {
     EXPECT_EQ(Classify(example.rooms), example.expected) << label;
     ClassificationCache cache;
     EXPECT_EQ(cache.classify(example.rooms), example.expected) << label << " (cached)";
+  }
+}
+
+// The game's own room names for kinds of place, and how they meet the rows
+// that come before them.
+TEST(Classify, TheGamesRoomVocabulary) {
+  const std::vector<ClassifyCase> cases = {
+      {{"fossoil"}, {"Fuel", "Fuel Station"}},
+      {{"gasstore"}, {"Fuel", "Fuel Station"}},
+      {{"fossoilstorage", "hall"}, {"Fuel", "Fuel Station"}},
+      {{"conveniencestore"}, {"Food", "Convenience Store"}},
+      {{"cornerstore"}, {"Food", "Convenience Store"}},
+      {{"generalstore", "generalstorestorage"}, {"Food", "Convenience Store"}},
+      {{"zippeestore"}, {"Food", "Convenience Store"}},
+      {{"gigamart", "gigamartkitchen"}, {"Food", "Food Supplies"}},
+      {{"spiffoskitchen", "spiffo_dining"}, {"Food", "Restaurant"}},
+      {{"pizzakitchen", "kitchen"}, {"Food", "Restaurant"}},
+      {{"pizzawhirled"}, {"Food", "Restaurant"}},
+      {{"burgerkitchen"}, {"Food", "Restaurant"}},
+      {{"jayschicken"}, {"Food", "Restaurant"}},
+      {{"cafe"}, {"Food", "Café / Bakery"}},
+      {{"bakery"}, {"Food", "Café / Bakery"}},
+      {{"cafeteria", "cafeteriakitchen"}, {"Food", "Cafeteria"}},
+      {{"icecreamkitchen"}, {"Food", "Ice Cream / Candy"}},
+      {{"candystore"}, {"Food", "Ice Cream / Candy"}},
+      {{"liquorstore"}, {"Food", "Liquor Store"}},
+      {{"post", "poststorage"}, {"Government", "Post Office"}},
+      {{"bank"}, {"Other", "Bank"}},
+      {{"church"}, {"Other", "Church"}},
+      {{"security"}, {"Police", "Security Office"}},
+      {{"construction"}, {"Tools", "Construction / Lumber"}},
+      {{"electronicsstore"}, {"Other", "Electronics Store"}},
+      {{"movierental"}, {"Entertainment", "Video Rental"}},
+      {{"stripclub"}, {"Entertainment", "Entertainment"}},
+      {{"laundry"}, {"Other", "Laundromat"}},
+      {{"aesthetic"}, {"Other", "Salon / Beauty"}},
+      {{"optometrist"}, {"Medical", "Medical Facility"}},
+      {{"carsupply"}, {"Vehicles", "Vehicle Services"}},
+      {{"jewelrystore"}, {"Other", "Jewelry Store"}},
+      {{"plazastore1"}, {"Other", "Shop"}},
+      {{"plantnursery"}, {"Farm", "Farm / Garden Supply"}},
+      {{"nursery"}, {"Residential", "Residence"}},
+      // The rows before keep every building they classify.
+      {{"fossoil", "bathroom"}, {"Residential", "Residence"}},
+      {{"cafe", "bar"}, {"Entertainment", "Entertainment"}},
+      {{"post", "office"}, {"Government", "Office"}},
+      {{"security", "police"}, {"Police", "Police Station"}},
+      // A non-storage room of the vocabulary outranks every storage room.
+      {{"gunstorestorage", "laundry"}, {"Other", "Laundromat"}},
+      {{"kitchen", "policestorage", "post"}, {"Government", "Post Office"}},
+      // Rooms that only say where in a building they lie carry no kind.
+      {{"hall", "room1", "foyer", "lobby", "shed", "garage", "kitchen", "diningroom", "corridor"}, {"Other", "Building"}},
+  };
+  for (const ClassifyCase& example : cases) {
+    std::string label;
+    for (const std::string& room : example.rooms) label += "[" + room + "]";
+    EXPECT_EQ(Classify(example.rooms), example.expected) << label;
   }
 }
 

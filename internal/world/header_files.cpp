@@ -1,4 +1,5 @@
-#include "cmd/indexer/collect_headers.hpp"
+// The walk for cell header files below a map folder, and their provenance labels.
+#include "internal/world/header_files.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +8,7 @@
 #include "internal/common/os_error.hpp"
 #include "internal/world/sources.hpp"
 
-namespace wardmere::indexer {
+namespace wardmere::world {
 
 namespace {
 
@@ -15,22 +16,13 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view headerSuffix = ".lotheader";
 
-// The lexical clean form: no "." or ".." steps that can go, no trailing
-// separator; "." for the empty path.
-stdfs::path clean(const stdfs::path& path) {
-  stdfs::path normal = path.lexically_normal();
-  if (normal.empty()) return ".";
-  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-  return normal;
-}
-
 struct Entry {
   std::string name;
   bool folder;
 };
 
 Status walk(const std::string& folder, std::vector<std::string>& headers) {
-  if (world::IsChallengeMap(folder)) return {};
+  if (IsChallengeMap(folder)) return {};
   std::error_code error;
   stdfs::directory_iterator iterator(folder, error);
   if (error) return fail(osError("open", folder, error.value()));
@@ -44,7 +36,7 @@ Status walk(const std::string& folder, std::vector<std::string>& headers) {
   std::ranges::sort(entries, {}, &Entry::name);
 
   for (const Entry& entry : entries) {
-    const std::string path = clean(stdfs::path(folder) / entry.name).string();
+    const std::string path = cleanPath(stdfs::path(folder) / entry.name).string();
     if (entry.folder) {
       if (Status walked = walk(path, headers); !walked) return walked;
     } else if (entry.name.ends_with(headerSuffix)) {
@@ -55,6 +47,13 @@ Status walk(const std::string& folder, std::vector<std::string>& headers) {
 }
 
 }  // namespace
+
+stdfs::path cleanPath(const stdfs::path& path) {
+  stdfs::path normal = path.lexically_normal();
+  if (normal.empty()) return ".";
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
 
 Result<std::vector<std::string>> collectHeaders(const std::string& input) {
   std::error_code error;
@@ -70,11 +69,11 @@ Result<std::vector<std::string>> collectHeaders(const std::string& input) {
 }
 
 std::string sourceLabel(const std::string& input, const std::string& header, std::string_view source) {
-  const stdfs::path folder = clean(stdfs::path(header).parent_path());
-  std::string relative = folder.lexically_relative(clean(input)).string();
+  const stdfs::path folder = cleanPath(stdfs::path(header).parent_path());
+  std::string relative = folder.lexically_relative(cleanPath(input)).string();
   if (relative == ".") return std::string(source);
   std::ranges::replace(relative, '\\', '/');
   return std::string(source) + "/" + relative;
 }
 
-}  // namespace wardmere::indexer
+}  // namespace wardmere::world
