@@ -178,7 +178,8 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   config.Catalog = catalog;
   if (previous) std::filesystem::create_hard_link(path, catalog);
   metrics::Metrics metrics;
-  auto service = api::Service::New(**db, config, metrics);  // loads the catalog when there is one
+  auto service = api::Service::New(**db, config, metrics);
+  (*service)->loadCatalog();  // the one there is, if any
   if (previous) {
     std::filesystem::last_write_time(catalog, std::filesystem::last_write_time(catalog) + std::chrono::seconds(1));
   } else {

@@ -72,27 +72,51 @@ void GzipJoiner::append(std::string_view plain) {
 
 void GzipJoiner::append(std::shared_ptr<const DeflatedPart> part) {
   if (part->length == 0) return;
-  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, part->crc, static_cast<z_off_t>(part->length)));
-  length_ += part->length;
-  parts_.emplace_back(out_.size(), std::move(part));
+  const std::string_view bytes = part->deflated;
+  append(DeflatedRuns{std::make_shared<const Response::Pieces>(1, Response::Piece{bytes, part}), part->crc,
+                      part->length});
 }
 
-std::vector<Response::Piece> GzipJoiner::finish() {
+void GzipJoiner::append(const DeflatedRuns& runs) {
+  if (runs.length == 0) return;
+  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, runs.crc, static_cast<z_off_t>(runs.length)));
+  length_ += runs.length;
+  parts_.emplace_back(out_.size(), runs.pieces);
+}
+
+Response::PieceLists GzipJoiner::finish() {
   // An empty final block with fixed codes ends the deflate stream.
   out_.append("\x03\x00", 2);
   putLittleEndian(out_, crc_);
   putLittleEndian(out_, static_cast<std::uint32_t>(length_));
   const auto own = std::make_shared<const std::string>(std::move(out_));
-  std::vector<Response::Piece> pieces;
-  pieces.reserve(2 * parts_.size() + 1);
+  const auto ownRun = [&](std::size_t from, std::size_t to) {
+    return std::make_shared<const Response::Pieces>(1, Response::Piece{std::string_view(*own).substr(from, to - from), own});
+  };
+  Response::PieceLists lists;
+  lists.reserve(2 * parts_.size() + 1);
   std::size_t from = 0;
-  for (auto& [at, part] : parts_) {
-    if (at > from) pieces.push_back({std::string_view(*own).substr(from, at - from), own});
-    pieces.push_back({part->deflated, std::move(part)});
+  for (auto& [at, pieces] : parts_) {
+    if (at > from) lists.push_back(ownRun(from, at));
+    lists.push_back(std::move(pieces));
     from = at;
   }
-  pieces.push_back({std::string_view(*own).substr(from), own});
-  return pieces;
+  lists.push_back(ownRun(from, own->size()));
+  return lists;
+}
+
+DeflatedRuns joinDeflated(std::span<const std::shared_ptr<const DeflatedPart>> parts) {
+  auto pieces = std::make_shared<Response::Pieces>();
+  pieces->reserve(parts.size());
+  DeflatedRuns runs{nullptr, crcOf({}), 0};
+  for (const auto& part : parts) {
+    if (part->length == 0) continue;
+    runs.crc = static_cast<std::uint32_t>(crc32_combine(runs.crc, part->crc, static_cast<z_off_t>(part->length)));
+    runs.length += part->length;
+    pieces->push_back({part->deflated, part});
+  }
+  runs.pieces = std::move(pieces);
+  return runs;
 }
 
 DeflatedPart deflatePart(std::string_view data, int level) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,15 @@ struct DeflatedPart {
 };
 DeflatedPart deflatePart(std::string_view data, int level = gzipBest);
 
+// Deflated parts back to back, joined as one: their pieces, with the checksum
+// and length of what they inflate to worked out once.
+struct DeflatedRuns {
+  std::shared_ptr<const Response::Pieces> pieces;
+  std::uint32_t crc = 0;
+  std::size_t length = 0;
+};
+DeflatedRuns joinDeflated(std::span<const std::shared_ptr<const DeflatedPart>> parts);
+
 // One gzip member made of pieces: plain bytes are deflated as they come,
 // deflated parts are sent from where they are. Back references never cross a
 // piece, so each piece decodes the same wherever it stands.
@@ -47,16 +57,17 @@ class GzipJoiner {
 
   void append(std::string_view plain);
   void append(std::shared_ptr<const DeflatedPart> part);
+  void append(const DeflatedRuns& runs);
   // The whole member, the joiner's own bytes and the parts in order; the
   // joiner is spent.
-  std::vector<Response::Piece> finish();
+  Response::PieceLists finish();
 
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
   std::string out_;
-  // Each part with where it stands in the joiner's own bytes.
-  std::vector<std::pair<std::size_t, std::shared_ptr<const DeflatedPart>>> parts_;
+  // Each part's pieces with where they stand in the joiner's own bytes.
+  std::vector<std::pair<std::size_t, std::shared_ptr<const Response::Pieces>>> parts_;
   std::uint32_t crc_;
   std::uint64_t length_ = 0;
 };

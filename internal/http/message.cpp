@@ -71,6 +71,7 @@ Result<std::string> Request::readBody(std::size_t limit) {
 }
 
 std::string_view Response::content() {
+  if (!lists_.empty()) replace(joined(lists_));
   if (shared_.size() == 1) return shared_.front().bytes;
   if (!shared_.empty()) replace(joined(shared_));
   return body;
@@ -82,6 +83,12 @@ std::string joined(std::span<const Response::Piece> pieces) {
   std::string whole;
   whole.reserve(size);
   for (const auto& piece : pieces) whole += piece.bytes;
+  return whole;
+}
+
+std::string joined(const Response::PieceLists& lists) {
+  std::string whole;
+  for (const auto& list : lists) whole += joined(*list);
   return whole;
 }
 

@@ -96,17 +96,36 @@ struct Response {
   }
   // Sends the pieces, back to back, instead of `body`: an answer made of
   // bytes shared with other answers and its own holds no copy of the shared ones.
-  void share(std::span<const Piece> pieces) { shared_.assign(pieces.begin(), pieces.end()); }
+  void share(std::span<const Piece> pieces) {
+    lists_.clear();
+    shared_.assign(pieces.begin(), pieces.end());
+  }
+  using Pieces = std::vector<Piece>;
+  using PieceLists = std::vector<std::shared_ptr<const Pieces>>;
+  // Sends the lists' pieces, back to back: lists of many pieces (a catalog's)
+  // are shared whole, so an answer holds a few pointers, not a piece each.
+  // The coding of such an answer is its maker's choice, never redone per answer.
+  void share(PieceLists lists) {
+    shared_.clear();
+    lists_ = std::move(lists);
+  }
+  bool sharesLists() const { return !lists_.empty(); }
 
   std::size_t size() const {
-    if (shared_.empty()) return body.size();
+    if (shared_.empty() && lists_.empty()) return body.size();
     std::size_t size = 0;
-    for (const Piece& piece : shared_) size += piece.bytes.size();
+    eachPiece([&](std::string_view bytes) { size += bytes.size(); });
     return size;
   }
   // Each run of the body's bytes in order.
   template <typename Visit>
   void eachPiece(Visit&& visit) const {
+    if (!lists_.empty()) {
+      for (const auto& list : lists_) {
+        for (const Piece& piece : *list) visit(piece.bytes);
+      }
+      return;
+    }
     if (shared_.empty()) {
       visit(std::string_view(body));
       return;
@@ -118,15 +137,18 @@ struct Response {
   // Sends `bytes` as the body, whatever was shared before.
   void replace(std::string bytes) {
     shared_.clear();
+    lists_.clear();
     body = std::move(bytes);
   }
 
  private:
   // One piece for most shared answers: kept in place, no allocation.
   boost::container::small_vector<Piece, 1> shared_;
+  PieceLists lists_;
 };
 
 // The pieces' bytes back to back.
 std::string joined(std::span<const Response::Piece> pieces);
+std::string joined(const Response::PieceLists& lists);
 
 }  // namespace wardmere::http

@@ -21,9 +21,11 @@ void setSecurityHeaders(const Request& request, Response& response);
 
 // Compresses what `next` answers when the client accepts it: a 200 of a
 // compressible type and at least smallestCompressedBody bytes, not already
-// encoded, for a request that asks for no byte range. Such answers carry
+// encoded and not shared piece lists of largestCompressedLists bytes or more,
+// for a request that asks for no byte range. Such answers carry
 // "Vary: Accept-Encoding" whatever the size.
 HandlerFunc compressAnswers(HandlerFunc next);
+inline constexpr std::size_t largestCompressedLists = 1u << 20;
 
 // Answers 403, with the security headers, to a state-changing request whose
 // Origin is not exactly `origin`.

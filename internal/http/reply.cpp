@@ -22,6 +22,12 @@ void writeShared(Response& response, unsigned status, std::span<const Response::
   response.share(json);
 }
 
+void writeShared(Response& response, unsigned status, Response::PieceLists json) {
+  response.headers.set("Content-Type", "application/json");
+  response.status = status;
+  response.share(std::move(json));
+}
+
 void fail(Response& response, unsigned status, std::string_view message) {
   std::string json;
   JsonWriter(json).beginObject().key("error").string(message).endObject();

@@ -19,6 +19,7 @@ void writeEncoded(Response& response, unsigned status, std::string json);
 void writeShared(Response& response, unsigned status, std::shared_ptr<const std::string> json);
 // The same for JSON sent as pieces, some of them shared with other answers.
 void writeShared(Response& response, unsigned status, std::span<const Response::Piece> json);
+void writeShared(Response& response, unsigned status, Response::PieceLists json);
 
 // Encodes `value` with its writeJson overload and answers it.
 template <typename T>

@@ -483,6 +483,33 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     stream.close();
   }
 
+  // The rest of an answer, however long it takes while the client reads:
+  // the deadline is on progress, not on the whole, so a large answer to a
+  // slow reader arrives whole. One that the deadline ends is logged, as its
+  // client sees a declared length cut short.
+  asio::awaitable<bool> writeRest(const std::shared_ptr<Connection>& connection,
+                                  const std::vector<asio::const_buffer>& out, std::size_t sent) {
+    beast::buffers_suffix<std::vector<asio::const_buffer>> rest(out);
+    rest.consume(sent);
+    const std::size_t total = asio::buffer_size(out);
+    while (sent < total) {
+      connection->stream.expires_after(limits.write);
+      auto [error, written] = co_await connection->stream.async_write_some(rest, asTuple);
+      rest.consume(written);
+      sent += written;
+      if (!error) continue;
+      if (error == beast::error::timeout) {
+        log::warn("answer cut off: the client took nothing within the write time-out",
+                  {{"remote", connection->remote},
+                   {"sentBytes", std::to_string(sent)},
+                   {"answerBytes", std::to_string(total)},
+                   {"timeoutMs", std::to_string(limits.write.count())}});
+      }
+      co_return false;
+    }
+    co_return true;
+  }
+
   // Leaves the server's books on every way out of a connection's coroutine.
   struct Forget {
     Impl& server;
@@ -589,7 +616,6 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         co_await lingeringClose(stream);
         co_return;
       }
-      const SteadyTime headerDone = std::chrono::steady_clock::now();
       const auto& header = parser.get();
       const auto target = parseTarget(std::string_view(header.target()));
       const auto refusal = target ? refusalOf(header) : bhttp::status::bad_request;
@@ -674,11 +700,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       const std::size_t sent = stream.socket().write_some(out, writeError);
       if (writeError && writeError != asio::error::would_block) co_return;
       if (sent < asio::buffer_size(out)) {
-        beast::buffers_suffix<std::vector<asio::const_buffer>> rest(out);
-        rest.consume(sent);
-        stream.expires_at(headerDone + limits.write);
-        std::tie(writeError, std::ignore) = co_await asio::async_write(stream, rest, asTuple);
-        if (writeError) co_return;
+        if (!co_await writeRest(connection, out, sent)) co_return;
       }
       if (!keepAlive) {
         if (!bodyRead) {

@@ -15,7 +15,9 @@ namespace wardmere::http {
 struct Limits {
   std::chrono::milliseconds readHeader{5000};  // from the request's first byte
   std::chrono::milliseconds read{15000};       // header and body
-  std::chrono::milliseconds write{30000};      // from the end of the header to the end of the answer
+  // The longest an answer's write may go without the client taking a byte;
+  // an answer is never cut while its client keeps reading.
+  std::chrono::milliseconds write{30000};
   std::chrono::milliseconds idle{90000};       // keep-alive wait for the next request
   // The header block, and also each chunk header and the trailer of a
   // chunked body, which the parser holds whole before it takes them.

@@ -116,7 +116,7 @@ void MarkerStore::detachLocked(const Row& row) {
   detach(all_, row);
 }
 
-void MarkerStore::appendLocked(Run& run, std::vector<std::shared_ptr<const std::string>>& parts) {
+void MarkerStore::appendLocked(Run& run, std::vector<std::shared_ptr<const http::SharedRuns>>& parts) {
   for (auto& [index, part] : run) {
     if (!part.encoded) {
       std::size_t size = 0;
@@ -127,17 +127,18 @@ void MarkerStore::appendLocked(Run& run, std::vector<std::shared_ptr<const std::
         if (!text.empty()) text.push_back(',');
         text += row->json;
       }
-      part.encoded = std::make_shared<const std::string>(std::move(text));
+      part.encoded = std::make_shared<const http::SharedRuns>(
+          std::vector{std::make_shared<const http::SharedText>(std::move(text))});
       ++partsEncoded_;
     }
     parts.push_back(part.encoded);
   }
 }
 
-Result<std::vector<std::shared_ptr<const std::string>>> MarkerStore::markers(const Viewer& viewer) {
+Result<std::vector<std::shared_ptr<const http::SharedRuns>>> MarkerStore::markers(const Viewer& viewer) {
   std::lock_guard lock(mutex_);
   if (auto loaded = loadLocked(); !loaded) return std::unexpected(loaded.error());
-  std::vector<std::shared_ptr<const std::string>> parts;
+  std::vector<std::shared_ptr<const http::SharedRuns>> parts;
   if (isAdministrator(viewer)) {
     appendLocked(all_, parts);
     return parts;

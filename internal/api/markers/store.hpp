@@ -13,6 +13,7 @@
 #include "internal/api/team/viewer.hpp"
 #include "internal/common/error.hpp"
 #include "internal/config/config.hpp"
+#include "internal/http/shared_runs.hpp"
 
 namespace wardmere::database {
 class Database;
@@ -41,9 +42,9 @@ class MarkerStore {
   // commas, to be joined into one array: administrators get every marker in
   // the table's order, other viewers the markers of each audience they belong
   // to. A part is encoded once per change of its markers and shared by every
-  // listing until the next. Fails only when the table cannot be read; the
-  // next call tries again.
-  Result<std::vector<std::shared_ptr<const std::string>>> markers(const Viewer& viewer);
+  // listing until the next, its deflated form made once on first need. Fails
+  // only when the table cannot be read; the next call tries again.
+  Result<std::vector<std::shared_ptr<const http::SharedRuns>>> markers(const Viewer& viewer);
 
   // Stores a new marker owned by `owner`, with the owner's faction, unless the
   // owner's cap or the cap on all markers is reached.
@@ -72,7 +73,7 @@ class MarkerStore {
   // Listed rows in the table's order.
   struct Part {
     std::map<std::uint64_t, const Row*> rows;
-    std::shared_ptr<const std::string> encoded;  // null until asked for after a change
+    std::shared_ptr<const http::SharedRuns> encoded;  // null until asked for after a change
   };
   // The rows of one audience (or of all), by order / markersPerPart; no part
   // is empty.
@@ -86,7 +87,7 @@ class MarkerStore {
   void attach(Run& run, const Row& row);
   // True when the run is left empty.
   bool detach(Run& run, const Row& row);
-  void appendLocked(Run& run, std::vector<std::shared_ptr<const std::string>>& parts);
+  void appendLocked(Run& run, std::vector<std::shared_ptr<const http::SharedRuns>>& parts);
 
   database::Database& db_;
   const config::LimitsConfig limits_;

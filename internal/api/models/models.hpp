@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +166,9 @@ void writeJson(JsonWriter& writer, const Faction& faction);
 void writeJson(JsonWriter& writer, const State& state);
 void writeJson(JsonWriter& writer, const Loot& loot);
 void writeJson(JsonWriter& writer, const POI& poi);
+// The POI with the value of its "loot" member written by `loot`, which is
+// called only when the POI has loot.
+void writeJson(JsonWriter& writer, const POI& poi, const std::function<void(JsonWriter&, const LootList&)>& loot);
 void writeJson(JsonWriter& writer, const EventData& data);
 void writeJson(JsonWriter& writer, const Event& event);
 

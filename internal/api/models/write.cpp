@@ -95,6 +95,14 @@ void writeJson(JsonWriter& writer, const Loot& loot) {
 }
 
 void writeJson(JsonWriter& writer, const POI& poi) {
+  writeJson(writer, poi, [](JsonWriter& w, const LootList& list) {
+    w.beginArray();
+    for (const auto& loot : list) writeJson(w, *loot);
+    w.endArray();
+  });
+}
+
+void writeJson(JsonWriter& writer, const POI& poi, const std::function<void(JsonWriter&, const LootList&)>& loot) {
   writer.beginObject();
   writer.key("id").string(poi.ID);
   writer.key("name").string(poi.Name);
@@ -105,9 +113,8 @@ void writeJson(JsonWriter& writer, const POI& poi) {
   writer.key("rooms");
   writeJson(writer, poi.Rooms);
   if (poi.Loot && !poi.Loot->empty()) {
-    writer.key("loot").beginArray();
-    for (const auto& loot : *poi.Loot) writeJson(writer, *loot);
-    writer.endArray();
+    writer.key("loot");
+    loot(writer, *poi.Loot);
   }
   optionalText(writer, "lootKey", poi.LootKey);
   writer.endObject();

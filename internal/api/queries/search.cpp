@@ -1,13 +1,57 @@
 #include <string>
 #include <vector>
 
+#include "internal/http/compress.hpp"
+#include "internal/http/content_coding.hpp"
 #include "internal/http/reply.hpp"
+#include "internal/http/shared_runs.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
 #include "internal/common/lower_case.hpp"
 #include "internal/common/trim_space.hpp"
 
 namespace wardmere::api::queries {
+
+namespace {
+
+// The answer from the catalog's own runs of each matching POI, in its full
+// form: however large, it holds a few pointers per POI, never a copy of the
+// POIs' text, so a client that does not read costs the server little. With
+// gzip, each run was deflated once for every answer that carries it.
+void answer(const http::Request& request, http::Response& response, const Catalog& catalog, std::string head,
+            const std::vector<std::size_t>& matches) {
+  static const auto comma = std::make_shared<const http::SharedText>(",");
+  static const auto end = std::make_shared<const http::SharedText>("]}\n");
+  std::vector<std::shared_ptr<const http::SharedText>> runs;
+  runs.reserve(4 * matches.size() + 1);
+  const auto& full = catalog.fullJson().pois;
+  for (const std::size_t p : matches) {
+    if (!runs.empty()) runs.push_back(comma);
+    runs.push_back(full[p].head);
+    if (full[p].loot) {
+      runs.push_back(full[p].loot);
+      runs.push_back(full[p].tail);
+    }
+  }
+  runs.push_back(end);
+  const http::SharedRuns tail(std::move(runs));
+  const bool gzip = http::negotiate(request.headers.get("Accept-Encoding"), false, true) == http::Coding::gzip;
+  if (!gzip) {
+    const auto own = std::make_shared<const std::string>(std::move(head));
+    http::writeShared(response, 200,
+                      http::Response::PieceLists{std::make_shared<const http::Response::Pieces>(
+                                                     1, http::Response::Piece{*own, own}),
+                                                 tail.plain()});
+    return;
+  }
+  http::GzipJoiner joiner;
+  joiner.append(head);
+  joiner.append(tail.deflated());
+  response.headers.set("Content-Encoding", "gzip");
+  http::writeShared(response, 200, joiner.finish());
+}
+
+}  // namespace
 
 // Reads the catalog's search text, lower-cased once per catalog: each loot
 // record is matched once, then each POI by its own text or any matched record.
@@ -23,7 +67,7 @@ http::HandlerFunc search(Service& service) {
     // Items are listed once each, in the order the matching POIs first hold them.
     std::vector<char> itemListed(text.itemCount);
     std::vector<const Loot*> items;
-    std::vector<const POI*> pois;
+    std::vector<std::size_t> pois;
     for (std::size_t p = 0; p < catalog->pois.size(); ++p) {
       bool matched = text.pois[p].find(query) != std::string::npos;
       for (const std::uint32_t entry : text.poiLoot[p]) {
@@ -33,7 +77,7 @@ http::HandlerFunc search(Service& service) {
         itemListed[text.lootItem[entry]] = 1;
         items.push_back(text.loot[entry]);
       }
-      if (matched) pois.push_back(&catalog->pois[p]);
+      if (matched) pois.push_back(p);
     }
     std::string json;
     JsonWriter writer(json);
@@ -41,11 +85,8 @@ http::HandlerFunc search(Service& service) {
     writer.key("items").beginArray();
     for (const Loot* item : items) api::writeJson(writer, *item);
     writer.endArray();
-    writer.key("pois").beginArray();
-    for (const POI* poi : pois) api::writeJson(writer, *poi);
-    writer.endArray();
-    writer.endObject();
-    http::writeEncoded(response, 200, std::move(json));
+    json += ",\"pois\":[";
+    answer(request, response, *catalog, std::move(json), pois);
   };
 }
 

@@ -73,7 +73,7 @@ bool storeRows(database::Database& db, const Catalog& catalog, const std::option
   for (const auto& [key, positions] : catalog.lootTables) {
     if (!runStatement(*transaction, insertTable, key, encodePositions(positions))) return false;
   }
-  if (!catalog.lootEntries.empty() && !runStatement(*transaction, insertEntries, *catalog.json(true).lootEntries)) {
+  if (!catalog.lootEntries.empty() && !runStatement(*transaction, insertEntries, http::joined(*catalog.json(true).lootEntries->plain()))) {
     return false;
   }
   if (metadata && !runStatement(*transaction, storeMetadata, *metadata)) return false;

@@ -54,46 +54,63 @@ bool Service::loadCatalog() {
     std::lock_guard lock(writer_);
     if (!world()->demo) return false;  // live data came meanwhile
     auto next = std::make_shared<World>(*world());
-    next->catalog = std::move(catalog);
+    next->catalog = catalog;
     publish(std::move(next), {});
     Metrics.catalogLoaded();
+    prepareAnswers(std::move(catalog));
     return true;
   }
   if (modified == world()->catalog->loadedAt) return false;
   const bool loaded = loadCatalogFile(*modified);
   if (loaded) {
     Metrics.catalogLoaded();
+    prepareAnswers(world()->catalog);
   } else {
     Metrics.catalogLoadFailed();
   }
   return loaded;
 }
 
+void Service::prepareAnswers(std::shared_ptr<const Catalog> catalog) {
+  // The one before is stopped first: its catalog is no longer served.
+  preparing_ = std::jthread([catalog = std::move(catalog)](std::stop_token stop) { catalog->prepareAnswers(stop); });
+}
+
 bool Service::loadCatalogFile(timefmt::Time modified) {
   // Everything is read, checked and prepared before the world changes, so a
-  // broken or half-written file leaves the catalog in force; the next check retries.
-  const auto oversized = [&] {
-    if (oversizedCatalog_ == modified) return;
-    oversizedCatalog_ = modified;
-    log::error("catalog file too large; the catalog in force is kept",
-               {{"path", Config.Catalog}, {"limitBytes", std::to_string(catalogLimit)}});
+  // broken or half-written file leaves the catalog in force; the next check
+  // retries. A refused file is reported once, not at every check.
+  const auto started = std::chrono::steady_clock::now();
+  const auto refused = [&](std::string_view message, log::Attr why) {
+    if (refusedCatalog_ == modified) return;
+    refusedCatalog_ = modified;
+    log::error(message, {{"path", Config.Catalog}, std::move(why)});
   };
   auto file = [&]() -> std::optional<CatalogFile> {
     // Its size is known before a byte is read; the read stops at the limit
     // too, should the file grow in between.
+    const auto oversized = [&] {
+      refused("catalog file too large; the catalog in force is kept", {"limitBytes", std::to_string(catalogLimit)});
+    };
     std::error_code sizeError;
     if (std::filesystem::file_size(Config.Catalog, sizeError) > catalogLimit && !sizeError) {
       oversized();
       return std::nullopt;
     }
     const auto text = fs::readFile(Config.Catalog, catalogLimit + 1);
-    if (!text) return std::nullopt;
+    if (!text) {
+      refused("catalog file unreadable; the catalog in force is kept", {"error", text.error().text()});
+      return std::nullopt;
+    }
     if (text->size() > catalogLimit) {
       oversized();
       return std::nullopt;
     }
     auto decoded = decodeCatalog(*text);
-    if (!decoded) return std::nullopt;
+    if (!decoded) {
+      refused("catalog file is not a catalog; the catalog in force is kept", {"error", decoded.error().text()});
+      return std::nullopt;
+    }
     return std::move(*decoded);
   }();
   if (!file) return false;
@@ -104,11 +121,18 @@ bool Service::loadCatalogFile(timefmt::Time modified) {
   }
   auto catalog = std::make_shared<const Catalog>(std::move(prepared->full), std::move(prepared->compact),
                                                  std::move(prepared->tables), std::move(prepared->entries), modified);
+  const std::size_t pois = catalog->pois.size();
+  const std::size_t lootLists = catalog->lootTables.size();
   std::lock_guard lock(writer_);
   if (!storeCatalog(*DB, *catalog, prepared->metadata)) return false;
   auto next = std::make_shared<World>(*world());
   next->catalog = std::move(catalog);
   publish(std::move(next), {catalogUpdated()});
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  log::info("catalog loaded", {{"path", Config.Catalog},
+                               {"pois", static_cast<std::int64_t>(pois)},
+                               {"lootLists", static_cast<std::int64_t>(lootLists)},
+                               {"tookMs", static_cast<std::int64_t>(took.count())}});
   return true;
 }
 

@@ -68,6 +68,9 @@ void Service::Run(std::stop_token stop) {
 }
 
 void Service::Run(std::stop_token stop, Ticks& ticks, const Clock& clock) {
+  // The catalog is loaded here, not at start, so that serving begins without
+  // waiting for it, as it does for any later catalog.
+  loadCatalog();
   std::int64_t tick = 0;
   while (ticks.wait(stop)) {
     ++tick;

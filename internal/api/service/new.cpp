@@ -74,7 +74,8 @@ Result<std::unique_ptr<Service>> Service::New(database::Database& db, const conf
   if (auto closed = closeStaleSessions(db, timefmt::unixSeconds(timefmt::now())); !closed) {
     return std::unexpected(closed.error());
   }
-  service->loadCatalog();
+  // The catalog loads in the background loop, behind the first requests; the
+  // base map's manifest is small.
   service->loadBaseMap();
   return service;
 }

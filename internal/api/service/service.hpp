@@ -57,7 +57,8 @@ void writeJson(JsonWriter& writer, const ServerStatus& status);
 class Service {
  public:
   // Ensures the configured administrator and restores deaths, safehouses and
-  // factions; closes play sessions an earlier run left open. What the service
+  // factions; closes play sessions an earlier run left open. The catalog is
+  // not read here (account commands never need it): loadCatalog does. What the service
   // and its handlers count goes into `metrics`, which must outlive it.
   static Result<std::unique_ptr<Service>> New(database::Database& db, const config::Config& config,
                                               metrics::Metrics& metrics);
@@ -75,9 +76,10 @@ class Service {
   // live snapshot's time is recorded, whatever the outcome.
   Status apply(State state, bool live);
 
-  // The background loop, until `stop`: once a second the demo frame (while
-  // demo mode is on), players taken offline when live data stopped, every
-  // 10th tick a catalog and a base map check, every 60th the history and session purge.
+  // The background loop, until `stop`: first the catalog, then once a second
+  // the demo frame (while demo mode is on), players taken offline when live
+  // data stopped, every 10th tick a catalog and a base map check, every 60th
+  // the history and session purge.
   void Run(std::stop_token stop);
   void Run(std::stop_token stop, Ticks& ticks, const Clock& clock);
 
@@ -154,16 +156,21 @@ class Service {
   std::atomic<std::shared_ptr<const World>> world_;
   std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
   std::optional<snapshot::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
-  // The modification time of a catalog file refused for its size, so that it
-  // is reported once, not at every check; used by the loop's thread only.
-  std::optional<timefmt::Time> oversizedCatalog_;
+  // The modification time of a catalog file refused (too large, unreadable,
+  // not a catalog), so that it is reported once, not at every check; used by
+  // the loop's thread only.
+  std::optional<timefmt::Time> refusedCatalog_;
   // The modification time of the manifest last refused, so that it is logged
   // once; used by the loop's thread only.
   std::optional<timefmt::Time> refusedBaseMap_;
+  // Encodes and compresses a new catalog's answers behind the first requests.
+  void prepareAnswers(std::shared_ptr<const Catalog> catalog);
 
   std::mutex subscribersMutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
   std::atomic<std::uint64_t> published_{0};
+  // Last, so that it is stopped and joined before anything it could read goes.
+  std::jthread preparing_;
 };
 
 }  // namespace wardmere::api

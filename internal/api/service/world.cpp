@@ -45,13 +45,17 @@ SearchText buildSearchText(const std::vector<POI>& pois) {
   return search;
 }
 
-std::shared_ptr<const std::string> encodeShared(const auto& value) {
-  return std::make_shared<const std::string>(encode(value));
+std::shared_ptr<const http::SharedText> sharedText(std::string text) {
+  return std::make_shared<const http::SharedText>(std::move(text));
 }
 
-std::shared_ptr<const std::string> encodeTables(const LootTables& tables) {
-  auto out = std::make_shared<std::string>();
-  JsonWriter writer(*out);
+std::shared_ptr<const http::SharedRuns> oneRun(std::string text) {
+  return std::make_shared<const http::SharedRuns>(std::vector{sharedText(std::move(text))});
+}
+
+std::string encodeTables(const LootTables& tables) {
+  std::string out;
+  JsonWriter writer(out);
   writer.beginObject();
   for (const auto& [key, positions] : tables) {
     writer.key(key).beginArray();
@@ -62,13 +66,59 @@ std::shared_ptr<const std::string> encodeTables(const LootTables& tables) {
   return out;
 }
 
-std::shared_ptr<const std::string> encodeEntries(const LootList& entries) {
-  auto out = std::make_shared<std::string>();
-  JsonWriter writer(*out);
+std::string encodeLoot(const LootList& entries) {
+  std::string out;
+  JsonWriter writer(out);
   writer.beginArray();
   for (const auto& entry : entries) writeJson(writer, *entry);
   writer.endArray();
   return out;
+}
+
+// Each POI written once with its loot left out and put back by reference to
+// the one text of its list.
+FullPOIsJson encodeFull(const std::vector<POI>& pois) {
+  FullPOIsJson full;
+  full.pois.reserve(pois.size());
+  std::unordered_map<const LootList*, std::shared_ptr<const http::SharedText>> lists;
+  for (const POI& poi : pois) {
+    std::string text;
+    JsonWriter writer(text);
+    std::size_t lootAt = std::string::npos;
+    const LootList* held = nullptr;
+    writeJson(writer, poi, [&](JsonWriter& w, const LootList& list) {
+      w.raw({});  // the separator before the value, and nothing more
+      lootAt = text.size();
+      held = &list;
+    });
+    FullPOIRuns& runs = full.pois.emplace_back();
+    if (held == nullptr) {
+      runs.head = sharedText(std::move(text));
+      continue;
+    }
+    auto& list = lists[held];
+    if (!list) list = sharedText(encodeLoot(*held));
+    runs.loot = list;
+    runs.tail = sharedText(text.substr(lootAt));
+    text.resize(lootAt);
+    runs.head = sharedText(std::move(text));
+  }
+  const auto open = sharedText("[");
+  const auto comma = sharedText(",");
+  const auto close = sharedText("]");
+  std::vector<std::shared_ptr<const http::SharedText>> list{open};
+  list.reserve(4 * full.pois.size() + 2);
+  for (const FullPOIRuns& poi : full.pois) {
+    if (list.size() > 1) list.push_back(comma);
+    list.push_back(poi.head);
+    if (poi.loot) {
+      list.push_back(poi.loot);
+      list.push_back(poi.tail);
+    }
+  }
+  list.push_back(close);
+  full.list = std::make_shared<const http::SharedRuns>(std::move(list));
+  return full;
 }
 
 }  // namespace
@@ -85,12 +135,27 @@ Catalog::Catalog(std::vector<POI> full, std::vector<POI> compact, LootTables tab
 CatalogJson Catalog::json(bool compact) const {
   if (compact && loadedAt) {
     std::call_once(compactOnce_, [this] {
-      compact_ = {encodeShared(compactPOIs), encodeTables(lootTables), encodeEntries(lootEntries)};
+      compact_ = {oneRun(encode(compactPOIs)), oneRun(encodeTables(lootTables)), oneRun(encodeLoot(lootEntries))};
     });
     return compact_;
   }
-  std::call_once(fullOnce_, [this] { full_ = encodeShared(pois); });
-  return {full_, nullptr, nullptr};
+  return {fullJson().list, nullptr, nullptr};
+}
+
+const FullPOIsJson& Catalog::fullJson() const {
+  std::call_once(fullOnce_, [this] { full_ = encodeFull(pois); });
+  return full_;
+}
+
+void Catalog::prepareAnswers(std::stop_token stop) const {
+  for (const bool compact : {true, false}) {
+    if (stop.stop_requested()) return;
+    const CatalogJson form = json(compact);
+    for (const auto& part : {form.pois, form.lootTables, form.lootEntries}) {
+      if (stop.stop_requested()) return;
+      if (part) (void)part->deflated();
+    }
+  }
 }
 
 }  // namespace wardmere::api

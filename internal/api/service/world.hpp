@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,32 @@
 #include "internal/api/service/base_map.hpp"
 #include "internal/api/service/catalog_file.hpp"
 #include "internal/common/timefmt.hpp"
+#include "internal/http/shared_runs.hpp"
 
 namespace wardmere::api {
 
 // The catalog as encoded JSON, ready to be put into answers as it is. The
 // members are null when the form asked for does not carry them.
 struct CatalogJson {
-  std::shared_ptr<const std::string> pois;         // array of POI
-  std::shared_ptr<const std::string> lootTables;   // object, compact form only
-  std::shared_ptr<const std::string> lootEntries;  // array of Loot, compact form only
+  std::shared_ptr<const http::SharedRuns> pois;         // array of POI
+  std::shared_ptr<const http::SharedRuns> lootTables;   // object, compact form only
+  std::shared_ptr<const http::SharedRuns> lootEntries;  // array of Loot, compact form only
+};
+
+// One POI of the full form as runs: its text up to its loot, the loot list
+// (shared by every POI with the same list; null without loot) and the rest.
+struct FullPOIRuns {
+  std::shared_ptr<const http::SharedText> head;
+  std::shared_ptr<const http::SharedText> loot;
+  std::shared_ptr<const http::SharedText> tail;
+};
+
+// The full form without a copy of each POI's loot: every distinct loot list
+// is encoded once and stands in each POI that holds it. The whole list's
+// plain text would be hundreds of megabytes for a whole map.
+struct FullPOIsJson {
+  std::vector<FullPOIRuns> pois;  // in catalog order
+  std::shared_ptr<const http::SharedRuns> list;
 };
 
 // What a loot search reads, lower-cased once per catalog: each POI's name,
@@ -55,11 +73,15 @@ class Catalog {
   // came from its file (the demo catalog has no loot tables). Encoded on first
   // use per form, then shared by every answer.
   CatalogJson json(bool compact) const;
+  const FullPOIsJson& fullJson() const;
+  // Encodes both forms and deflates them, the compact one (the page's) first,
+  // so that no answer waits for that; stops early once `stop` is asked.
+  void prepareAnswers(std::stop_token stop) const;
 
  private:
   mutable std::once_flag fullOnce_;
   mutable std::once_flag compactOnce_;
-  mutable std::shared_ptr<const std::string> full_;
+  mutable FullPOIsJson full_;
   mutable CatalogJson compact_;
 };
 

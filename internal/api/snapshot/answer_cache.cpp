@@ -2,20 +2,25 @@
 
 namespace wardmere::api::snapshot {
 
-std::shared_ptr<const std::string> AnswerCache::get(std::string_view form, const Snapshot& built,
-                                                    const std::function<std::string()>& encode) {
+AnswerCache::Answer AnswerCache::get(std::string_view form, const Snapshot& built,
+                                     const std::function<http::Response::PieceLists()>& make) {
+  std::shared_ptr<Entry> entry;
   {
     std::lock_guard lock(mutex_);
-    const auto kept = entries_.find(form);
-    if (kept != entries_.end() && kept->second.version == built.version && kept->second.online == built.server.online) {
-      return kept->second.bytes;
+    auto& kept = entries_[std::string(form)];
+    // An answer of a later state than this one's stays: only a newer one replaces it.
+    if (!kept || kept->version < built.version ||
+        (kept->version == built.version && kept->online != built.server.online)) {
+      kept = std::make_shared<Entry>();
+      kept->version = built.version;
+      kept->online = built.server.online;
     }
+    entry = kept;
   }
-  // Encoded outside the lock; two answers that miss together both encode.
-  auto bytes = std::make_shared<const std::string>(encode());
-  std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(std::string(form), Entry{built.version, built.server.online, bytes});
-  return bytes;
+  // Made outside the lock, once; a request of an older state than the one
+  // kept is answered with the newer answer.
+  std::call_once(entry->made, [&] { entry->answer = std::make_shared<const http::Response::PieceLists>(make()); });
+  return entry->answer;
 }
 
 }  // namespace wardmere::api::snapshot

@@ -9,27 +9,32 @@
 #include <string_view>
 
 #include "internal/api/snapshot/snapshot.hpp"
+#include "internal/http/message.hpp"
 
 namespace wardmere::api::snapshot {
 
 // Every anonymous viewer gets the same answer until the world changes, so it
-// is encoded once and shared by the answers that follow: a client that does
-// not read holds the socket's buffer, not a copy of a large answer.
+// is made once per published state and form and shared by the answers that
+// follow: a client that does not read holds the socket's buffer, not a copy of
+// a large answer. The catalog's parts stand in it by reference, so a new state
+// makes only the text around them again.
 class AnswerCache {
  public:
-  // The bytes kept for `form` when `built` shows the world as they do, else
-  // the bytes `encode` makes, kept from then on.
-  std::shared_ptr<const std::string> get(std::string_view form, const Snapshot& built,
-                                         const std::function<std::string()>& encode);
+  using Answer = std::shared_ptr<const http::Response::PieceLists>;
+  // The answer kept for `form` when `built` shows the world as it does, else
+  // the one `make` makes, kept from then on. Answers that miss together wait
+  // for the one making it.
+  Answer get(std::string_view form, const Snapshot& built, const std::function<http::Response::PieceLists()>& make);
 
  private:
   struct Entry {
     std::uint64_t version = 0;
     bool online = false;  // moves with the clock, not with a change
-    std::shared_ptr<const std::string> bytes;
+    std::once_flag made;
+    Answer answer;
   };
   std::mutex mutex_;
-  std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, std::shared_ptr<Entry>, std::less<>> entries_;
 };
 
 }  // namespace wardmere::api::snapshot

@@ -3,7 +3,6 @@
 #include "internal/http/compress.hpp"
 #include "internal/http/reply.hpp"
 #include "internal/api/snapshot/answer_cache.hpp"
-#include "internal/api/snapshot/deflated_parts.hpp"
 #include "internal/api/snapshot/snapshot.hpp"
 #include "internal/api/team/session.hpp"
 
@@ -17,30 +16,32 @@ struct Written {
   std::string text;
   std::vector<Splice> splices;
 
-  // The text with the parts in their places; the parts are not copied.
-  std::vector<http::Response::Piece> plain() && {
+  // The text with the parts' lists in their places; the parts are not copied.
+  http::Response::PieceLists plain() && {
     const auto own = std::make_shared<const std::string>(std::move(text));
     const std::string_view all = *own;
-    std::vector<http::Response::Piece> pieces;
+    const auto ownRun = [&](std::size_t from, std::size_t to) {
+      return std::make_shared<const http::Response::Pieces>(1, http::Response::Piece{all.substr(from, to - from), own});
+    };
+    http::Response::PieceLists lists;
     std::size_t from = 0;
-    for (Splice& splice : splices) {
-      pieces.push_back({all.substr(from, splice.offset - from), own});
-      const std::string_view part = *splice.part;
-      pieces.push_back({part, std::move(splice.part)});
+    for (const Splice& splice : splices) {
+      lists.push_back(ownRun(from, splice.offset));
+      lists.push_back(splice.part->plain());
       from = splice.offset;
     }
-    pieces.push_back({all.substr(from), own});
-    return pieces;
+    lists.push_back(ownRun(from, all.size()));
+    return lists;
   }
 
   // One gzip member in which only the text is deflated now; the catalog's
   // parts were deflated once and are sent as they are.
-  std::vector<http::Response::Piece> gzipped(DeflatedParts& parts) const {
+  http::Response::PieceLists gzipped() const {
     http::GzipJoiner joiner;
     std::size_t from = 0;
     for (const Splice& splice : splices) {
       joiner.append(std::string_view(text).substr(from, splice.offset - from));
-      joiner.append(parts.get(splice.part));
+      joiner.append(splice.part->deflated());
       from = splice.offset;
     }
     joiner.append(std::string_view(text).substr(from));
@@ -48,9 +49,14 @@ struct Written {
   }
 };
 
-DeflatedParts& deflatedParts() {
-  static DeflatedParts parts;
-  return parts;
+// An answer without catalog parts is one run, which the compression of small
+// answers may still take; lists are sent as they are.
+void send(http::Response& response, const http::Response::PieceLists& lists) {
+  if (lists.size() == 1) {
+    http::writeShared(response, 200, std::span<const http::Response::Piece>(*lists.front()));
+  } else {
+    http::writeShared(response, 200, lists);
+  }
 }
 
 // Answers with what `write` encodes: for an anonymous viewer the bytes shared
@@ -72,22 +78,21 @@ void answer(const http::Request& request, http::Response& response, AnswerCache&
   const bool gzip = http::negotiate(request.headers.get("Accept-Encoding"), false, true) == http::Coding::gzip;
   // Which bytes: the parts joined in, or the member.
   const auto pieces = [&](bool zipped, Written written) {
-    return zipped ? written.gzipped(deflatedParts()) : std::move(written).plain();
+    return zipped ? written.gzipped() : std::move(written).plain();
   };
-  bool zipped = false;
   if (built.user) {
     // Its own answer, which holds the shared parts without a copy of them.
     Written written = encode();
-    zipped = gzip && !written.splices.empty();
-    http::writeShared(response, 200, pieces(zipped, std::move(written)));
+    const bool zipped = gzip && !written.splices.empty();
+    if (zipped) response.headers.set("Content-Encoding", "gzip");
+    send(response, pieces(zipped, std::move(written)));
   } else {
-    // Known before the answer is encoded, so that the kept bytes are found by it.
-    zipped = gzip && carriesParts(built, member);
-    http::writeShared(response, 200, cache.get(zipped ? std::string(form) + " gzip" : std::string(form), built, [&] {
-      return http::joined(pieces(zipped, encode()));
-    }));
+    // Known before the answer is encoded, so that the kept answer is found by it.
+    const bool zipped = gzip && carriesParts(built, member);
+    if (zipped) response.headers.set("Content-Encoding", "gzip");
+    send(response, *cache.get(zipped ? std::string(form) + " gzip" : std::string(form), built,
+                              [&] { return pieces(zipped, encode()); }));
   }
-  if (zipped) response.headers.set("Content-Encoding", "gzip");
 }
 
 }  // namespace

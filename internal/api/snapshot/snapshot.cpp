@@ -33,9 +33,9 @@ void worldRecords(const World& world, const Viewer& viewer, Snapshot& out) {
 }
 
 // Writes a shared part, or with `splices` lists it to be put in its place.
-void writePart(JsonWriter& writer, const std::shared_ptr<const std::string>& part, std::vector<Splice>* splices) {
+void writePart(JsonWriter& writer, const std::shared_ptr<const http::SharedRuns>& part, std::vector<Splice>* splices) {
   if (splices == nullptr) {
-    writer.raw(*part);
+    writer.raw(http::joined(*part->plain()));
     return;
   }
   writer.raw({});  // the separator before the value, and nothing more
@@ -51,7 +51,7 @@ void writeMarkers(JsonWriter& writer, const Snapshot& snapshot, std::vector<Spli
 struct Member {
   std::string_view key;
   // Null for the parts every snapshot holds.
-  std::shared_ptr<const std::string> CatalogJson::*catalogPart;
+  std::shared_ptr<const http::SharedRuns> CatalogJson::*catalogPart;
   void (*write)(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices);
 };
 

@@ -22,7 +22,7 @@ struct Snapshot {
   const config::Config* config = nullptr;  // for the map object
   std::shared_ptr<const BaseMap> baseMap;  // the map object's too, when there is one
   // Parts of encoded markers shared with the marker store, joined into one array.
-  std::vector<std::shared_ptr<const std::string>> markers;
+  std::vector<std::shared_ptr<const http::SharedRuns>> markers;
   std::vector<Player> players;
   CatalogJson catalog;  // lootTables and lootEntries only in the compact form; nothing for CatalogForm::none
   std::vector<Safehouse> safehouses;
@@ -45,7 +45,7 @@ Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm fo
 // forms) are shared by every answer that carries it.
 struct Splice {
   std::size_t offset;
-  std::shared_ptr<const std::string> part;
+  std::shared_ptr<const http::SharedRuns> part;
 };
 
 // The whole object, keys in ascending byte order. With `splices`, shared

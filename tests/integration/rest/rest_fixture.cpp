@@ -66,6 +66,7 @@ ServedService::ServedService(database::Database& db, config::Config config) {
   auto made = api::Service::New(db, config, metrics_);
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
+  service_->loadCatalog();  // as the background loop does first
   subscriber_ = service_->subscribe({});
   http::Limits limits;
   for (const auto& entry : config.HTTP.TrustedProxies) {

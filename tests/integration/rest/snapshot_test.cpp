@@ -58,6 +58,13 @@ class SnapshotTest : public ::testing::Test {
   SharedDatabase shared{{}};
 };
 
+// Where each run of an answer's bytes lies: equal for answers sharing them.
+std::vector<const char*> pieceAddresses(const http::Response& response) {
+  std::vector<const char*> out;
+  response.eachPiece([&](std::string_view piece) { out.push_back(piece.data()); });
+  return out;
+}
+
 // Anonymous answers are the same for every anonymous viewer until the world
 // changes: encoded once and shared, so a client that never reads holds no copy.
 // A signed-in viewer's answer is its own.
@@ -86,13 +93,13 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
     ASSERT_TRUE(service.apply(std::move(state), true));
     auto first = get(handler);
     auto second = get(handler);
-    EXPECT_EQ(first.content().data(), second.content().data());
+    EXPECT_EQ(pieceAddresses(first), pieceAddresses(second));
     EXPECT_TRUE(first.content().ends_with('\n'));
     EXPECT_EQ(second.headers.get("Content-Type"), "application/json");
 
     auto signedIn = get(handler, ann);
     auto again = get(handler, ann);
-    EXPECT_NE(signedIn.content().data(), again.content().data());
+    EXPECT_NE(pieceAddresses(signedIn), pieceAddresses(again));
     EXPECT_EQ(signedIn.content(), again.content());
     if (route != "pois") {
       EXPECT_NE(signedIn.content(), first.content());
@@ -103,7 +110,7 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
     next.Players = {api::Player{.ID = "p-next-" + route, .Username = "U"}};
     ASSERT_TRUE(service.apply(std::move(next), true));
     auto changed = get(handler);
-    EXPECT_NE(changed.content().data(), first.content().data());
+    EXPECT_NE(pieceAddresses(changed), pieceAddresses(first));
     if (route != "pois") {
       EXPECT_NE(changed.content().find("p-next-" + route), std::string::npos) << changed.content();
     }

@@ -247,5 +247,22 @@ TEST_F(ServerAccountsTest, MigrateBuildsTheStateServiceAndClosesStaleSessions) {
   EXPECT_EQ(rows("SELECT role FROM users WHERE username='root'"), Rows{"admin"});
 }
 
+// The account commands and -migrate never read the catalog, however large:
+// a command that loaded it would have stored its POIs.
+TEST_F(ServerAccountsTest, AccountCommandsAndMigrateDoNotReadTheCatalog) {
+  const std::string catalog = folder.file("catalog.json");
+  testing::writeTextFile(catalog, R"({"pois":[{"id":"v:1","name":"Shed","category":"Storage","subtype":"Shed",)"
+                                  R"("x":1,"y":2,"z":0,"source":"vanilla","rooms":["shed"]}]})");
+  const std::vector<std::vector<std::string>> commands = {
+      {"-create-user", "erin"}, {"-ensure-team-access"}, {"-link-player", "erin", "-player-id", "p-1"}, {"-migrate"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front());
+    const auto result = server(command, {{"PZ_CATALOG", catalog}, {"PZ_USER_PASSWORD", "correct horse"}});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_FALSE(logged(result, "catalog")) << result.out;
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM pois"), Rows{"0"});
+  }
+}
+
 }  // namespace
 }  // namespace wardmere

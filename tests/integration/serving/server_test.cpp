@@ -71,6 +71,13 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     response.share(pieces);
   });
   router.handle("GET", "/large", [](Request& request, Response& response) { response.body = largeBody(request.query("n")); });
+  router.handle("GET", "/lists", [](Request&, Response& response) {
+    // 8 MiB from one shared MiB, as a catalog's lists are sent.
+    static const auto mebibyte = std::make_shared<const std::string>(largeBody("1048576"));
+    const auto list = std::make_shared<const Response::Pieces>(1, Response::Piece{*mebibyte, mebibyte});
+    response.headers.set("Content-Type", "application/octet-stream");
+    response.share(Response::PieceLists(8, list));
+  });
   auto upgrade = std::make_shared<UpgradeHandler>();
   upgrade->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
     // Answers by hand on the raw connection, to show the handler owns it.
@@ -184,6 +191,59 @@ TEST(ServerTest, SendsWhatTheSocketDidNotTakeOnceTheClientReads) {
     EXPECT_EQ(reply->status, 200u) << size;
     EXPECT_TRUE(reply->body == largeBody(size)) << size << ": " << reply->body.size() << " bytes";
   }
+}
+
+// Four clients that read an answer far larger than the socket's buffers more
+// slowly than the whole write time-out allows, but never pause that long:
+// each gets it whole. One that stops reading is cut at the time-out, and that
+// is logged, with how far the answer got.
+TEST(ServerTest, ASlowReaderGetsALargeAnswerWholeAndAStalledOneIsCutAndLogged) {
+  Limits limits;
+  limits.write = 400ms;
+  RunningServer running(testSite(), limits);
+  std::string expected;
+  for (int i = 0; i < 8; ++i) expected += largeBody("1048576");
+  const auto bodyOf = [](const std::string& reply) { return reply.substr(reply.find("\r\n\r\n") + 4); };
+  std::vector<std::future<std::string>> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.push_back(std::async(std::launch::async, [&] {
+      Client client(running.address());
+      client.send("GET /lists HTTP/1.1\r\nHost: t\r\n\r\n");
+      std::string received = client.receive(4096, 2s);
+      const std::size_t headEnd = received.find("\r\n\r\n");
+      if (headEnd == std::string::npos) return received;
+      const std::size_t total = headEnd + 4 + expected.size();
+      // 8 MiB in 256 KiB reads 40 ms apart: over a second in all.
+      while (received.size() < total) {
+        std::this_thread::sleep_for(40ms);
+        const std::string piece = client.receive(std::min<std::size_t>(256 * 1024, total - received.size()), 2s);
+        if (piece.empty()) break;
+        received += piece;
+      }
+      return received;
+    }));
+  }
+  for (auto& reader : readers) {
+    const std::string reply = reader.get();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(reply.find("Content-Length: 8388608\r\n"), std::string::npos);
+    EXPECT_TRUE(bodyOf(reply) == expected) << bodyOf(reply).size() << " bytes";
+  }
+
+  testing::LogCapture log;
+  Client stalled(running.address());
+  stalled.send("GET /lists HTTP/1.1\r\nHost: t\r\n\r\n");
+  std::vector<std::string> cut;
+  for (int i = 0; i < 50 && cut.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    cut = log.with("answer cut off");
+  }
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_NE(cut[0].find(R"("level":"WARN","msg":"answer cut off: the client took nothing within the write time-out","remote":"127.0.0.1:)"),
+            std::string::npos)
+      << cut[0];
+  EXPECT_NE(cut[0].find(R"("timeoutMs":"400")"), std::string::npos) << cut[0];
+  EXPECT_LT(stalled.receive(expected.size() + 1024, 2s).size(), expected.size());
 }
 
 TEST(ServerTest, RefusesHeaderBlocksOverTheLimit) {

@@ -44,9 +44,9 @@ std::string listing(MarkerStore& store, const Viewer& viewer) {
   auto parts = store.markers(viewer);
   EXPECT_TRUE(parts) << parts.error().text();
   std::string out = "[";
-  for (const auto& part : parts.value_or(std::vector<std::shared_ptr<const std::string>>{})) {
+  for (const auto& part : parts.value_or(std::vector<std::shared_ptr<const http::SharedRuns>>{})) {
     if (out.size() > 1) out += ',';
-    out += *part;
+    out += http::joined(*part->plain());
   }
   return out + "]";
 }

@@ -11,6 +11,7 @@ ServiceFixture::ServiceFixture(config::Config config) : path(folder.file("wardme
   auto made = Service::New(*db, config, metrics);
   if (!made) throw std::runtime_error(made.error().text());
   service = std::move(*made);
+  service->loadCatalog();  // as the background loop does first
   subscriber = service->subscribe({});
 }
 

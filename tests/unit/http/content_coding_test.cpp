@@ -6,6 +6,7 @@
 #include <string>
 
 #include "internal/http/compress.hpp"
+#include "internal/http/shared_runs.hpp"
 #include "internal/http/content_coding.hpp"
 #include "tests/support/decompress.hpp"
 
@@ -104,6 +105,10 @@ TEST(ContentCodingTest, JoinedMemberDecodesToThePiecesInOrder) {
       {"", "", ""},
       {sample(70000, 'x'), sample(5, 'y'), sample(40000, 's')},
   };
+  // The same bytes again as shared runs joined once (a catalog's list).
+  const auto sharedRun = std::make_shared<const SharedText>(shared);
+  const SharedRuns runs({sharedRun, std::make_shared<const SharedText>(","), std::make_shared<const SharedText>(""),
+                         sharedRun});
   for (const auto& c : cases) {
     GzipJoiner joiner;
     joiner.append(c.before);
@@ -111,15 +116,23 @@ TEST(ContentCodingTest, JoinedMemberDecodesToThePiecesInOrder) {
     joiner.append(c.between);
     joiner.append(part);
     joiner.append(std::make_shared<const DeflatedPart>());
+    joiner.append(runs.deflated());
     joiner.append(c.after);
-    const auto pieces = joiner.finish();
-    EXPECT_EQ(testing::gunzip(joined(pieces)), c.before + shared + c.between + shared + c.after);
-    // The part is sent as deflated, from where it is: not compressed again, not copied.
-    const auto sentAsIs = std::ranges::count_if(pieces, [&](const Response::Piece& piece) {
-      return piece.bytes.data() == part->deflated.data() && piece.bytes.size() == part->deflated.size();
-    });
-    EXPECT_EQ(sentAsIs, 2);
+    const auto lists = joiner.finish();
+    EXPECT_EQ(testing::gunzip(joined(lists)),
+              c.before + shared + c.between + shared + shared + "," + shared + c.after);
+    // The parts are sent as deflated, from where they are: not compressed again, not copied.
+    std::size_t sentAsIs = 0;
+    for (const auto& list : lists) {
+      sentAsIs += std::ranges::count_if(*list, [&](const Response::Piece& piece) {
+        return (piece.bytes.data() == part->deflated.data() && piece.bytes.size() == part->deflated.size()) ||
+               piece.bytes.data() == sharedRun->deflated()->deflated.data();
+      });
+    }
+    EXPECT_EQ(sentAsIs, 4u);
   }
+  EXPECT_EQ(joined(*runs.plain()), shared + "," + shared);
+  EXPECT_EQ(runs.size(), 2 * shared.size() + 1);
 }
 
 }  // namespace

@@ -167,8 +167,11 @@ TEST(CatalogLoadTest, ABrokenCatalogKeepsThePreviousOneInForce) {
   struct Case {
     std::string name;
     std::string text;
-    std::string logged;  // empty: no line at all
+    std::string logged;
+    // Lines of a file that is no catalog at all come once per file, not at every check.
+    bool once = false;
   };
+  const std::string notACatalog = R"("level":"ERROR","msg":"catalog file is not a catalog; the catalog in force is kept","path":")" + path;
   const std::string good(goodCatalog);
   const std::vector<Case> cases = {
       {"position equal to the entry count", replaced(good, R"("unused":[])", R"("unused":[0,2])"),
@@ -179,10 +182,11 @@ TEST(CatalogLoadTest, ABrokenCatalogKeepsThePreviousOneInForce) {
        R"("level":"ERROR","msg":"Catalog references missing loot table","key":"k9"})"},
       {"duplicate POI ids", replaced(good, R"("id":"v:1:1:1:0")", R"("id":"v:1:1:0:0")"),
        R"("level":"ERROR","msg":"catalog persistence failed","error":"UNIQUE constraint failed: pois.id)"},
-      {"half written", good.substr(0, good.size() / 2), ""},
-      {"not JSON", "catalog", ""},
-      {"a member of the wrong type", replaced(good, R"("lootTables":{"k1":[1,0])", R"("lootTables":{"k1":[1.5,0])"), ""},
-      {"pois not a list", R"({"pois":{}})", ""},
+      {"half written", good.substr(0, good.size() / 2), notACatalog + R"(","error":"unexpected EOF"})", true},
+      {"not JSON", "catalog", notACatalog + R"(","error":"invalid JSON)", true},
+      {"a member of the wrong type", replaced(good, R"("lootTables":{"k1":[1,0])", R"("lootTables":{"k1":[1.5,0])"),
+       notACatalog, true},
+      {"pois not a list", R"({"pois":{}})", notACatalog, true},
   };
   int shift = 0;
   for (const auto& c : cases) {
@@ -192,21 +196,25 @@ TEST(CatalogLoadTest, ABrokenCatalogKeepsThePreviousOneInForce) {
     EXPECT_EQ(held(f), before) << c.name;
     EXPECT_TRUE(f.events().empty()) << c.name;
     const auto lines = log.lines();
-    if (c.logged.empty()) {
-      EXPECT_TRUE(lines.empty()) << c.name << ": " << lines.front();
-    } else {
-      ASSERT_EQ(lines.size(), 1u) << c.name;
-      EXPECT_NE(lines[0].find(c.logged), std::string::npos) << c.name << ": " << lines[0];
-    }
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << c.name << ": " << lines[0];
     // The same broken file is tried again at the next check, and fails the same way.
     load(*f.service);
-    EXPECT_EQ(log.lines().size(), 2 * lines.size()) << c.name;
+    EXPECT_EQ(held(f), before) << c.name;
+    EXPECT_EQ(log.lines().size(), c.once ? 1u : 2u) << c.name;
   }
 
+  LogCapture log;
   writeCatalog(path, good, ++shift);
   load(*f.service);
   EXPECT_EQ(f.events(), Rows{R"(world.updated {"catalog":true})"});
   EXPECT_NE(f.service->world()->catalog->loadedAt, before.time);
+  // A load that succeeds says what it holds and how long it took.
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("level":"INFO","msg":"catalog loaded","path":")" + path + R"(","pois":3,"lootLists":2,"tookMs":)"),
+            std::string::npos)
+      << lines[0];
 }
 
 // Every check of a changed file counts as a load or a load error; an

@@ -149,14 +149,23 @@ TEST(LoopTest, TheCatalogIsCheckedEveryTenthTick) {
   wardmere::testing::TempDir folder;
   config::Config config;
   config.Catalog = folder.file("catalog.json");
-  LoopFixture loop(config);
   wardmere::testing::writeTextFile(config.Catalog, R"({"pois":[{"id":"a","name":"Shed","rooms":["shed"]}]})");
+  // Loaded before the loop's first tick (as the loop does first of all); the
+  // loop's own first check finds it current.
+  LoopFixture loop(config);
+  loop.ticks.run();
+  EXPECT_TRUE(loop.events().empty());
+  EXPECT_EQ(loop.f.service->world()->catalog->pois.size(), 1u);
 
-  loop.ticks.run(9);
+  wardmere::testing::writeTextFile(config.Catalog, R"({"pois":[{"id":"a","name":"Shed","rooms":["shed"]},)"
+                                                   R"({"id":"b","name":"Barn","rooms":["barn"]}]})");
+  std::filesystem::last_write_time(config.Catalog,
+                                   std::filesystem::last_write_time(config.Catalog) + std::chrono::seconds(1));
+  loop.ticks.run(8);
   EXPECT_TRUE(loop.events().empty());
   loop.ticks.run();
   EXPECT_EQ(loop.events(), (Rows{R"(world.updated {"catalog":true})", "server.state"}));
-  EXPECT_EQ(loop.f.service->world()->catalog->pois.size(), 1u);
+  EXPECT_EQ(loop.f.service->world()->catalog->pois.size(), 2u);
 }
 
 void insertHistory(ServiceFixture& f, std::int64_t now) {

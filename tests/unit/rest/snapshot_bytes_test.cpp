@@ -2,11 +2,16 @@
 // be exactly those that writing the catalog object by object gives.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+
 #include <cmath>
 #include <mutex>
 #include <string>
 
 #include "internal/api/snapshot/map_config.hpp"
+#include "internal/api/snapshot/answer_cache.hpp"
 #include "internal/api/snapshot/snapshot.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
@@ -134,9 +139,42 @@ TEST(SnapshotBytesTest, CatalogJsonIsBuiltOncePerCatalogAndForm) {
   f.service->update([&](World& world) { world.catalog = replacement; });
   const auto next = json(false);
   EXPECT_NE(next.pois, first.pois);
-  EXPECT_EQ(*next.pois, encode(f.service->world()->catalog->pois));
-  EXPECT_EQ(*json(true).lootTables, "{}");
-  EXPECT_EQ(*json(true).lootEntries, "[]");
+  EXPECT_EQ(http::joined(*next.pois->plain()), encode(f.service->world()->catalog->pois));
+  EXPECT_EQ(http::joined(*json(true).lootTables->plain()), "{}");
+  EXPECT_EQ(http::joined(*json(true).lootEntries->plain()), "[]");
+}
+
+// Requests that miss together wait for the one making the answer: one making
+// per published state and form, however many ask at once.
+TEST(SnapshotBytesTest, ConcurrentMissesShareOneMaking) {
+  AnswerCache cache;
+  std::atomic<int> made = 0;
+  const auto make = [&made] {
+    ++made;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // long enough for the others to arrive
+    return http::Response::PieceLists{std::make_shared<const http::Response::Pieces>()};
+  };
+  for (const std::uint64_t version : {7u, 8u}) {
+    Snapshot built;
+    built.version = version;
+    std::latch start(8);
+    std::vector<AnswerCache::Answer> answers(8);
+    std::vector<std::jthread> readers;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      readers.emplace_back([&, i] {
+        start.arrive_and_wait();
+        answers[i] = cache.get("full gzip", built, make);
+      });
+    }
+    readers.clear();
+    EXPECT_EQ(made, version == 7u ? 1 : 2);
+    for (const auto& answer : answers) EXPECT_EQ(answer, answers.front());
+  }
+  // An older state's request is answered with the newer answer, not made again.
+  Snapshot older;
+  older.version = 7;
+  EXPECT_NE(cache.get("full gzip", older, make), nullptr);
+  EXPECT_EQ(made, 2);
 }
 
 }  // namespace
