@@ -1,6 +1,7 @@
 import type { ApiRequest } from "./api";
 import { PAUSE_EVERY, finish, type Work } from "./cooperative";
 import type { Loot, MapConfig, POI, World } from "./types";
+import { UNREADABLE_WORLD } from "./worldLists";
 
 export const INCOMPLETE_LOOT = "Map loot data is incomplete. Refresh the map or rerun Configure.";
 
@@ -58,7 +59,7 @@ function listOr<T>(value: unknown): T[] {
 /** Turns one bootstrap document into world data; fails when the loot tables are incomplete. */
 export function worldFromDocument(document: unknown): World {
   if (!isRecord(document) || !isRecord(document.map) || !isRecord(document.server)) {
-    throw new Error("Map server sent an unreadable world");
+    throw new Error(UNREADABLE_WORLD);
   }
   const pois = expandCompactLoot(document);
   return {
