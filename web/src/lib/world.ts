@@ -96,7 +96,7 @@ export interface PoiComparison {
 
 /**
  * Compares a reload's POIs with the list shown, as work that pauses every PAUSE_EVERY POIs: the
- * page loads the world twice as it opens (at start and when the live feed opens), and comparing
+ * page loads the world again whenever the live feed reopens or the catalog changes, and comparing
  * 60,000 POIs in one go held the main thread 25–50 ms while the user could be typing a search.
  */
 export function* comparePoisWork(against: readonly POI[], next: readonly POI[]): Work<PoiComparison> {
