@@ -107,14 +107,20 @@ describe("loading screen", () => {
     expect(await page.locator(".loading-screen").count()).toBe(0);
   });
 
-  it("keeps the newer world when the page-start load answers after the feed's", async () => {
+  it("keeps the newer world when a load sent before the feed opened answers after the feed's", async () => {
     const { page } = browser;
+    // The feed's first attempt is refused, so the page loads without it and again when it opens.
+    let attempts = 0;
+    await page.routeWebSocket("**/ws", (socket) => {
+      if (++attempts === 1) return socket.close();
+      socket.connectToServer();
+    });
     let release = () => {};
     const released = new Promise<void>((resolve) => (release = resolve));
     let staleSent = () => {};
     const stale = new Promise<void>((resolve) => (staleSent = resolve));
     let loads = 0;
-    // The first load answers last, with a world whose server is named otherwise.
+    // The load sent first answers last, with a world whose server is named otherwise.
     await page.route("**/api/v1/bootstrap*", async (route) => {
       if (++loads > 1) return route.continue();
       const response = await route.fetch();
@@ -139,6 +145,7 @@ describe("loading screen", () => {
     // Time for the page to take in the late answer, were it to show it.
     await page.waitForTimeout(1500);
     expect(await page.evaluate(() => (window as unknown as { staleShown: boolean }).staleShown)).toBe(false);
+    expect(loads).toBe(2);
     await page.unroute("**/api/v1/bootstrap*");
   });
 });

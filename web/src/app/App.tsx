@@ -57,7 +57,7 @@ export function App() {
     setFollowed(null);
     setTrail([]);
   }, []);
-  const { world, error, connection, reload } = useWorld(forgetViewer);
+  const { world, error, connection, reload, refresh, reopen } = useWorld(forgetViewer);
 
   const [floor, setFloor] = useState(initial.floor);
   const [categories, setCategories] = useState<string[]>(initial.categories);
@@ -188,7 +188,7 @@ export function App() {
     forgetViewer();
     try {
       await apiRequest("/auth/logout", {});
-      await reload();
+      await reopen();
     } catch (failure) {
       showToast(errorMessage(failure));
     }
@@ -211,13 +211,13 @@ export function App() {
     runForm(async () => {
       if (values.mode === "team") await apiRequest("/auth/team", { code: values.code, remember: values.remember });
       else await apiRequest("/auth/login", { username: values.username, password: values.password });
-      await reload();
+      await reopen();
     });
 
   const createMarker = (values: MarkerValues) =>
     runForm(async () => {
       await apiRequest("/markers", { ...values, z: floor });
-      await reload();
+      await refresh(["markers"]);
       showToast("Marker added to your map");
     });
 
@@ -225,7 +225,7 @@ export function App() {
     try {
       await apiRequest(`/markers/${encodeURIComponent(marker.id)}`, undefined, "DELETE");
       setSelection(null);
-      await reload();
+      await refresh(["markers"]);
     } catch (failure) {
       showToast(errorMessage(failure));
     }

@@ -26,7 +26,7 @@ const message = (type: string, data: unknown) => JSON.stringify({ type, data });
 /** What the shell does with a message: reload flags, or the world after the update. */
 function applyFeedMessage(current: World | null, text: string) {
   const action = feedAction(text);
-  if (action === null) return { world: current, reload: false, authChanged: false };
+  if (action === null || action.kind === "refresh") return { world: current, reload: false, authChanged: false };
   if (action.kind === "reload") return { world: current, reload: true, authChanged: action.authChanged };
   return { world: current === null ? null : action.update(current), reload: false, authChanged: false };
 }
@@ -58,12 +58,32 @@ describe("feedAction", () => {
   });
 
   it.each([
-    { type: "world.updated", data: { markers: true }, authChanged: false },
-    { type: "auth.changed", data: null, authChanged: true },
-  ])("$type asks for a reload, with or without world data", ({ type, data, authChanged }) => {
+    { data: { deaths: true }, lists: ["deaths"] },
+    { data: { safehouses: true }, lists: ["safehouses"] },
+    { data: { factions: true }, lists: ["factions"] },
+    { data: { markers: true }, lists: ["markers"] },
+    { data: { deaths: true, safehouses: true }, lists: ["deaths", "safehouses"] },
+  ])("world.updated naming $lists asks for those lists alone", ({ data, lists }) => {
+    expect(feedAction(message("world.updated", data))).toEqual({ kind: "refresh", lists });
+  });
+
+  it.each([
+    { name: "the catalog, whose loot comes compact only in the whole world", data: { catalog: true } },
+    { name: "the end of the demo", data: { demoReplaced: true } },
+    { name: "a change it does not know", data: { map: true } },
+    { name: "a known list beside an unknown change", data: { deaths: true, map: true } },
+    { name: "a list not set to true", data: { deaths: false } },
+    { name: "nothing", data: {} },
+    { name: "no object", data: null },
+    { name: "a list of names", data: ["deaths"] },
+  ])("world.updated naming $name asks for the whole world", ({ data }) => {
+    expect(feedAction(message("world.updated", data))).toEqual({ kind: "reload", authChanged: false });
+  });
+
+  it("auth.changed asks for a reload with a new viewer, with or without world data", () => {
     for (const current of [null, world([])]) {
-      const outcome = applyFeedMessage(current, message(type, data));
-      expect(outcome).toEqual({ world: current, reload: true, authChanged });
+      const outcome = applyFeedMessage(current, message("auth.changed", null));
+      expect(outcome).toEqual({ world: current, reload: true, authChanged: true });
     }
   });
 

@@ -1,9 +1,12 @@
 import type { Connection, Player, World } from "./types";
+import { changedLists, type WorldList } from "./worldLists";
 
 /** What one live feed message asks of the client. */
 export type FeedAction =
   /** Fetch the bootstrap again; when the sign-in changed, selection, follow and trail go too. */
   | { kind: "reload"; authChanged: boolean }
+  /** Fetch these lists again, each alone. */
+  | { kind: "refresh"; lists: WorldList[] }
   /** Change the latest world data (only once world data exists). */
   | { kind: "update"; update: (world: World) => World };
 
@@ -20,8 +23,10 @@ export function feedAction(text: string): FeedAction | null {
   switch (type) {
     case "auth.changed":
       return { kind: "reload", authChanged: true };
-    case "world.updated":
-      return { kind: "reload", authChanged: false };
+    case "world.updated": {
+      const lists = changedLists(data);
+      return lists === null ? { kind: "reload", authChanged: false } : { kind: "refresh", lists };
+    }
   }
   if (data === null || typeof data !== "object" || Array.isArray(data)) return null;
   const fields = data as Record<string, unknown>;

@@ -1,6 +1,7 @@
 import type { ApiRequest } from "./api";
 import { PAUSE_EVERY, finish, type Work } from "./cooperative";
 import type { Loot, MapConfig, POI, World } from "./types";
+import { UNREADABLE_WORLD } from "./worldLists";
 
 export const INCOMPLETE_LOOT = "Map loot data is incomplete. Refresh the map or rerun Configure.";
 
@@ -58,7 +59,7 @@ function listOr<T>(value: unknown): T[] {
 /** Turns one bootstrap document into world data; fails when the loot tables are incomplete. */
 export function worldFromDocument(document: unknown): World {
   if (!isRecord(document) || !isRecord(document.map) || !isRecord(document.server)) {
-    throw new Error("Map server sent an unreadable world");
+    throw new Error(UNREADABLE_WORLD);
   }
   const pois = expandCompactLoot(document);
   return {
@@ -95,7 +96,7 @@ export interface PoiComparison {
 
 /**
  * Compares a reload's POIs with the list shown, as work that pauses every PAUSE_EVERY POIs: the
- * page loads the world twice as it opens (at start and when the live feed opens), and comparing
+ * page loads the world again whenever the live feed reopens or the catalog changes, and comparing
  * 60,000 POIs in one go held the main thread 25–50 ms while the user could be typing a search.
  */
 export function* comparePoisWork(against: readonly POI[], next: readonly POI[]): Work<PoiComparison> {

@@ -40,6 +40,32 @@ describe("WorldLoads", () => {
     expect(outcomes).toEqual(shown);
   });
 
+  it("takes the fetches of one list in the order they began, each list on its own", () => {
+    const loads = new WorldLoads<string[]>();
+    const older = loads.beginPart("deaths");
+    const newer = loads.beginPart("deaths");
+    const markers = loads.beginPart("markers");
+    expect(loads.takePart(newer, add("deaths 2"))).toBe(true);
+    expect(loads.takePart(older, add("deaths 1"))).toBe(false);
+    expect(loads.partFailed(older)).toBe(false);
+    // An older fetch of another list is not held back by it.
+    expect(loads.takePart(markers, add("markers"))).toBe(true);
+    const failing = loads.beginPart("deaths");
+    expect(loads.partFailed(failing)).toBe(true);
+  });
+
+  it("puts a list taken while a whole load is on its way onto it, with the feed's updates in order", () => {
+    const loads = new WorldLoads<string[]>();
+    const load = loads.begin();
+    loads.updated(add("moved"));
+    const part = loads.beginPart("deaths");
+    expect(loads.takePart(part, add("deaths"))).toBe(true);
+    expect(loads.take(load, ["loaded"])).toEqual(["loaded", "moved", "deaths"]);
+    // With no whole load on its way nothing is kept for one.
+    expect(loads.takePart(loads.beginPart("deaths"), add("again"))).toBe(true);
+    expect(loads.take(loads.begin(), ["next"])).toEqual(["next"]);
+  });
+
   it("keeps a survivor who left while the load was on its way off the loaded world", () => {
     const survivor = (id: string) => ({ id, username: id, x: 0, y: 0, z: 0 }) as unknown as World["players"][number];
     const world = { players: [survivor("p1"), survivor("p2")] } as unknown as World;
