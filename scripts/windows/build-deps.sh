@@ -9,7 +9,7 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 toolchain="$repo/cmake/mingw-w64-x86_64.cmake"
 cache="${WARDMERE_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/wardmere/windows-deps}"
 jobs="${JOBS:-$(nproc)}"
-packages=(sqlite3 yaml-cpp re2 botan fmtlib prometheus-cpp brotli googletest)
+packages=(sqlite3 yaml-cpp re2 botan fmtlib prometheus-cpp brotli googletest libpng1.6)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -122,6 +122,12 @@ pc botan-2 2.19.3 "-lbotan-2 -ladvapi32 -luser32" && sed -i 's|^Cflags: .*|Cflag
 cp /usr/x86_64-w64-mingw32/lib/libz.a "$prefix/lib/"
 cp /usr/x86_64-w64-mingw32/include/zlib.h /usr/x86_64-w64-mingw32/include/zconf.h "$prefix/include/"
 pc zlib 1.2.13 "-lz"
+
+echo "building libpng" >&2
+cmake_build "$(source_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+pc libpng 1.6.39 "-lpng16" zlib
+sed -i 's|^Cflags: .*|Cflags: -I${includedir}/libpng16|' "$prefix/lib/pkgconfig/libpng.pc"
 
 # Boost: Debian's headers are portable; Boost.JSON, the one compiled part the
 # programs use, is built from them, and a CMake package file makes both known.

@@ -534,15 +534,15 @@ TEST(ServerTest, AtTheCapTheLongestIdleConnectionMakesRoom) {
   EXPECT_TRUE(idle[0]->closedWithin(2s));
   ASSERT_TRUE(idle[1]->request("GET", "/echo")) << "a connection used since was closed";
 
-  // With every place busy, a newcomer is refused.
-  std::vector<std::unique_ptr<Client>> busy;
-  idle.clear();
-  newcomer.send("GET /slow?ms=1500 HTTP/1.1\r\nHost: t\r\n\r\n");
-  for (int i = 0; i < 2; ++i) {
-    busy.push_back(std::make_unique<Client>(running.address()));
-    busy.back()->send("GET /slow?ms=1500 HTTP/1.1\r\nHost: t\r\n\r\n");
+  // With every place busy, a newcomer is refused. The three held places are
+  // made busy by their own clients: new connections would have to evict
+  // them first, and one whose request is not read yet still counts as idle.
+  for (Client* client : {&newcomer, idle[1].get(), idle[2].get()}) {
+    client->send("GET /slow?ms=1500 HTTP/1.1\r\nHost: t\r\n\r\n");
   }
-  while (started < 3) std::this_thread::sleep_for(5ms);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (started < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(started, 3);
   Client refused(running.address(), "127.0.0.3");
   const auto reply = refused.read(3s);
   ASSERT_TRUE(reply);
