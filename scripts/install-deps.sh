@@ -24,7 +24,7 @@ packages=(
   # the fault runs (bench/faults, short forms in make test)
   python3
   # the package and its test: dpkg-shlibdeps, systemd-analyze, curl
-  dpkg-dev systemd curl
+  dpkg-dev systemd curl unzip
   # benchmarks only
   time wrk nginx lua5.4
 )

@@ -263,6 +263,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     }
     connection.place = Place::refused;
   }
+  // A connection refused after its request was read (a reserved place asked
+  // for something else) gives its place back before its lingering close, so
+  // that the place is there for the next one at once.
+  void release(Connection& connection) {
+    std::lock_guard lock(mutex);
+    uncount(connection);
+  }
   bool underPressure() const { return admittedCount * 4 >= limits.maxConnections * 3; }
   bool underPressureNow() {
     std::lock_guard lock(mutex);
@@ -657,6 +664,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
       // A reserved place serves only the requests it is kept for.
       if (connection->reservedPlace && !(site.reserved && site.reserved(request))) {
+        release(*connection);
         co_await writeSimple(stream, bhttp::status::service_unavailable, "too many connections\n", limits.write);
         co_await lingeringClose(stream);
         co_return;

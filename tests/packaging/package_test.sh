@@ -66,8 +66,9 @@ depends_names="$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | s
 grep -qx passwd <<<"$depends_names" || fail "passwd (useradd for postinst) not declared"
 expect_equal "Recommends" "sqlite3" "$(dpkg-deb -f "$deb" Recommends)"
 grep -q 'try-restart wardmere.service' "$scratch/control/postinst" || fail "postinst does not restart the service on upgrade"
-unzip -l "$root/usr/share/wardmere/WardmereBridge.zip" | grep -q 'WardmereBridge/42/mod.info' ||
-  fail "the packaged mod zip lacks the build 42 layout"
+# Listed first: grep -q would end the pipe early and, under pipefail, fail it.
+mod_listing="$(unzip -l "$root/usr/share/wardmere/WardmereBridge.zip")"
+grep -q 'WardmereBridge/42/mod.info' <<<"$mod_listing" || fail "the packaged mod zip lacks the build 42 layout"
 # Every library a program names directly must come from a declared package.
 for program in wardmere-server wardmere-indexer wardmere-simulate; do
   libraries="$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
