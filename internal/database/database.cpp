@@ -154,6 +154,15 @@ std::unexpected<Error> Lease::failed(Error error) const {
   return fail(std::move(error));
 }
 
+Result<std::int64_t> Lease::dataVersion() {
+  auto version = prepare("PRAGMA data_version");
+  if (!version) return std::unexpected(version.error());
+  auto row = version->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return failed(Error("sql: PRAGMA data_version returned no row"));
+  return version->integer(0);
+}
+
 std::int64_t Lease::changes() const {
   return handle_->sqlite == nullptr ? 0 : sqlite3_changes64(handle_->sqlite);
 }

@@ -90,6 +90,10 @@ class Lease {
   Status exec(std::string_view sql);
   // Rows changed by the most recent statement.
   std::int64_t changes() const;
+  // SQLite's data version of this connection: it moves with every commit of
+  // another connection, so on the write connection with every other
+  // process's commit.
+  Result<std::int64_t> dataVersion();
 
   Error lastError(std::string_view context = {}) const;
 

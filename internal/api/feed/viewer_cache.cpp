@@ -37,11 +37,9 @@ std::optional<SessionWatch::Version> SessionWatch::query() {
   auto row = changes->step();
   if (!row || !*row) return std::nullopt;
   version.changes = changes->integer(0);
-  auto data = connection.prepare("PRAGMA data_version");
+  auto data = connection.dataVersion();
   if (!data) return std::nullopt;
-  row = data->step();
-  if (!row || !*row) return std::nullopt;
-  version.dataVersion = data->integer(0);
+  version.dataVersion = *data;
   return version;
 }
 

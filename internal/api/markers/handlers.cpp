@@ -48,13 +48,6 @@ Answer answerFor(Refusal refusal) {
   return {500, "database unavailable"};
 }
 
-// Tells every live feed client to fetch the markers again.
-void announce(Service& service) {
-  std::string data;
-  JsonWriter(data).beginObject().key("markers").boolean(true).endObject();
-  service.broadcast(makeEvent("world.updated", RawJSON{std::move(data)}));
-}
-
 }  // namespace
 
 http::HandlerFunc createMarker(Service& service) {
@@ -81,7 +74,7 @@ http::HandlerFunc createMarker(Service& service) {
       http::fail(response, refused.status, refused.message);
       return;
     }
-    announce(service);
+    service.announceMarkers();
     http::write(response, update ? 200 : 201, marker);
   };
 }
@@ -98,7 +91,7 @@ http::HandlerFunc deleteMarker(Service& service) {
       http::fail(response, refused.status, refused.message);
       return;
     }
-    announce(service);
+    service.announceMarkers();
     // 204: no body and so no content type.
     response.status = 204;
   };

@@ -61,23 +61,76 @@ std::string listedJson(std::string_view payload) {
 MarkerStore::MarkerStore(database::Database& db, const config::LimitsConfig& limits, std::size_t markersPerPart)
     : db_(db), limits_(limits), markersPerPart_(std::max<std::size_t>(markersPerPart, 1)) {}
 
-Status MarkerStore::loadLocked() {
-  if (loaded_) return {};
+Result<std::vector<MarkerStore::Stored>> MarkerStore::readTable() {
   auto connection = db_.read();
   auto rows = connection.prepare("SELECT id,owner_id,faction,visibility,payload FROM markers ORDER BY rowid");
   if (!rows) return std::unexpected(rows.error());
-  rows_.clear();
-  audiences_.clear();
-  all_ = {};
-  owned_.clear();
+  std::vector<Stored> table;
   for (;;) {
     auto row = rows->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
-    addLocked(rows->text(0), Row{rows->text(1), rows->text(2), rows->text(3), listedJson(rows->text(4))});
+    table.push_back({rows->text(0), Row{rows->text(1), rows->text(2), rows->text(3), listedJson(rows->text(4))}});
   }
-  loaded_ = true;
+  return table;
+}
+
+Status MarkerStore::loadLocked() {
+  if (loaded_) return {};
+  auto table = readTable();
+  if (!table) return std::unexpected(table.error());
+  replaceLocked(std::move(*table));
   return {};
+}
+
+void MarkerStore::replaceLocked(std::vector<Stored> table) {
+  rows_.clear();
+  audiences_.clear();
+  all_ = {};
+  owned_.clear();
+  for (Stored& stored : table) addLocked(stored.id, std::move(stored.row));
+  loaded_ = true;
+}
+
+// Order aside, since it is the store's own numbering of the table's order.
+bool MarkerStore::holdsLocked(const std::vector<Stored>& table) const {
+  if (!loaded_ || table.size() != rows_.size()) return false;
+  std::uint64_t previous = 0;
+  for (const Stored& stored : table) {
+    const auto held = rows_.find(stored.id);
+    if (held == rows_.end()) return false;
+    const Row& row = held->second;
+    if (row.ownerID != stored.row.ownerID || row.faction != stored.row.faction ||
+        row.visibility != stored.row.visibility || row.json != stored.row.json ||
+        (&stored != &table.front() && row.order <= previous)) {
+      return false;
+    }
+    previous = row.order;
+  }
+  return true;
+}
+
+Result<bool> MarkerStore::refresh() {
+  // No change of this process can fall between the read and its use.
+  std::lock_guard turn(changes_);
+  auto version = db_.write().dataVersion();
+  if (!version) return std::unexpected(version.error());
+  {
+    std::lock_guard lock(mutex_);
+    if (seenVersion_ == *version) return false;
+    seenVersion_ = *version;
+    // Not loaded yet: the first use reads the table as it is then.
+    if (!loaded_) return false;
+  }
+  auto table = readTable();
+  std::lock_guard lock(mutex_);
+  if (!table) {
+    loaded_ = false;
+    return std::unexpected(table.error());
+  }
+  if (holdsLocked(*table)) return false;
+  replaceLocked(std::move(*table));
+  return true;
 }
 
 void MarkerStore::addLocked(const std::string& id, Row row) {

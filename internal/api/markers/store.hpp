@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,12 @@ namespace wardmere::api::markers {
 enum class Refusal { notFound, notOwner, accountFull, mapFull, storage };
 
 // The markers of the database, held in memory beside it so that neither the
-// caps nor a listing reads the table: the table stays the record, read once
-// at first use, and every change is committed there before it is applied
-// here. Changes take turns from the cap check until they are applied, so
-// concurrent creations cannot pass a cap together.
+// caps nor a listing reads the table: the table stays the record, read at
+// first use, and every change is committed there before it is applied here.
+// Changes take turns from the cap check until they are applied, so
+// concurrent creations cannot pass a cap together. Other processes (the
+// account actions) change the table behind the store's back: `refresh`
+// reads it again after their commits.
 class MarkerStore {
  public:
   // A listing's markers come in parts of at most `markersPerPart` each, so a
@@ -62,6 +65,11 @@ class MarkerStore {
   // Parts encoded since the store was made.
   std::uint64_t partsEncoded();
 
+  // Reads the table again when another process committed since the last
+  // call (one small query otherwise); true when the markers changed. A
+  // failed read leaves the next use to load the table.
+  Result<bool> refresh();
+
  private:
   struct Row {
     std::string ownerID;
@@ -79,8 +87,17 @@ class MarkerStore {
   // is empty.
   using Run = std::map<std::uint64_t, Part>;
 
+  struct Stored {
+    std::string id;
+    Row row;
+  };
+  // The table in its order; takes no lock of the store.
+  Result<std::vector<Stored>> readTable();
+
   // These run with `mutex_` held.
   Status loadLocked();
+  void replaceLocked(std::vector<Stored> table);
+  bool holdsLocked(const std::vector<Stored>& table) const;
   void addLocked(const std::string& id, Row row);
   void attachLocked(const Row& row);
   void detachLocked(const Row& row);
@@ -96,6 +113,7 @@ class MarkerStore {
   std::mutex changes_;  // held by one change from its first check until it is applied
   std::mutex mutex_;    // guards what follows; never held while writing the table
   bool loaded_ = false;
+  std::optional<std::int64_t> seenVersion_;  // the write connection's data version at the last refresh
   std::map<std::string, Row, std::less<>> rows_;  // by marker id
   std::map<std::string, Run, std::less<>> audiences_;  // by audience; none is empty
   Run all_;

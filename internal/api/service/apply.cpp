@@ -165,6 +165,8 @@ Result<Changes> store(State& state, database::Database& db, const World& held, M
 
 }  // namespace
 
+void Service::announceMarkers() { broadcast(flagEvent("markers")); }
+
 Status Service::AcceptState(State state) {
   if (auto valid = Validate(state); !valid) return valid;
   return apply(std::move(state), true);

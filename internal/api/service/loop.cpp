@@ -80,6 +80,9 @@ void Service::Run(std::stop_token stop, Ticks& ticks, const Clock& clock) {
       (void)apply(std::move(frame), false);  // a failed frame is simply followed by the next
     }
     takeStalePlayersOffline(clock.wall());
+    // Markers another process removed (an account deleted) leave the lists
+    // and the caps within a tick; a failed read is tried at the next.
+    if (auto changed = Markers.refresh(); changed && *changed) announceMarkers();
     if (tick % catalogEvery == 0) {
       (void)loadCatalog();
       (void)loadBaseMap();

@@ -104,6 +104,8 @@ class Service {
   // Offers the event to every subscriber without waiting; a subscriber whose
   // queue is full is closed and dropped.
   void broadcast(const EventPtr& event);
+  // Tells every live feed client to fetch the markers again.
+  void announceMarkers();
   // The status object of `world`.
   ServerStatus server(const World& world) const;
 

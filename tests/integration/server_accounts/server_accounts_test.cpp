@@ -6,9 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <boost/json.hpp>
+
+#include "tests/integration/serving/client.hpp"
+#include "tests/integration/serving/server_process.hpp"
 #include "tests/support/process.hpp"
 
 namespace wardmere {
@@ -209,6 +215,60 @@ TEST_F(ServerAccountsTest, UpkeepActionsChangeOneAccountAndEndItsSessions) {
   EXPECT_EQ(rows("SELECT username FROM users"), Rows{"fred"});
   EXPECT_EQ(rows("SELECT id FROM markers"), Rows{"m-fred"});
   EXPECT_EQ(rows("SELECT password_hash FROM users WHERE username='fred'"), fredHash);
+}
+
+// The markers a running server holds in memory follow a -delete-user run by
+// another process: within a tick they leave the bootstrap, and the places
+// they took under the map's cap are free again.
+TEST_F(ServerAccountsTest, AServingServerDropsTheMarkersOfAnAccountDeletedMeanwhile) {
+  using namespace std::chrono_literals;
+  for (const char* name : {"erin", "fred"}) {
+    ASSERT_EQ(server({"-create-user", name}, {{"PZ_USER_PASSWORD", "long enough"}}).status, 0);
+  }
+  testing::writeTextFile(folder.file("config.yaml"), "limits:\n  markers: 2\n");
+  testing::ServerProcess serving(folder, {{"PZ_DATABASE_PATH", path}}, {"-config", folder.file("config.yaml")});
+  const std::string erin = serving.signIn("erin", "long enough");
+  const std::string fred = serving.signIn("fred", "long enough");
+  const auto create = [&](const std::string& cookie, const std::string& title) {
+    const std::string body = R"({"title":")" + title + R"(","description":"","x":10,"y":20,"type":"pin",)"
+                             R"("visibility":"public"})";
+    return testing::fetch(serving.http(), "POST", "/api/v1/markers",
+                          {{"Origin", "http://localhost:3000"}, {"Cookie", cookie}}, body);
+  };
+  // As a signed-in viewer and as a visitor, whose answer is shared and kept
+  // until something viewers see changes.
+  const auto titles = [&](const std::string& cookie) {
+    std::vector<std::string> out;
+    const boost::json::value bootstrap = serving.get("/api/v1/bootstrap", cookie);
+    for (const auto& marker : bootstrap.at("markers").as_array()) {
+      out.emplace_back(marker.at("title").as_string());
+    }
+    return out;
+  };
+  ASSERT_EQ(create(erin, "erin one").status, 201u);
+  ASSERT_EQ(create(erin, "erin two").status, 201u);
+  const auto full = create(fred, "fred one");
+  EXPECT_EQ(full.status, 403u);
+  EXPECT_NE(full.body.find("marker limit reached"), std::string::npos) << full.body;
+  for (const std::string& cookie : {fred, std::string()}) {
+    EXPECT_EQ(titles(cookie), (std::vector<std::string>{"erin one", "erin two"}));
+  }
+
+  const auto deleted = server({"-delete-user", "erin"});
+  ASSERT_EQ(deleted.status, 0) << deleted.out << deleted.err;
+  ASSERT_TRUE(logged(deleted, R"("markers_removed":2)")) << deleted.out;
+  // A tick is a second; three leave room for a loaded machine.
+  for (const std::string& cookie : {fred, std::string()}) {
+    std::vector<std::string> shown = titles(cookie);
+    for (int i = 0; i < 60 && !shown.empty(); ++i) {
+      std::this_thread::sleep_for(50ms);
+      shown = titles(cookie);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{}) << (cookie.empty() ? "visitor" : "fred");
+  }
+  EXPECT_EQ(create(fred, "fred one").status, 201u);
+  EXPECT_EQ(create(fred, "fred two").status, 201u);
+  EXPECT_EQ(titles(std::string()), (std::vector<std::string>{"fred one", "fred two"}));
 }
 
 TEST_F(ServerAccountsTest, ListUsersPrintsEveryAccountWithoutItsHash) {

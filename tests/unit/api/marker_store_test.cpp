@@ -1,7 +1,7 @@
 // The marker store against its table: counts through every change and a
 // restart, caps held by concurrent creations, listings equal to a fresh read
-// of the table, and each part of a listing encoded once per change of its
-// markers.
+// of the table, each part of a listing encoded once per change of its
+// markers, and what another process commits taken in by a refresh.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <boost/json.hpp>
 
 #include "internal/api/markers/store.hpp"
+#include "internal/api/models/models.hpp"
 #include "internal/database/database.hpp"
 #include "tests/support/process.hpp"
 
@@ -256,6 +257,65 @@ TEST_F(MarkerStoreTest, AChangeMakesOnlyItsOwnPartAgain) {
   ASSERT_TRUE(store.create(marker("g", "public"), red));  // a part of its own
   EXPECT_EQ(ids(listing(store, std::nullopt)), (std::vector<std::string>{"a", "b", "c", "d", "e", "g"}));
   EXPECT_EQ(store.partsEncoded(), 6u);  // c's part, e's (f is gone) and g's
+}
+
+
+// Another process (the account actions) commits to the same file behind the
+// store's back: a refresh takes that in, lists and counts what the table
+// holds, and leaves the store as it was after commits that change no marker.
+TEST_F(MarkerStoreTest, ARefreshTakesInWhatAnotherProcessCommitted) {
+  const config::LimitsConfig limits{.MarkersPerAccount = 2, .Markers = 4};
+  MarkerStore store(*db, limits);
+  ASSERT_TRUE(store.create(marker("a", "public"), red));
+  ASSERT_TRUE(store.create(marker("b", "faction"), red));
+  ASSERT_TRUE(store.create(marker("c", "private"), blue));
+  ASSERT_EQ(store.create(marker("x", "public"), red).error(), Refusal::accountFull);
+  auto other = database::Database::Open(folder.file("wardmere.db"));
+  ASSERT_TRUE(other) << other.error().text();
+
+  struct Case {
+    std::string what;
+    std::string sql;  // committed by the other connection
+    bool changed;
+    std::int64_t total;
+    std::int64_t ofRed;
+    std::vector<std::string> listed;  // as an administrator sees them
+  };
+  const std::vector<Case> cases{
+      {"the first look", "", false, 3, 2, {"a", "b", "c"}},
+      {"a commit that changes no marker", "UPDATE users SET faction='Crew' WHERE id='u-loner'", false, 3, 2,
+       {"a", "b", "c"}},
+      {"an account's markers removed", "DELETE FROM markers WHERE owner_id='u-red'", true, 1, 0, {"c"}},
+      {"nothing committed since", "", false, 1, 0, {"c"}},
+      {"a marker added", "INSERT INTO markers(id,owner_id,faction,visibility,payload) VALUES('n','u-blue','Blue',"
+                         "'public','" + api::encode(marker("n", "public")) + "')",
+       true, 2, 0, {"c", "n"}},
+  };
+  for (const Case& step : cases) {
+    SCOPED_TRACE(step.what);
+    if (!step.sql.empty()) {
+      auto connection = (*other)->write();
+      ASSERT_TRUE(connection.exec(step.sql));
+    }
+    ASSERT_TRUE(listing(store, admin).size() > 0);  // the parts are encoded before the refresh
+    const std::uint64_t encoded = store.partsEncoded();
+    const auto refreshed = store.refresh();
+    ASSERT_TRUE(refreshed) << refreshed.error().text();
+    EXPECT_EQ(*refreshed, step.changed);
+    EXPECT_EQ(store.count(), step.total);
+    EXPECT_EQ(store.countOf(red.ID), step.ofRed);
+    EXPECT_EQ(ids(listing(store, admin)), step.listed);
+    if (!step.changed) EXPECT_EQ(store.partsEncoded(), encoded);
+    MarkerStore fresh(*db, limits);
+    for (const Viewer& viewer : viewers) {
+      EXPECT_EQ(listing(store, viewer), listing(fresh, viewer)) << (viewer ? viewer->Username : "anonymous");
+    }
+  }
+  // The removed markers no longer hold red's places, and the store's own
+  // commits are not taken for another process's.
+  ASSERT_TRUE(store.create(marker("d", "public"), red));
+  EXPECT_EQ(store.refresh(), false);
+  EXPECT_EQ(ids(listing(store, admin)), (std::vector<std::string>{"c", "n", "d"}));
 }
 
 }  // namespace
