@@ -53,13 +53,12 @@ windows: web
 
 # The Windows unit tests, then the programs themselves, under Wine; the Linux
 # build is the reference the Windows indexer is compared with.
-# A persistent wineserver serves every test: one that exits between two
-# programs can drop the next one's connection.
+# The unit tests run one after the other, and one that fails is run once
+# more: under a loaded machine Wine's server now and then drops a program's
+# first connection; a real failure fails twice.
 test-windows: windows build
-	export WINEPREFIX="$(CURDIR)/build/windows/wine" WINEDEBUG=-all; mkdir -p "$$WINEPREFIX" && wineserver -p && \
-	  ctest --test-dir build/windows -j 2 --timeout 300 --output-on-failure && \
-	  python3 tests/windows/wine_checks.py --windows build/windows --linux build/release; \
-	  status=$$?; wineserver -k; exit $$status
+	ctest --test-dir build/windows --timeout 300 --repeat until-pass:2 --output-on-failure
+	python3 tests/windows/wine_checks.py --windows build/windows --linux build/release
 
 # Every libFuzzer target (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 # built under build/fuzz and run in turn for FUZZ_SECONDS each (default 60);

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/process.hpp"
+#include "internal/common/flags.hpp"
+#include "tests/support/temp_files.hpp"
 #include "tests/unit/world/header_builder.hpp"
 
 namespace wardmere::world {
@@ -45,6 +47,15 @@ TEST(MapOrder, SplitsTheMapLineAtSemicolons) {
   EXPECT_EQ(parseMapOrder(" ; "), std::vector<std::string>{});
 }
 
+// A path as the selection writes it: with the system's own separators, while
+// the expectations below are written with "/".
+std::string native(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
 class CellSourcesTest : public ::testing::Test {
  protected:
   stdfs::path root() const { return stdfs::path(folder.path()); }
@@ -57,8 +68,8 @@ TEST_F(CellSourcesTest, WithoutLoadOrderEveryCopyIsReadAndCounted) {
   writeCell(root() / "maps" / "A", "1_0");
   writeCell(root() / "maps" / "B", "0_0");
   const CellSelection selection = select({maps()}, std::nullopt);
-  EXPECT_EQ(headersOf(selection), (std::vector<std::string>{maps() + "/A/0_0.lotheader", maps() + "/A/1_0.lotheader",
-                                                            maps() + "/B/0_0.lotheader"}));
+  EXPECT_EQ(headersOf(selection), (std::vector<std::string>{native(maps() + "/A/0_0.lotheader"), native(maps() + "/A/1_0.lotheader"),
+                                                            native(maps() + "/B/0_0.lotheader")}));
   EXPECT_EQ(selection.headerFiles, 3u);
   EXPECT_EQ(selection.duplicatedCells, 1u);
   EXPECT_EQ(selection.warnings(),
@@ -75,8 +86,8 @@ TEST_F(CellSourcesTest, TheFirstNamedFolderHoldingACellWinsItEitherWay) {
     SCOPED_TRACE("A before B");
     const CellSelection selection = select({maps()}, "A;B");
     EXPECT_EQ(headersOf(selection),
-              (std::vector<std::string>{maps() + "/A/0_0.lotheader", maps() + "/B/2_0.lotheader"}));
-    EXPECT_EQ(selection.cells[0].folder, maps() + "/A");
+              (std::vector<std::string>{native(maps() + "/A/0_0.lotheader"), native(maps() + "/B/2_0.lotheader")}));
+    EXPECT_EQ(selection.cells[0].folder, native(maps() + "/A"));
     EXPECT_EQ(selection.cells[0].cell, "0_0");
     EXPECT_EQ(selection.skippedCopies, 1u);
     EXPECT_EQ(selection.warnings(),
@@ -86,7 +97,7 @@ TEST_F(CellSourcesTest, TheFirstNamedFolderHoldingACellWinsItEitherWay) {
     SCOPED_TRACE("B before A");
     const CellSelection selection = select({maps()}, "B;A");
     EXPECT_EQ(headersOf(selection),
-              (std::vector<std::string>{maps() + "/B/0_0.lotheader", maps() + "/B/2_0.lotheader"}));
+              (std::vector<std::string>{native(maps() + "/B/0_0.lotheader"), native(maps() + "/B/2_0.lotheader")}));
     EXPECT_EQ(selection.skippedCopies, 1u);
     EXPECT_EQ(selection.headerFiles, 3u);
   }
@@ -99,11 +110,11 @@ TEST_F(CellSourcesTest, FoldersLeftOutOfTheLoadOrderAreNotReadAndListed) {
   writeCell(root() / "maps" / "ChallengeMaps" / "Kingsmouth", "7_7");
   stdfs::create_directories(root() / "maps" / "Riverside, KY");  // named, present, but holds no header
   const CellSelection selection = select({maps()}, "Muldraugh, KY;Riverside, KY;Gone");
-  EXPECT_EQ(headersOf(selection), std::vector<std::string>{maps() + "/Muldraugh, KY/0_0.lotheader"});
-  EXPECT_EQ(selection.unnamedFolders, std::vector<std::string>{maps() + "/Old Town"});
+  EXPECT_EQ(headersOf(selection), std::vector<std::string>{native(maps() + "/Muldraugh, KY/0_0.lotheader")});
+  EXPECT_EQ(selection.unnamedFolders, std::vector<std::string>{native(maps() + "/Old Town")});
   EXPECT_EQ(selection.missingFolders, std::vector<std::string>{"Gone"});
   EXPECT_EQ(selection.warnings(),
-            (std::vector<std::string>{"map folders not named in -map are not read: \"" + maps() + "/Old Town\"",
+            (std::vector<std::string>{"map folders not named in -map are not read: " + quote(native(maps() + "/Old Town")),
                                       "map folders named in -map not found below -input: \"Gone\""}));
 }
 
@@ -114,8 +125,8 @@ TEST_F(CellSourcesTest, SeveralInputsShareOneLoadOrder) {
   writeCell(stdfs::path(game) / "Muldraugh, KY", "1_0");
   writeCell(stdfs::path(mods) / "MyTown", "1_0");
   const CellSelection selection = select({game, mods}, "MyTown;Muldraugh, KY");
-  EXPECT_EQ(headersOf(selection), (std::vector<std::string>{mods + "/MyTown/1_0.lotheader",
-                                                            game + "/Muldraugh, KY/0_0.lotheader"}));
+  EXPECT_EQ(headersOf(selection), (std::vector<std::string>{native(mods + "/MyTown/1_0.lotheader"),
+                                                            native(game + "/Muldraugh, KY/0_0.lotheader")}));
   EXPECT_EQ(selection.cells[0].input, mods);
   EXPECT_EQ(selection.cells[1].input, game);
   EXPECT_EQ(selection.skippedCopies, 1u);
@@ -126,8 +137,8 @@ TEST_F(CellSourcesTest, AMapFolderGivenAsTheInputMatchesItsOwnName) {
   const std::string town = maps() + "/MyTown";
   writeCell(town, "3_3");
   const CellSelection selection = select({town}, "MyTown");
-  EXPECT_EQ(headersOf(selection), std::vector<std::string>{town + "/3_3.lotheader"});
-  EXPECT_EQ(selection.cells[0].folder, town);
+  EXPECT_EQ(headersOf(selection), std::vector<std::string>{native(town + "/3_3.lotheader")});
+  EXPECT_EQ(selection.cells[0].folder, native(town));
   EXPECT_TRUE(selection.warnings().empty());
 }
 
@@ -149,14 +160,14 @@ TEST_F(CellSourcesTest, CellFilesFallThroughByBuild) {
     SCOPED_TRACE(build);
     const CellSelection selection = select({maps()}, "First;Second", build);
     ASSERT_EQ(selection.cells.size(), 2u);
-    EXPECT_EQ(selection.cells[0].header, first.string() + "/0_0.lotheader");
-    EXPECT_EQ(selection.cells[0].lotpack, first.string() + "/world_0_0.lotpack");
+    EXPECT_EQ(selection.cells[0].header, native(first.string() + "/0_0.lotheader"));
+    EXPECT_EQ(selection.cells[0].lotpack, native(first.string() + "/world_0_0.lotpack"));
     EXPECT_EQ(selection.cells[0].chunkdata, "");
-    EXPECT_EQ(selection.cells[1].header, second.string() + "/1_0.lotheader");
-    EXPECT_EQ(selection.cells[1].folder, second.string());
+    EXPECT_EQ(selection.cells[1].header, native(second.string() + "/1_0.lotheader"));
+    EXPECT_EQ(selection.cells[1].folder, native(second.string()));
     EXPECT_EQ(selection.cells[1].lotpack,
-              (build == 41 ? first.string() : second.string()) + "/world_1_0.lotpack");
-    EXPECT_EQ(selection.cells[1].chunkdata, second.string() + "/chunkdata_1_0.bin");
+              native((build == 41 ? first.string() : second.string()) + "/world_1_0.lotpack"));
+    EXPECT_EQ(selection.cells[1].chunkdata, native(second.string() + "/chunkdata_1_0.bin"));
   }
 }
 
