@@ -101,8 +101,8 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
     // Said once both addresses take connections; a failed bind is reported below instead.
     bound.wait();
     if (!bindFailed) {
-      // Everything an operator checks after an upgrade or a restart, in one line.
-      const auto catalog = service.world()->catalog;
+      // Everything an operator checks after an upgrade or a restart, in one line;
+      // the catalog loads behind it and says so in its own line.
       log::info("server listening",
                 {{"http", config.HTTP.Listen},
                  {"ingest", config.Ingest.Listen},
@@ -111,9 +111,6 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
                  {"commit", std::string(version::Commit())},
                  {"build", config.Server.Build},
                  {"catalog", config.Catalog},
-                 {"catalog_pois", static_cast<std::int64_t>(catalog->pois.size())},
-                 {"catalog_loot_tables", static_cast<std::int64_t>(catalog->lootTables.size())},
-                 {"catalog_loot_entries", static_cast<std::int64_t>(catalog->lootEntries.size())},
                  {"trusted_proxies", static_cast<std::int64_t>(config.HTTP.TrustedProxies.size())}});
     }
 

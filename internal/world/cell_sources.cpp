@@ -19,8 +19,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr std::string_view headerSuffix = ".lotheader";
-
 // A header as found, before any choice.
 struct Found {
   std::string header;

@@ -14,8 +14,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr std::string_view headerSuffix = ".lotheader";
-
 struct Entry {
   std::string name;
   bool folder;

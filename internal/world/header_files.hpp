@@ -10,6 +10,9 @@
 
 namespace wardmere::world {
 
+// The name ending of a cell header file.
+inline constexpr std::string_view headerSuffix = ".lotheader";
+
 // The lexical clean form: no "." or ".." steps that can go, no trailing
 // separator; "." for the empty path.
 std::filesystem::path cleanPath(const std::filesystem::path& path);

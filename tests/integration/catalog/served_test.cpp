@@ -79,7 +79,13 @@ TEST(ServedCatalogTest, AnIndexerCatalogIsServedAndAReplacedOneReloaded) {
   indexDemoTown(maps, catalog, "demo:48:27:0:0");
 
   Server server(folder, {{"PZ_CATALOG", catalog}});
+  // The catalog loads behind the first requests.
   auto pois = server.get("/api/v1/pois");
+  for (const auto started = std::chrono::steady_clock::now();
+       pois.as_array().empty() && std::chrono::steady_clock::now() - started < 10s;) {
+    std::this_thread::sleep_for(100ms);
+    pois = server.get("/api/v1/pois");
+  }
   EXPECT_EQ(pois.as_array().size(), 41u);  // 42 indexed, one in a challenge map
   EXPECT_FALSE(ids(pois).contains("demo:48:27:0:0"));
   const auto pharmacy = server.get("/api/v1/pois/demo:46:26:2:0");

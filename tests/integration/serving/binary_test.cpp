@@ -52,7 +52,7 @@ TEST(ServingBinaryTest, InterruptStopsWithinTheBudgetDespiteASlowClient) {
   EXPECT_NE(server.out().find(R"("msg":"server listening","http":")" + http + R"(","ingest":")" + ingest +
                               R"(","demo":true,"version":")" + std::string(version::Number()) + R"(","commit":")" +
                               std::string(version::Commit()) +
-                              R"(","build":42,"catalog":"data/catalog.json","catalog_pois":)"),
+                              R"(","build":42,"catalog":"data/catalog.json","trusted_proxies":0})"),
             std::string::npos)
       << server.out();
   EXPECT_EQ(testing::fetch(http, "GET", "/healthz").status, 200u);
