@@ -46,4 +46,10 @@ EventPtr makeEvent(std::string type, EventData data) {
   return std::make_shared<const Event>(std::move(type), std::move(data));
 }
 
+EventPtr worldUpdated(std::string_view member) {
+  std::string data;
+  JsonWriter(data).beginObject().key(member).boolean(true).endObject();
+  return makeEvent("world.updated", RawJSON{std::move(data)});
+}
+
 }  // namespace wardmere::api

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -156,6 +157,8 @@ struct Event {
 
 using EventPtr = std::shared_ptr<const Event>;
 EventPtr makeEvent(std::string type, EventData data);
+// "world.updated" telling that one list or part changed: {"<member>":true}.
+EventPtr worldUpdated(std::string_view member);
 
 // JSON writing: members in declaration order, the "omitted when empty" members
 // left out when false, empty or absent.

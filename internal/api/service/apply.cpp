@@ -52,12 +52,6 @@ const char* playerChange(const Player& held, const Player& next) {
   return nullptr;
 }
 
-EventPtr flagEvent(std::string_view flag) {
-  std::string data;
-  JsonWriter(data).beginObject().key(flag).boolean(true).endObject();
-  return makeEvent("world.updated", RawJSON{std::move(data)});
-}
-
 // A present list that differs from the held one replaces it.
 template <typename T>
 bool changed(const std::optional<std::vector<T>>& incoming, const std::vector<T>& held) {
@@ -165,7 +159,7 @@ Result<Changes> store(State& state, database::Database& db, const World& held, M
 
 }  // namespace
 
-void Service::announceMarkers() { broadcast(flagEvent("markers")); }
+void Service::announceMarkers() { broadcast(worldUpdated("markers")); }
 
 Status Service::AcceptState(State state) {
   if (auto valid = Validate(state); !valid) return valid;
@@ -197,7 +191,7 @@ Status Service::apply(State state, bool live) {
     next->demo = false;
     if (wasDemo && !held->catalog->loadedAt) next->catalog = std::make_shared<const Catalog>();  // it held the demo catalog
     next->lastIngest = now.time;
-    if (wasDemo) events.push_back(flagEvent("demoReplaced"));
+    if (wasDemo) events.push_back(worldUpdated("demoReplaced"));
   }
   if (sample) lastSample_ = now.time;
 
@@ -224,10 +218,10 @@ Status Service::apply(State state, bool live) {
   }
 
   next->houses = changes->housesChanged ? std::move(*state.Safehouses) : held->houses;
-  if (changes->housesChanged) events.push_back(flagEvent("safehouses"));
+  if (changes->housesChanged) events.push_back(worldUpdated("safehouses"));
   next->factions = changes->factionsChanged ? std::move(*state.Factions) : held->factions;
-  if (changes->factionsChanged) events.push_back(flagEvent("factions"));
-  if (deathsAnnounced) events.push_back(flagEvent("deaths"));
+  if (changes->factionsChanged) events.push_back(worldUpdated("factions"));
+  if (deathsAnnounced) events.push_back(worldUpdated("deaths"));
   events.push_back(makeEvent("server.state", RawJSON{encode(server(*next))}));
   publish(std::move(next), std::move(events));
   return {};

@@ -5,16 +5,6 @@
 #include "internal/common/log.hpp"
 
 namespace wardmere::api {
-namespace {
-
-EventPtr mapUpdated() {
-  std::string data;
-  JsonWriter(data).beginObject().key("map").boolean(true).endObject();
-  return makeEvent("world.updated", RawJSON{std::move(data)});
-}
-
-}  // namespace
-
 bool Service::loadBaseMap() {
   const auto path = config::baseMapManifest(Config);
   if (!path) return false;
@@ -37,7 +27,7 @@ bool Service::loadBaseMap() {
   std::lock_guard lock(writer_);
   auto changed = std::make_shared<World>(*world());
   changed->baseMap = std::move(next);
-  publish(std::move(changed), {mapUpdated()});
+  publish(std::move(changed), {worldUpdated("map")});
   return true;
 }
 

@@ -34,12 +34,6 @@ std::optional<std::vector<POI>> demoPOIs() {
   return pois;
 }
 
-EventPtr catalogUpdated() {
-  std::string data;
-  JsonWriter(data).beginObject().key("catalog").boolean(true).endObject();
-  return makeEvent("world.updated", RawJSON{std::move(data)});
-}
-
 }  // namespace
 
 bool Service::loadCatalog() {
@@ -127,7 +121,7 @@ bool Service::loadCatalogFile(timefmt::Time modified) {
   if (!storeCatalog(*DB, *catalog, prepared->metadata)) return false;
   auto next = std::make_shared<World>(*world());
   next->catalog = std::move(catalog);
-  publish(std::move(next), {catalogUpdated()});
+  publish(std::move(next), {worldUpdated("catalog")});
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   log::info("catalog loaded", {{"path", Config.Catalog},
                                {"pois", static_cast<std::int64_t>(pois)},
