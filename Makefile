@@ -24,8 +24,8 @@ test: build
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # in build/sanitize (a separate, slower build; not part of make test). The test
 # preset turns off ASan's alloc-dealloc check, which GCC 12's libstdc++ trips
-# in std::stable_sort's temporary buffer, and leaves out the package test,
-# which is about the release build's package.
+# in std::stable_sort's temporary buffer, and leaves out the package and
+# upgrade tests, which are about the release build's package.
 sanitize: web
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
