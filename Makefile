@@ -53,12 +53,13 @@ windows: web
 
 # The Windows unit tests, then the programs themselves, under Wine; the Linux
 # build is the reference the Windows indexer is compared with.
-# The unit tests run one after the other, and one that fails or hangs is run
-# again, twice at most: Wine's server now and then drops a program's first
-# connection or leaves it waiting (each test takes seconds; a hang is ended at
-# a minute); a real failure fails every time.
+# The unit tests run one after the other. Wine's server now and then drops a
+# program's first connection or leaves it waiting: a test still running after
+# 30 s (each takes seconds) is ended with the prefix's server and run again
+# (scripts/windows/wine-run.sh), and a failing one is run once more; a real
+# failure fails every time.
 test-windows: windows build
-	ctest --test-dir build/windows --timeout 60 --repeat until-pass:3 --output-on-failure
+	WARDMERE_WINE_TIMEOUT=30 ctest --test-dir build/windows --timeout 150 --repeat until-pass:2 --output-on-failure
 	python3 tests/windows/wine_checks.py --windows build/windows --linux build/release
 
 # Every libFuzzer target (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
