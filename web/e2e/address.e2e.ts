@@ -40,7 +40,7 @@ describe("page address", () => {
     // POI markers carry a hover title; the demo death and safehouse glyphs do not.
     const titles = () => page.locator(".leaflet-marker-icon.poi-icon[title]").evaluateAll((icons) => icons.map((icon) => icon.getAttribute("title")).sort());
     await eventually(async () => expect(await titles()).toEqual(["Rooftop Clinic", "Upstairs Diner"]));
-    expect(await page.locator(".floor-value").textContent()).toBe("2");
+    expect(await page.locator(".floor-value").textContent()).toBe("Floor 2");
 
     // The shared position sits in the middle of the map.
     const [mapBox, diner] = await Promise.all([
@@ -67,7 +67,7 @@ describe("page address", () => {
     await page.getByRole("button", { name: "Floor down" }).click();
     await eventually(async () => expect(await titles()).toEqual(["Street Diner"]));
     expect(new URL(page.url()).searchParams.get("z")).toBe("0");
-    expect(await page.locator(".floor-value").textContent()).toBe("G");
+    expect(await page.locator(".floor-value").textContent()).toBe("Ground floor");
   });
 
   it("lists a group that zooming cannot part, and selects from the list", async () => {

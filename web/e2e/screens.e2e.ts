@@ -95,19 +95,19 @@ describe("screens of the demo world", () => {
     const up = page.getByRole("button", { name: "Floor up" });
     const down = page.getByRole("button", { name: "Floor down" });
     await page.goto(server.url);
-    expect(await value.textContent()).toBe("G");
+    expect(await value.textContent()).toBe("Ground floor");
     await up.click();
-    expect(await value.textContent()).toBe("1");
+    expect(await value.textContent()).toBe("Floor 1");
     expect(new URL(page.url()).searchParams.get("z")).toBe("1");
 
     await page.goto(`${server.url}/?z=30`);
-    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["30", false, false]);
+    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["Floor 30", false, false]);
     await up.click();
-    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["31", true, false]);
+    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["Floor 31", true, false]);
 
     await page.goto(`${server.url}/?z=-31`);
     await down.click();
-    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["-32", false, true]);
+    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["Floor -32", false, true]);
   });
 
   it("shows a survivor, a death and a safehouse in the detail panel", async () => {

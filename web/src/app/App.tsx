@@ -6,6 +6,7 @@ import { apiRequest } from "../lib/api";
 import { mapToWorld, worldToMap } from "../lib/coords";
 import { zoomLimits } from "../lib/mapLogic";
 import { CATEGORY_NAMES } from "../lib/places";
+import { factionsHiddenFrom } from "../lib/details";
 import { currentSelection } from "../lib/selection";
 import type { HistoryPoint, Marker, Player, POI, Position, Selectable, Selection, SelectionKind } from "../lib/types";
 import { MapView, type Focus, type Layers, type MapViewReport } from "../map/MapView";
@@ -375,6 +376,7 @@ export function App() {
             followed={followed}
             signedIn={signedIn}
             admin={admin}
+            factionsHidden={factionsHiddenFrom(world)}
             poiBody={(poi) => <LootSection key={poi.id} poi={poi} onFindItem={findItem} />}
             focusFallback={() => searchBox.current}
             onClose={() => setSelection(null)}

@@ -1,4 +1,5 @@
 import { Car, Shield, X } from "lucide-react";
+import { factionsHiddenFrom, playerFaction } from "../lib/details";
 import { initials, sessionDuration } from "../lib/format";
 import { legendRows } from "../lib/mapLogic";
 import { CATEGORIES } from "../lib/places";
@@ -63,6 +64,7 @@ export function Explorer(props: ExplorerProps) {
 function Survivors({ world, searchText, onSelectPlayer }: ExplorerProps) {
   const rows = playersNamed(world.players, searchText);
   const now = Date.now();
+  const hidden = factionsHiddenFrom(world);
   return (
     <section>
       <p className="eyebrow">CONNECTED TO THE WORLD</p>
@@ -78,7 +80,7 @@ function Survivors({ world, searchText, onSelectPlayer }: ExplorerProps) {
               <span className="survivor-text">
                 <span className="survivor-row-name">{player.username}</span>
                 <span className="muted">
-                  {player.faction || "Unaffiliated"} · {sessionDuration(player.sessionStart, now)}
+                  {playerFaction(player, hidden)} · {sessionDuration(player.sessionStart, now)}
                 </span>
               </span>
               {player.vehicle ? <Car size={15} aria-hidden="true" /> : <span className="status-dot" aria-hidden="true" />}
