@@ -371,7 +371,8 @@ describe("layout by window width", () => {
     {
       width: 640,
       explorer: 624,
-      detail: 624,
+      // A sheet along the bottom, from edge to edge.
+      detail: 640,
       compass: false,
       hidden: [".server-heading", ".credit", ".connection-text", ".connection", ".legend", ".pill-second", ".status-middle"],
     },
@@ -419,7 +420,8 @@ describe("layout by window width", () => {
     await page.getByRole("tab", { name: /^Survivors/ }).click();
     await page.locator(".survivor-row", { hasText: "Scout" }).click();
     await panel.waitFor();
-    expect([await explorer.isVisible(), await page.locator(".map-tools").isVisible()]).toEqual([false, false]);
+    // The panel is a sheet over the bottom of the map, whose tools stay in reach above it.
+    expect([await explorer.isVisible(), await page.locator(".map-tools").isVisible()]).toEqual([false, true]);
     await panel.getByRole("button", { name: "Close details" }).click();
     expect(await explorer.isVisible()).toBe(true);
 

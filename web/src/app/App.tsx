@@ -1,18 +1,20 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type L from "leaflet";
 import { Check, Menu } from "lucide-react";
-import { addressFor, readAddress, shareAddress } from "../lib/address";
+import { shareAddress } from "../lib/address";
 import { apiRequest } from "../lib/api";
-import { mapToWorld, worldToMap } from "../lib/coords";
+import { mapToWorld } from "../lib/coords";
 import { zoomLimits } from "../lib/mapLogic";
 import { CATEGORY_NAMES } from "../lib/places";
 import { factionsHiddenFrom } from "../lib/details";
 import { currentSelection } from "../lib/selection";
+import { visibleCentre } from "../lib/visibleArea";
 import type { HistoryPoint, Marker, Player, POI, Position, Selectable, Selection, SelectionKind } from "../lib/types";
 import { MapView, type Focus, type Layers, type MapViewReport } from "../map/MapView";
 import { DetailPanel } from "./DetailPanel";
 import { MarkerDialog, SignInDialog, type MarkerValues, type SignInMode, type SignInValues } from "./Dialogs";
 import { Explorer, type ExplorerTab } from "./Explorer";
+import { FirstRunCard } from "./FirstRunCard";
 import { LoadingScreen } from "./LoadingScreen";
 import { BottomLine, CompassRose, FollowBanner, MapTools, WaypointBanner, WorldPills } from "./MapStage";
 import { StatusBar } from "./StatusBar";
@@ -22,6 +24,7 @@ import { ExploreTab } from "./search/ExploreTab";
 import { LootSection } from "./search/LootSection";
 import { SearchList } from "./search/SearchList";
 import { useLocationSearch } from "./search/useLocationSearch";
+import { useOpeningAddress, useViewAddress } from "./useViewAddress";
 
 const allLayers: Layers = { players: true, safehouses: true, deaths: true, markers: true, towns: true, buildingNames: true };
 
@@ -49,7 +52,7 @@ function takesText(target: EventTarget | null): boolean {
 const positionOf = (item: { x: number; y: number; z: number }): Position => ({ x: item.x, y: item.y, z: item.z });
 
 export function App() {
-  const initial = useMemo(() => readAddress(window.location.search, CATEGORY_NAMES), []);
+  const initial = useOpeningAddress();
   const [selection, setSelection] = useState<Selection | null>(null);
   const [followed, setFollowed] = useState<string | null>(null);
   const [trail, setTrail] = useState<HistoryPoint[]>([]);
@@ -118,27 +121,34 @@ export function App() {
   };
   // End of the location search wiring.
 
-  // The address bar keeps the floor and the drawn categories, without new history entries.
-  const addressed = useRef(false);
-  useEffect(() => {
-    if (!addressed.current) {
-      addressed.current = true;
-      return;
-    }
-    window.history.replaceState(window.history.state, "", addressFor(window.location.href, floor, categories, CATEGORY_NAMES.length));
-  }, [floor, categories]);
-
-  const select = useCallback((kind: SelectionKind, item: Selectable) => {
+  // A chosen POI's category is drawn, so that the map shows what the panel is about.
+  const choose = useCallback((kind: SelectionKind, item: Selectable) => {
     setSelection({ kind, data: item });
     if (kind === "poi") {
       const category = (item as POI).category;
       setCategories((current) => (current.includes(category) ? current : [...current, category]));
     }
-    const position = positionOf(item);
-    setFocus(position);
-    setFloor(position.z);
-    setSearchOpen(false);
   }, []);
+  const select = useCallback(
+    (kind: SelectionKind, item: Selectable) => {
+      choose(kind, item);
+      const position = positionOf(item);
+      setFocus(position);
+      setFloor(position.z);
+      setSearchOpen(false);
+    },
+    [choose],
+  );
+  const onReady = useViewAddress({
+    opening: initial,
+    world,
+    floor,
+    categories,
+    view,
+    map: leafletMap,
+    selection,
+    restore: useCallback((found: Selection, fly: boolean) => (fly ? select : choose)(found.kind, found.data), [select, choose]),
+  });
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -160,17 +170,12 @@ export function App() {
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
-  // The shared position of the address centres the first map; a rebuilt map keeps its own view.
-  const atApplied = useRef(false);
-  const onReady = useCallback(
+  const onMapReady = useCallback(
     (map: L.Map | null) => {
       leafletMap.current = map;
-      if (map === null || world === null || initial.at === null || atApplied.current) return;
-      atApplied.current = true;
-      const at = worldToMap(initial.at, world.map);
-      map.setView([at.lat, at.lng], zoomLimits(world.map).defaultZoom, { animate: false });
+      onReady(map);
     },
-    [world, initial.at],
+    [onReady],
   );
 
   if (world === null) return <LoadingScreen error={error} onRetry={() => void reload()} />;
@@ -255,14 +260,32 @@ export function App() {
     }
   };
 
+  // The middle of what the explorer and the detail panel leave of the map in sight.
   const markerPosition = () => {
     const map = leafletMap.current;
-    return map === null ? pointer : mapToWorld(map.getCenter(), world.map, floor);
+    if (map === null) return pointer;
+    const covers = [...document.querySelectorAll(".stage .explorer, .stage .detail-panel")]
+      .filter((cover) => cover.checkVisibility())
+      .map((cover) => cover.getBoundingClientRect());
+    const centre = visibleCentre(map.getContainer().getBoundingClientRect(), covers);
+    return mapToWorld(map.containerPointToLatLng([centre.x, centre.y]), world.map, floor);
   };
 
   const openMarkerDialog = () => {
     setFormError("");
     setDialog(signedIn ? "marker" : "login");
+  };
+
+  // On phones the explorer is an overlay that a detail panel replaces: reaching it closes the panel.
+  const showExplorer = () => {
+    setExplorerOpen(true);
+    if (window.matchMedia("(max-width: 640px)").matches) setSelection(null);
+  };
+  const skipTo = (target: () => HTMLElement | null, show = () => {}) => (event: React.MouseEvent) => {
+    event.preventDefault();
+    show();
+    // After the render that shows the target.
+    requestAnimationFrame(() => target()?.focus());
   };
 
   const resetView = () => {
@@ -273,6 +296,14 @@ export function App() {
 
   return (
     <div className={`app${selected !== null ? " has-detail" : ""}${explorerOpen ? " explorer-open" : ""}`}>
+      <nav className="skip-links" aria-label="Skip links">
+        <a className="skip-link" href="#map-search" onClick={skipTo(() => searchBox.current)}>
+          Skip to search
+        </a>
+        <a className="skip-link" href="#explorer-content" onClick={skipTo(() => document.getElementById("explorer-content"), showExplorer)}>
+          Skip to explorer
+        </a>
+      </nav>
       <TopBar
         ref={searchBox}
         world={world}
@@ -321,7 +352,7 @@ export function App() {
           onSelect={select}
           onPointer={setPointer}
           onView={setView}
-          onReady={onReady}
+          onReady={onMapReady}
         />
         <div className="map-decor" aria-hidden="true" />
         <div className="vignette" aria-hidden="true" />
@@ -370,6 +401,7 @@ export function App() {
           onCreateMarker={openMarkerDialog}
         />
         <CompassRose />
+        <FirstRunCard world={world} />
         {selected !== null && (
           <DetailPanel
             selection={selected}
@@ -388,7 +420,7 @@ export function App() {
             }}
             onTrail={(player) => void toggleTrail(player)}
             onCentre={() => setFocus(positionOf(selected.data))}
-            onShare={() => void copy(shareAddress(window.location.href, selected.data))}
+            onShare={() => void copy(shareAddress(window.location.href, { kind: selected.kind, ...selected.data }))}
             onDelete={(marker) => void deleteMarker(marker)}
           />
         )}

@@ -52,7 +52,7 @@ export function Explorer(props: ExplorerProps) {
           <X size={15} aria-hidden="true" />
         </button>
       </div>
-      <div className="explorer-content" tabIndex={0} role="region" aria-label="Explorer content">
+      <div className="explorer-content" id="explorer-content" tabIndex={0} role="region" aria-label="Explorer content">
         {props.tab === "explore" && props.explore}
         {props.tab === "players" && <Survivors {...props} />}
         {props.tab === "layers" && <LayerList {...props} />}
