@@ -286,7 +286,7 @@ describe("screens of the demo world", () => {
     );
     expect(visibility).toEqual(["private:Private", "public:Public", "admin-only:Admin only"]);
     expect(await dialog.locator("select[name=visibility]").inputValue()).toBe("private");
-    expect(await dialog.locator(".note").textContent()).toBe("Floor 0 · visibility is enforced by the server");
+    expect(await dialog.locator(".note").textContent()).toBe("Ground floor · visibility is enforced by the server");
     await dialog.getByRole("button", { name: "Close dialog" }).click();
     expect(await dialog.count()).toBe(0);
     await page.locator(".account-button").click();

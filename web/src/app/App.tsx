@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import type L from "leaflet";
 import { Check, Menu } from "lucide-react";
 import { shareAddress } from "../lib/address";
@@ -8,7 +8,6 @@ import { zoomLimits } from "../lib/mapLogic";
 import { CATEGORY_NAMES } from "../lib/places";
 import { factionsHiddenFrom } from "../lib/details";
 import { currentSelection } from "../lib/selection";
-import { visibleCentre } from "../lib/visibleArea";
 import type { HistoryPoint, Marker, Player, POI, Position, Selectable, Selection, SelectionKind } from "../lib/types";
 import { MapView, type Focus, type Layers, type MapViewReport } from "../map/MapView";
 import { DetailPanel } from "./DetailPanel";
@@ -16,6 +15,7 @@ import { MarkerDialog, SignInDialog, type MarkerValues, type SignInMode, type Si
 import { Explorer, type ExplorerTab } from "./Explorer";
 import { FirstRunCard } from "./FirstRunCard";
 import { LoadingScreen } from "./LoadingScreen";
+import { SkipLinks } from "./SkipLinks";
 import { BottomLine, CompassRose, FollowBanner, MapTools, WaypointBanner, WorldPills } from "./MapStage";
 import { StatusBar } from "./StatusBar";
 import { TopBar } from "./TopBar";
@@ -24,30 +24,12 @@ import { ExploreTab } from "./search/ExploreTab";
 import { LootSection } from "./search/LootSection";
 import { SearchList } from "./search/SearchList";
 import { useLocationSearch } from "./search/useLocationSearch";
+import { useShortcuts } from "./useShortcuts";
+import { useToast } from "./useToast";
 import { useOpeningAddress, useViewAddress } from "./useViewAddress";
+import { visibleMapCentre } from "./visibleMapCentre";
 
 const allLayers: Layers = { players: true, safehouses: true, deaths: true, markers: true, towns: true, buildingNames: true };
-
-function useToast(): [string, (message: string) => void] {
-  const [toast, setToast] = useState("");
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const show = useCallback((message: string) => {
-    clearTimeout(timer.current);
-    setToast(message);
-    timer.current = setTimeout(() => setToast(""), 3500);
-  }, []);
-  useEffect(() => () => clearTimeout(timer.current), []);
-  return [toast, show];
-}
-
-const nonTextInputs = new Set(["checkbox", "radio", "button", "submit", "reset", "range", "color", "file", "image"]);
-
-/** Whether keys typed into this element are text (so shortcuts must leave them alone). */
-function takesText(target: EventTarget | null): boolean {
-  if (target instanceof HTMLTextAreaElement) return true;
-  if (target instanceof HTMLInputElement) return !nonTextInputs.has(target.type);
-  return target instanceof HTMLElement && target.isContentEditable;
-}
 
 const positionOf = (item: { x: number; y: number; z: number }): Position => ({ x: item.x, y: item.y, z: item.z });
 
@@ -150,25 +132,17 @@ export function App() {
     restore: useCallback((found: Selection, fly: boolean) => (fly ? select : choose)(found.kind, found.data), [select, choose]),
   });
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        setSelection(null);
-        setDialog(null);
-        setSearchOpen(false);
-        return;
-      }
-      const typing = takesText(event.target);
-      const shortcut = event.key === "/" || ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k");
-      if (shortcut && !typing) {
-        event.preventDefault();
-        searchBox.current?.focus();
-        setSearchOpen(true);
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  useShortcuts({
+    onEscape: () => {
+      setSelection(null);
+      setDialog(null);
+      setSearchOpen(false);
+    },
+    onSearch: () => {
+      searchBox.current?.focus();
+      setSearchOpen(true);
+    },
+  });
 
   const onMapReady = useCallback(
     (map: L.Map | null) => {
@@ -260,15 +234,9 @@ export function App() {
     }
   };
 
-  // The middle of what the explorer and the detail panel leave of the map in sight.
   const markerPosition = () => {
     const map = leafletMap.current;
-    if (map === null) return pointer;
-    const covers = [...document.querySelectorAll(".stage .explorer, .stage .detail-panel")]
-      .filter((cover) => cover.checkVisibility())
-      .map((cover) => cover.getBoundingClientRect());
-    const centre = visibleCentre(map.getContainer().getBoundingClientRect(), covers);
-    return mapToWorld(map.containerPointToLatLng([centre.x, centre.y]), world.map, floor);
+    return map === null ? pointer : mapToWorld(visibleMapCentre(map), world.map, floor);
   };
 
   const openMarkerDialog = () => {
@@ -281,12 +249,6 @@ export function App() {
     setExplorerOpen(true);
     if (window.matchMedia("(max-width: 640px)").matches) setSelection(null);
   };
-  const skipTo = (target: () => HTMLElement | null, show = () => {}) => (event: React.MouseEvent) => {
-    event.preventDefault();
-    show();
-    // After the render that shows the target.
-    requestAnimationFrame(() => target()?.focus());
-  };
 
   const resetView = () => {
     setFollowed(null);
@@ -296,14 +258,7 @@ export function App() {
 
   return (
     <div className={`app${selected !== null ? " has-detail" : ""}${explorerOpen ? " explorer-open" : ""}`}>
-      <nav className="skip-links" aria-label="Skip links">
-        <a className="skip-link" href="#map-search" onClick={skipTo(() => searchBox.current)}>
-          Skip to search
-        </a>
-        <a className="skip-link" href="#explorer-content" onClick={skipTo(() => document.getElementById("explorer-content"), showExplorer)}>
-          Skip to explorer
-        </a>
-      </nav>
+      <SkipLinks search={() => searchBox.current} showExplorer={showExplorer} />
       <TopBar
         ref={searchBox}
         world={world}
