@@ -1,10 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { poi } from "./fixtures";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
-
-function poi(id: string, name: string, category: string, x: number, y: number, z: number) {
-  return { id, name, category, subtype: name, x, y, z, source: "e2e", rooms: ["kitchen"], bounds: [x - 5, y - 5, x + 5, y + 5] };
-}
 
 // 200 tiles apart, so that at the default zoom each stands alone.
 const catalog = {

@@ -3,15 +3,12 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { axeViolations } from "./axe";
+import { poi, signInAsAdministrator, signInWithTeamCode } from "./fixtures";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const teamCode = "e2e-team-code-view";
 const admin = { username: "warden", password: "a long test password" };
-
-function poi(id: string, name: string, category: string, x: number, y: number, z: number) {
-  return { id, name, category, subtype: name, x, y, z, source: "e2e", rooms: ["kitchen"], bounds: [x - 5, y - 5, x + 5, y + 5] };
-}
 
 const catalog = {
   pois: [
@@ -125,11 +122,7 @@ describe("the view in the address", () => {
   it("starts a new marker at the middle of the map the explorer leaves in sight", async () => {
     const { page } = browser;
     await page.goto(`${server.url}/?z=0&at=10500,9700,0`);
-    await page.getByRole("button", { name: "Enter team code" }).click();
-    const signIn = page.getByRole("dialog", { name: "Welcome back, survivor." });
-    await signIn.getByLabel("Team access code").fill(teamCode);
-    await signIn.getByRole("button", { name: "Open team map" }).click();
-    await eventually(async () => expect(await page.locator(".account-button").textContent()).toBe("TMTeam access"));
+    await signInWithTeamCode(page, teamCode);
 
     const map = (await page.locator(".world-map").boundingBox())!;
     const explorer = (await page.locator(".explorer").boundingBox())!;
@@ -225,12 +218,7 @@ describe("what the server leaves out", () => {
     await page.locator(".explore-tab").waitFor();
     expect(await page.locator(".first-run").count()).toBe(0);
 
-    await page.getByRole("button", { name: "Enter team code" }).click();
-    const signIn = page.getByRole("dialog", { name: "Welcome back, survivor." });
-    await signIn.getByRole("button", { name: "Admin sign in" }).click();
-    await signIn.getByLabel("Username").fill(admin.username);
-    await signIn.getByLabel("Password").fill(admin.password);
-    await signIn.getByRole("button", { name: "Sign in as administrator" }).click();
+    await signInAsAdministrator(page, admin);
     const card = page.getByRole("region", { name: "Finish setting up your map" });
     await card.waitFor();
     expect(await card.locator(".first-run-step strong").allTextContents()).toEqual([
