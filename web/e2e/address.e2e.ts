@@ -54,8 +54,8 @@ describe("page address", () => {
     expect(await page.getByRole("checkbox", { name: "Food", exact: true }).isChecked()).toBe(true);
     await weapons.check();
     await eventually(async () => expect(await titles()).toEqual(["Attic Armoury", "Rooftop Clinic", "Upstairs Diner"]));
+    await eventually(async () => expect(new URL(page.url()).searchParams.get("categories")).toBe("Food,Medical,Weapons"));
     const address = new URL(page.url());
-    expect(address.searchParams.get("categories")).toBe("Food,Medical,Weapons");
     expect(address.searchParams.get("z")).toBe("2");
     expect(address.searchParams.get("at")).toBe("10500,9800,2");
 
@@ -63,7 +63,7 @@ describe("page address", () => {
     await page.getByRole("button", { name: "Floor down" }).click();
     await page.getByRole("button", { name: "Floor down" }).click();
     await eventually(async () => expect(await titles()).toEqual(["Street Diner"]));
-    expect(new URL(page.url()).searchParams.get("z")).toBe("0");
+    await eventually(async () => expect(new URL(page.url()).searchParams.get("z")).toBe("0"));
     expect(await page.locator(".floor-value").textContent()).toBe("Ground floor");
   });
 

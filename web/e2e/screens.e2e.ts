@@ -98,7 +98,7 @@ describe("screens of the demo world", () => {
     expect(await value.textContent()).toBe("Ground floor");
     await up.click();
     expect(await value.textContent()).toBe("Floor 1");
-    expect(new URL(page.url()).searchParams.get("z")).toBe("1");
+    await eventually(async () => expect(new URL(page.url()).searchParams.get("z")).toBe("1"));
 
     await page.goto(`${server.url}/?z=30`);
     expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["Floor 30", false, false]);

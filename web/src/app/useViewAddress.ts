@@ -9,6 +9,8 @@ import { currentSelection } from "../lib/selection";
 import type { Selection, World } from "../lib/types";
 import type { MapViewReport } from "../map/MapView";
 
+const addressDelayMs = 200;
+
 /** The view the page address held when the page opened. */
 export function useOpeningAddress(): AddressState {
   return useMemo(() => readAddress(window.location.search, CATEGORY_NAMES), []);
@@ -59,17 +61,22 @@ export function useViewAddress(inputs: ViewAddressInputs): (map: L.Map | null) =
       written.current = true;
       return;
     }
-    const leaflet = map.current;
-    const selected = selectedKind !== undefined && selectedId !== undefined ? { kind: selectedKind, id: selectedId } : awaited.current;
-    const href = addressFor(window.location.href, {
-      floor,
-      categories,
-      allCategoryCount: CATEGORY_NAMES.length,
-      centre: leaflet !== null && view !== null ? view.centre : undefined,
-      zoom: leaflet !== null && view !== null ? leaflet.getZoom() : undefined,
-      selected,
-    });
-    if (href !== window.location.href) window.history.replaceState(window.history.state, "", href);
+    // A followed player moves the map with every update: one write for a burst of moves, as
+    // browsers ignore an address replaced too often.
+    const pending = setTimeout(() => {
+      const leaflet = map.current;
+      const selected = selectedKind !== undefined && selectedId !== undefined ? { kind: selectedKind, id: selectedId } : awaited.current;
+      const href = addressFor(window.location.href, {
+        floor,
+        categories,
+        allCategoryCount: CATEGORY_NAMES.length,
+        centre: leaflet !== null && view !== null ? view.centre : undefined,
+        zoom: leaflet !== null && view !== null ? leaflet.getZoom() : undefined,
+        selected,
+      });
+      if (href !== window.location.href) window.history.replaceState(window.history.state, "", href);
+    }, addressDelayMs);
+    return () => clearTimeout(pending);
   }, [floor, categories, view, map, selectedKind, selectedId]);
 
   // The addressed position and zoom open the first map; a rebuilt map keeps its own view.
