@@ -11,7 +11,7 @@ import { currentSelection } from "../lib/selection";
 import type { HistoryPoint, Marker, Player, POI, Position, Selectable, Selection, SelectionKind } from "../lib/types";
 import { MapView, type Focus, type Layers, type MapViewReport } from "../map/MapView";
 import { DetailPanel } from "./DetailPanel";
-import { MarkerDialog, SignInDialog, type MarkerValues, type SignInMode, type SignInValues } from "./Dialogs";
+import { MarkerDialog, SignInDialog, type MarkerValues, type SignInValues } from "./Dialogs";
 import { Explorer, type ExplorerTab } from "./Explorer";
 import { FirstRunCard } from "./FirstRunCard";
 import { LoadingScreen } from "./LoadingScreen";
@@ -24,6 +24,7 @@ import { ExploreTab } from "./search/ExploreTab";
 import { LootSection } from "./search/LootSection";
 import { SearchList } from "./search/SearchList";
 import { useLocationSearch } from "./search/useLocationSearch";
+import { useDialogs } from "./useDialogs";
 import { useShortcuts } from "./useShortcuts";
 import { useToast } from "./useToast";
 import { useOpeningAddress, useViewAddress } from "./useViewAddress";
@@ -57,10 +58,7 @@ export function App() {
   const [searchOpen, setSearchOpen] = useState(false);
   const [explorerOpen, setExplorerOpen] = useState(true);
   const [explorerTab, setExplorerTab] = useState<ExplorerTab>("explore");
-  const [dialog, setDialog] = useState<"login" | "marker" | null>(null);
-  const [signInMode, setSignInMode] = useState<SignInMode>("team");
-  const [busy, setBusy] = useState(false);
-  const [formError, setFormError] = useState("");
+  const dialogs = useDialogs();
   const [toast, showToast] = useToast();
   const leafletMap = useRef<L.Map | null>(null);
   const searchBox = useRef<HTMLInputElement>(null);
@@ -135,7 +133,7 @@ export function App() {
   useShortcuts({
     onEscape: () => {
       setSelection(null);
-      setDialog(null);
+      dialogs.close();
       setSearchOpen(false);
     },
     onSearch: () => {
@@ -161,8 +159,7 @@ export function App() {
 
   const onAccount = async () => {
     if (!signedIn) {
-      setFormError("");
-      setDialog("login");
+      dialogs.show("login");
       return;
     }
     forgetViewer();
@@ -174,28 +171,15 @@ export function App() {
     }
   };
 
-  const runForm = async (work: () => Promise<void>) => {
-    setBusy(true);
-    setFormError("");
-    try {
-      await work();
-      setDialog(null);
-    } catch (failure) {
-      setFormError(errorMessage(failure));
-    } finally {
-      setBusy(false);
-    }
-  };
-
   const signIn = (values: SignInValues) =>
-    runForm(async () => {
+    dialogs.submit(async () => {
       if (values.mode === "team") await apiRequest("/auth/team", { code: values.code, remember: values.remember });
       else await apiRequest("/auth/login", { username: values.username, password: values.password });
       await reopen();
     });
 
   const createMarker = (values: MarkerValues) =>
-    runForm(async () => {
+    dialogs.submit(async () => {
       await apiRequest("/markers", { ...values, z: floor });
       await refresh(["markers"]);
       showToast("Marker added to your map");
@@ -239,10 +223,7 @@ export function App() {
     return map === null ? pointer : mapToWorld(visibleMapCentre(map), world.map, floor);
   };
 
-  const openMarkerDialog = () => {
-    setFormError("");
-    setDialog(signedIn ? "marker" : "login");
-  };
+  const openMarkerDialog = () => dialogs.show(signedIn ? "marker" : "login");
 
   // On phones the explorer is an overlay that a detail panel replaces: reaching it closes the panel.
   const showExplorer = () => {
@@ -395,28 +376,25 @@ export function App() {
         </div>
       </main>
       <StatusBar server={world.server} />
-      {dialog === "login" && (
+      {dialogs.open === "login" && (
         <SignInDialog
-          mode={signInMode}
-          onMode={(mode) => {
-            setSignInMode(mode);
-            setFormError("");
-          }}
-          busy={busy}
-          formError={formError}
+          mode={dialogs.signInMode}
+          onMode={dialogs.chooseSignInMode}
+          busy={dialogs.busy}
+          formError={dialogs.formError}
           onSubmit={(values) => void signIn(values)}
-          onClose={() => setDialog(null)}
+          onClose={dialogs.close}
         />
       )}
-      {dialog === "marker" && world.user !== null && (
+      {dialogs.open === "marker" && world.user !== null && (
         <MarkerDialog
           user={world.user}
           floor={floor}
           position={markerPosition()}
-          busy={busy}
-          formError={formError}
+          busy={dialogs.busy}
+          formError={dialogs.formError}
           onSubmit={(values) => void createMarker(values)}
-          onClose={() => setDialog(null)}
+          onClose={dialogs.close}
         />
       )}
     </div>
