@@ -119,16 +119,9 @@ export function App() {
     },
     [choose],
   );
-  const onReady = useViewAddress({
-    opening: initial,
-    world,
-    floor,
-    categories,
-    view,
-    map: leafletMap,
-    selection,
-    restore: useCallback((found: Selection, fly: boolean) => (fly ? select : choose)(found.kind, found.data), [select, choose]),
-  });
+  // An addressed item flies into view only when the address gave no position to open at.
+  const restore = useCallback((found: Selection, fly: boolean) => (fly ? select : choose)(found.kind, found.data), [select, choose]);
+  const onReady = useViewAddress({ opening: initial, world, floor, categories, view, map: leafletMap, selection, restore });
 
   useShortcuts({
     onEscape: () => {
