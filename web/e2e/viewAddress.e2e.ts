@@ -229,7 +229,13 @@ describe("what the server leaves out", () => {
     expect(await card.locator(".first-run-catalog code").textContent()).toContain("wardmere-indexer -input");
     expect(await card.locator(".first-run-baseMap code").textContent()).toContain("-tiles /var/lib/wardmere/data/map");
     expect(await card.locator(".first-run-game code").textContent()).toContain("state_file:");
-    expect(await axeViolations(page)).toEqual([]);
+    for (const width of [1600, 1200, 900, 640, 390]) {
+      await page.setViewportSize({ width, height: 844 });
+      const box = (await card.boundingBox())!;
+      expect([box.x >= 0, box.x + box.width <= width]).toEqual([true, true]);
+      expect(await axeViolations(page)).toEqual([]);
+    }
+    await page.setViewportSize({ width: 1600, height: 900 });
 
     // The first report of the game takes its step off.
     await server.ingest([{ id: "p-ana", username: "Ana", x: 10500, y: 9800, z: 0, faction: "North" }]);
