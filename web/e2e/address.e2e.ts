@@ -1,10 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { poi } from "./fixtures";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
-
-function poi(id: string, name: string, category: string, x: number, y: number, z: number) {
-  return { id, name, category, subtype: name, x, y, z, source: "e2e", rooms: ["kitchen"], bounds: [x - 5, y - 5, x + 5, y + 5] };
-}
 
 // 200 tiles apart, so that at the default zoom each stands alone.
 const catalog = {
@@ -40,7 +37,7 @@ describe("page address", () => {
     // POI markers carry a hover title; the demo death and safehouse glyphs do not.
     const titles = () => page.locator(".leaflet-marker-icon.poi-icon[title]").evaluateAll((icons) => icons.map((icon) => icon.getAttribute("title")).sort());
     await eventually(async () => expect(await titles()).toEqual(["Rooftop Clinic", "Upstairs Diner"]));
-    expect(await page.locator(".floor-value").textContent()).toBe("2");
+    expect(await page.locator(".floor-value").textContent()).toBe("Floor 2");
 
     // The shared position sits in the middle of the map.
     const [mapBox, diner] = await Promise.all([
@@ -57,8 +54,8 @@ describe("page address", () => {
     expect(await page.getByRole("checkbox", { name: "Food", exact: true }).isChecked()).toBe(true);
     await weapons.check();
     await eventually(async () => expect(await titles()).toEqual(["Attic Armoury", "Rooftop Clinic", "Upstairs Diner"]));
+    await eventually(async () => expect(new URL(page.url()).searchParams.get("categories")).toBe("Food,Medical,Weapons"));
     const address = new URL(page.url());
-    expect(address.searchParams.get("categories")).toBe("Food,Medical,Weapons");
     expect(address.searchParams.get("z")).toBe("2");
     expect(address.searchParams.get("at")).toBe("10500,9800,2");
 
@@ -66,8 +63,8 @@ describe("page address", () => {
     await page.getByRole("button", { name: "Floor down" }).click();
     await page.getByRole("button", { name: "Floor down" }).click();
     await eventually(async () => expect(await titles()).toEqual(["Street Diner"]));
-    expect(new URL(page.url()).searchParams.get("z")).toBe("0");
-    expect(await page.locator(".floor-value").textContent()).toBe("G");
+    await eventually(async () => expect(new URL(page.url()).searchParams.get("z")).toBe("0"));
+    expect(await page.locator(".floor-value").textContent()).toBe("Ground floor");
   });
 
   it("lists a group that zooming cannot part, and selects from the list", async () => {

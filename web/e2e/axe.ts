@@ -15,13 +15,16 @@ interface AxeResults {
   violations: { id: string; impact?: string | null; nodes: { target: unknown[] }[] }[];
 }
 
-/** Every violation axe-core finds in the page as it stands, whatever its impact. */
+/** The success criteria checked: WCAG 2.0 to 2.2 at levels A and AA, and axe's best practices. */
+const ruleSets = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa", "best-practice"];
+
+/** Every violation of those rule sets in the page as it stands, whatever its impact. */
 export async function axeViolations(page: Page): Promise<Violation[]> {
   // Evaluated rather than added as a script tag, so that the page's own rules cannot block it.
   if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
-  return page.evaluate(async () => {
+  return page.evaluate(async (tags) => {
     const axe = (window as unknown as { axe: { run: (context: Document, options: object) => Promise<AxeResults> } }).axe;
-    const results = await axe.run(document, { resultTypes: ["violations"] });
+    const results = await axe.run(document, { runOnly: { type: "tag", values: tags }, resultTypes: ["violations"] });
     return results.violations.map((v) => ({ rule: v.id, impact: v.impact ?? "", nodes: v.nodes.map((n) => n.target.join(" ")) }));
-  });
+  }, ruleSets);
 }

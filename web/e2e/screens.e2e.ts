@@ -95,19 +95,19 @@ describe("screens of the demo world", () => {
     const up = page.getByRole("button", { name: "Floor up" });
     const down = page.getByRole("button", { name: "Floor down" });
     await page.goto(server.url);
-    expect(await value.textContent()).toBe("G");
+    expect(await value.textContent()).toBe("Ground floor");
     await up.click();
-    expect(await value.textContent()).toBe("1");
-    expect(new URL(page.url()).searchParams.get("z")).toBe("1");
+    expect(await value.textContent()).toBe("Floor 1");
+    await eventually(async () => expect(new URL(page.url()).searchParams.get("z")).toBe("1"));
 
     await page.goto(`${server.url}/?z=30`);
-    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["30", false, false]);
+    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["Floor 30", false, false]);
     await up.click();
-    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["31", true, false]);
+    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["Floor 31", true, false]);
 
     await page.goto(`${server.url}/?z=-31`);
     await down.click();
-    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["-32", false, true]);
+    expect([await value.textContent(), await up.isDisabled(), await down.isDisabled()]).toEqual(["Floor -32", false, true]);
   });
 
   it("shows a survivor, a death and a safehouse in the detail panel", async () => {
@@ -286,7 +286,7 @@ describe("screens of the demo world", () => {
     );
     expect(visibility).toEqual(["private:Private", "public:Public", "admin-only:Admin only"]);
     expect(await dialog.locator("select[name=visibility]").inputValue()).toBe("private");
-    expect(await dialog.locator(".note").textContent()).toBe("Floor 0 · visibility is enforced by the server");
+    expect(await dialog.locator(".note").textContent()).toBe("Ground floor · visibility is enforced by the server");
     await dialog.getByRole("button", { name: "Close dialog" }).click();
     expect(await dialog.count()).toBe(0);
     await page.locator(".account-button").click();
@@ -371,7 +371,8 @@ describe("layout by window width", () => {
     {
       width: 640,
       explorer: 624,
-      detail: 624,
+      // A sheet along the bottom, from edge to edge.
+      detail: 640,
       compass: false,
       hidden: [".server-heading", ".credit", ".connection-text", ".connection", ".legend", ".pill-second", ".status-middle"],
     },
@@ -419,7 +420,8 @@ describe("layout by window width", () => {
     await page.getByRole("tab", { name: /^Survivors/ }).click();
     await page.locator(".survivor-row", { hasText: "Scout" }).click();
     await panel.waitFor();
-    expect([await explorer.isVisible(), await page.locator(".map-tools").isVisible()]).toEqual([false, false]);
+    // The panel is a sheet over the bottom of the map, whose tools stay in reach above it.
+    expect([await explorer.isVisible(), await page.locator(".map-tools").isVisible()]).toEqual([false, true]);
     await panel.getByRole("button", { name: "Close details" }).click();
     expect(await explorer.isVisible()).toBe(true);
 

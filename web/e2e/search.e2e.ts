@@ -166,7 +166,7 @@ describe("search, explore list and likely loot", () => {
     const entry = list(page).getByRole("button", { name: /Go to coordinates/ });
     expect(await entry.innerText()).toBe("Go to coordinates\n10500, 9800 / 1");
     await entry.click();
-    await eventually(async () => expect(await page.locator(".floor-value").textContent()).toBe("1"));
+    await eventually(async () => expect(await page.locator(".floor-value").textContent()).toBe("Floor 1"));
     expect(await list(page).count()).toBe(0);
 
     await searchBox(page).fill("10500,abc");

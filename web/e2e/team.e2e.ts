@@ -81,7 +81,9 @@ describe("team access", () => {
 
     await page.getByRole("button", { name: "Create marker" }).click();
     const dialog = page.getByRole("dialog", { name: "Mark the map." });
-    expect(await dialog.getByLabel("X", { exact: true }).inputValue()).toBe("12000");
+    // The middle of the map the explorer leaves in sight: the explorer's 310 px and its 12 px
+    // margin move it 161 px right of the map's centre (12000, 6800), 322 squares at zoom -1.
+    expect(await dialog.getByLabel("X", { exact: true }).inputValue()).toBe("12322");
     expect(await dialog.getByLabel("Y", { exact: true }).inputValue()).toBe("6800");
     expect(await dialog.locator("select[name=visibility] option").allTextContents()).toEqual(["Team account only", "Public"]);
     // Away from the players, who are drawn above every other marker.

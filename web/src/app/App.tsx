@@ -1,18 +1,21 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import type L from "leaflet";
 import { Check, Menu } from "lucide-react";
-import { addressFor, readAddress, shareAddress } from "../lib/address";
+import { shareAddress } from "../lib/address";
 import { apiRequest } from "../lib/api";
-import { mapToWorld, worldToMap } from "../lib/coords";
+import { mapToWorld } from "../lib/coords";
 import { zoomLimits } from "../lib/mapLogic";
 import { CATEGORY_NAMES } from "../lib/places";
+import { factionsHiddenFrom } from "../lib/details";
 import { currentSelection } from "../lib/selection";
 import type { HistoryPoint, Marker, Player, POI, Position, Selectable, Selection, SelectionKind } from "../lib/types";
 import { MapView, type Focus, type Layers, type MapViewReport } from "../map/MapView";
 import { DetailPanel } from "./DetailPanel";
-import { MarkerDialog, SignInDialog, type MarkerValues, type SignInMode, type SignInValues } from "./Dialogs";
+import { MarkerDialog, SignInDialog, type MarkerValues, type SignInValues } from "./Dialogs";
 import { Explorer, type ExplorerTab } from "./Explorer";
+import { FirstRunCard } from "./FirstRunCard";
 import { LoadingScreen } from "./LoadingScreen";
+import { SkipLinks } from "./SkipLinks";
 import { BottomLine, CompassRose, FollowBanner, MapTools, WaypointBanner, WorldPills } from "./MapStage";
 import { StatusBar } from "./StatusBar";
 import { TopBar } from "./TopBar";
@@ -21,34 +24,18 @@ import { ExploreTab } from "./search/ExploreTab";
 import { LootSection } from "./search/LootSection";
 import { SearchList } from "./search/SearchList";
 import { useLocationSearch } from "./search/useLocationSearch";
+import { useDialogs } from "./useDialogs";
+import { useShortcuts } from "./useShortcuts";
+import { useToast } from "./useToast";
+import { useOpeningAddress, useViewAddress } from "./useViewAddress";
+import { visibleMapCentre } from "./visibleMapCentre";
 
 const allLayers: Layers = { players: true, safehouses: true, deaths: true, markers: true, towns: true, buildingNames: true };
-
-function useToast(): [string, (message: string) => void] {
-  const [toast, setToast] = useState("");
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const show = useCallback((message: string) => {
-    clearTimeout(timer.current);
-    setToast(message);
-    timer.current = setTimeout(() => setToast(""), 3500);
-  }, []);
-  useEffect(() => () => clearTimeout(timer.current), []);
-  return [toast, show];
-}
-
-const nonTextInputs = new Set(["checkbox", "radio", "button", "submit", "reset", "range", "color", "file", "image"]);
-
-/** Whether keys typed into this element are text (so shortcuts must leave them alone). */
-function takesText(target: EventTarget | null): boolean {
-  if (target instanceof HTMLTextAreaElement) return true;
-  if (target instanceof HTMLInputElement) return !nonTextInputs.has(target.type);
-  return target instanceof HTMLElement && target.isContentEditable;
-}
 
 const positionOf = (item: { x: number; y: number; z: number }): Position => ({ x: item.x, y: item.y, z: item.z });
 
 export function App() {
-  const initial = useMemo(() => readAddress(window.location.search, CATEGORY_NAMES), []);
+  const initial = useOpeningAddress();
   const [selection, setSelection] = useState<Selection | null>(null);
   const [followed, setFollowed] = useState<string | null>(null);
   const [trail, setTrail] = useState<HistoryPoint[]>([]);
@@ -71,10 +58,7 @@ export function App() {
   const [searchOpen, setSearchOpen] = useState(false);
   const [explorerOpen, setExplorerOpen] = useState(true);
   const [explorerTab, setExplorerTab] = useState<ExplorerTab>("explore");
-  const [dialog, setDialog] = useState<"login" | "marker" | null>(null);
-  const [signInMode, setSignInMode] = useState<SignInMode>("team");
-  const [busy, setBusy] = useState(false);
-  const [formError, setFormError] = useState("");
+  const dialogs = useDialogs();
   const [toast, showToast] = useToast();
   const leafletMap = useRef<L.Map | null>(null);
   const searchBox = useRef<HTMLInputElement>(null);
@@ -117,59 +101,46 @@ export function App() {
   };
   // End of the location search wiring.
 
-  // The address bar keeps the floor and the drawn categories, without new history entries.
-  const addressed = useRef(false);
-  useEffect(() => {
-    if (!addressed.current) {
-      addressed.current = true;
-      return;
-    }
-    window.history.replaceState(window.history.state, "", addressFor(window.location.href, floor, categories, CATEGORY_NAMES.length));
-  }, [floor, categories]);
-
-  const select = useCallback((kind: SelectionKind, item: Selectable) => {
+  // A chosen POI's category is drawn, so that the map shows what the panel is about.
+  const choose = useCallback((kind: SelectionKind, item: Selectable) => {
     setSelection({ kind, data: item });
     if (kind === "poi") {
       const category = (item as POI).category;
       setCategories((current) => (current.includes(category) ? current : [...current, category]));
     }
-    const position = positionOf(item);
-    setFocus(position);
-    setFloor(position.z);
-    setSearchOpen(false);
   }, []);
+  const select = useCallback(
+    (kind: SelectionKind, item: Selectable) => {
+      choose(kind, item);
+      const position = positionOf(item);
+      setFocus(position);
+      setFloor(position.z);
+      setSearchOpen(false);
+    },
+    [choose],
+  );
+  // An addressed item flies into view only when the address gave no position to open at.
+  const restore = useCallback((found: Selection, fly: boolean) => (fly ? select : choose)(found.kind, found.data), [select, choose]);
+  const onReady = useViewAddress({ opening: initial, world, floor, categories, view, map: leafletMap, selection, restore });
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        setSelection(null);
-        setDialog(null);
-        setSearchOpen(false);
-        return;
-      }
-      const typing = takesText(event.target);
-      const shortcut = event.key === "/" || ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k");
-      if (shortcut && !typing) {
-        event.preventDefault();
-        searchBox.current?.focus();
-        setSearchOpen(true);
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  useShortcuts({
+    onEscape: () => {
+      setSelection(null);
+      dialogs.close();
+      setSearchOpen(false);
+    },
+    onSearch: () => {
+      searchBox.current?.focus();
+      setSearchOpen(true);
+    },
+  });
 
-  // The shared position of the address centres the first map; a rebuilt map keeps its own view.
-  const atApplied = useRef(false);
-  const onReady = useCallback(
+  const onMapReady = useCallback(
     (map: L.Map | null) => {
       leafletMap.current = map;
-      if (map === null || world === null || initial.at === null || atApplied.current) return;
-      atApplied.current = true;
-      const at = worldToMap(initial.at, world.map);
-      map.setView([at.lat, at.lng], zoomLimits(world.map).defaultZoom, { animate: false });
+      onReady(map);
     },
-    [world, initial.at],
+    [onReady],
   );
 
   if (world === null) return <LoadingScreen error={error} onRetry={() => void reload()} />;
@@ -181,8 +152,7 @@ export function App() {
 
   const onAccount = async () => {
     if (!signedIn) {
-      setFormError("");
-      setDialog("login");
+      dialogs.show("login");
       return;
     }
     forgetViewer();
@@ -194,28 +164,15 @@ export function App() {
     }
   };
 
-  const runForm = async (work: () => Promise<void>) => {
-    setBusy(true);
-    setFormError("");
-    try {
-      await work();
-      setDialog(null);
-    } catch (failure) {
-      setFormError(errorMessage(failure));
-    } finally {
-      setBusy(false);
-    }
-  };
-
   const signIn = (values: SignInValues) =>
-    runForm(async () => {
+    dialogs.submit(async () => {
       if (values.mode === "team") await apiRequest("/auth/team", { code: values.code, remember: values.remember });
       else await apiRequest("/auth/login", { username: values.username, password: values.password });
       await reopen();
     });
 
   const createMarker = (values: MarkerValues) =>
-    runForm(async () => {
+    dialogs.submit(async () => {
       await apiRequest("/markers", { ...values, z: floor });
       await refresh(["markers"]);
       showToast("Marker added to your map");
@@ -256,12 +213,15 @@ export function App() {
 
   const markerPosition = () => {
     const map = leafletMap.current;
-    return map === null ? pointer : mapToWorld(map.getCenter(), world.map, floor);
+    return map === null ? pointer : mapToWorld(visibleMapCentre(map), world.map, floor);
   };
 
-  const openMarkerDialog = () => {
-    setFormError("");
-    setDialog(signedIn ? "marker" : "login");
+  const openMarkerDialog = () => dialogs.show(signedIn ? "marker" : "login");
+
+  // On phones the explorer is an overlay that a detail panel replaces: reaching it closes the panel.
+  const showExplorer = () => {
+    setExplorerOpen(true);
+    if (window.matchMedia("(max-width: 640px)").matches) setSelection(null);
   };
 
   const resetView = () => {
@@ -272,6 +232,7 @@ export function App() {
 
   return (
     <div className={`app${selected !== null ? " has-detail" : ""}${explorerOpen ? " explorer-open" : ""}`}>
+      <SkipLinks search={() => searchBox.current} showExplorer={showExplorer} />
       <TopBar
         ref={searchBox}
         world={world}
@@ -320,7 +281,7 @@ export function App() {
           onSelect={select}
           onPointer={setPointer}
           onView={setView}
-          onReady={onReady}
+          onReady={onMapReady}
         />
         <div className="map-decor" aria-hidden="true" />
         <div className="vignette" aria-hidden="true" />
@@ -369,12 +330,14 @@ export function App() {
           onCreateMarker={openMarkerDialog}
         />
         <CompassRose />
+        <FirstRunCard world={world} />
         {selected !== null && (
           <DetailPanel
             selection={selected}
             followed={followed}
             signedIn={signedIn}
             admin={admin}
+            factionsHidden={factionsHiddenFrom(world)}
             poiBody={(poi) => <LootSection key={poi.id} poi={poi} onFindItem={findItem} />}
             focusFallback={() => searchBox.current}
             onClose={() => setSelection(null)}
@@ -386,7 +349,7 @@ export function App() {
             }}
             onTrail={(player) => void toggleTrail(player)}
             onCentre={() => setFocus(positionOf(selected.data))}
-            onShare={() => void copy(shareAddress(window.location.href, selected.data))}
+            onShare={() => void copy(shareAddress(window.location.href, { kind: selected.kind, ...selected.data }))}
             onDelete={(marker) => void deleteMarker(marker)}
           />
         )}
@@ -406,28 +369,25 @@ export function App() {
         </div>
       </main>
       <StatusBar server={world.server} />
-      {dialog === "login" && (
+      {dialogs.open === "login" && (
         <SignInDialog
-          mode={signInMode}
-          onMode={(mode) => {
-            setSignInMode(mode);
-            setFormError("");
-          }}
-          busy={busy}
-          formError={formError}
+          mode={dialogs.signInMode}
+          onMode={dialogs.chooseSignInMode}
+          busy={dialogs.busy}
+          formError={dialogs.formError}
           onSubmit={(values) => void signIn(values)}
-          onClose={() => setDialog(null)}
+          onClose={dialogs.close}
         />
       )}
-      {dialog === "marker" && world.user !== null && (
+      {dialogs.open === "marker" && world.user !== null && (
         <MarkerDialog
           user={world.user}
           floor={floor}
           position={markerPosition()}
-          busy={busy}
-          formError={formError}
+          busy={dialogs.busy}
+          formError={dialogs.formError}
           onSubmit={(values) => void createMarker(values)}
-          onClose={() => setDialog(null)}
+          onClose={dialogs.close}
         />
       )}
     </div>

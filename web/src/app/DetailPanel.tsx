@@ -21,6 +21,7 @@ interface DetailPanelProps extends DetailActions {
   followed: string | null;
   signedIn: boolean;
   admin: boolean;
+  factionsHidden: boolean;
   /** The likely-loot section of a POI. */
   poiBody: (poi: POI) => ReactNode;
   /** Takes the focus when the panel closes and what opened it is gone (a search result). */
@@ -39,7 +40,13 @@ const actionLabels: Record<DetailAction, string> = {
 
 export function DetailPanel(props: DetailPanelProps) {
   const { selection } = props;
-  const view = detailView(selection, { admin: props.admin, now: Date.now(), localTime: formatTime, localDateTime: formatDateTime });
+  const view = detailView(selection, {
+    admin: props.admin,
+    factionsHidden: props.factionsHidden,
+    now: Date.now(),
+    localTime: formatTime,
+    localDateTime: formatDateTime,
+  });
   const actions = detailActions(selection.kind, {
     following: props.followed === selection.data.id,
     admin: props.admin,

@@ -1,4 +1,5 @@
 import { Car, Shield, X } from "lucide-react";
+import { factionsHiddenFrom, playerFaction } from "../lib/details";
 import { initials, sessionDuration } from "../lib/format";
 import { legendRows } from "../lib/mapLogic";
 import { CATEGORIES } from "../lib/places";
@@ -51,7 +52,7 @@ export function Explorer(props: ExplorerProps) {
           <X size={15} aria-hidden="true" />
         </button>
       </div>
-      <div className="explorer-content" tabIndex={0} role="region" aria-label="Explorer content">
+      <div className="explorer-content" id="explorer-content" tabIndex={0} role="region" aria-label="Explorer content">
         {props.tab === "explore" && props.explore}
         {props.tab === "players" && <Survivors {...props} />}
         {props.tab === "layers" && <LayerList {...props} />}
@@ -63,6 +64,7 @@ export function Explorer(props: ExplorerProps) {
 function Survivors({ world, searchText, onSelectPlayer }: ExplorerProps) {
   const rows = playersNamed(world.players, searchText);
   const now = Date.now();
+  const hidden = factionsHiddenFrom(world);
   return (
     <section>
       <p className="eyebrow">CONNECTED TO THE WORLD</p>
@@ -78,7 +80,7 @@ function Survivors({ world, searchText, onSelectPlayer }: ExplorerProps) {
               <span className="survivor-text">
                 <span className="survivor-row-name">{player.username}</span>
                 <span className="muted">
-                  {player.faction || "Unaffiliated"} · {sessionDuration(player.sessionStart, now)}
+                  {playerFaction(player, hidden)} · {sessionDuration(player.sessionStart, now)}
                 </span>
               </span>
               {player.vehicle ? <Car size={15} aria-hidden="true" /> : <span className="status-dot" aria-hidden="true" />}

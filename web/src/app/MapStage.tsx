@@ -48,7 +48,6 @@ export function MapTools(props: MapToolsProps) {
       <div className="floor-tool">
         {tool("Floor up", <ChevronUp size={16} />, () => props.onFloor(stepFloor(props.floor, 1)), !floor.up)}
         <span className="floor-value">{floor.label}</span>
-        <span className="floor-label">FLOOR</span>
         {tool("Floor down", <ChevronDown size={16} />, () => props.onFloor(stepFloor(props.floor, -1)), !floor.down)}
       </div>
       {tool("Create marker", <MapPin size={15} />, props.onCreateMarker, false, "Create marker at map centre")}

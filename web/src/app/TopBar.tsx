@@ -56,6 +56,7 @@ export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(
         <Search size={15} aria-hidden="true" />
         <input
           ref={input}
+          id="map-search"
           type="search"
           value={props.searchText}
           placeholder="Search places, survivors, loot…"

@@ -1,10 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { detailActions, detailView, type DetailContext } from "./details";
+import { detailActions, detailView, factionsHiddenFrom, type DetailContext } from "./details";
 import type { Death, Marker, Player, POI, Safehouse } from "./types";
 
 const now = Date.parse("2024-05-01T14:05:30Z");
-const context = (admin = false): DetailContext => ({
+const context = (admin = false, factionsHidden = false): DetailContext => ({
   admin,
+  factionsHidden,
   now,
   localTime: (timestamp) => `time(${timestamp})`,
   localDateTime: (timestamp) => `datetime(${timestamp})`,
@@ -23,8 +24,8 @@ const ana: Player = {
   sessionStart: "2024-05-01T12:00:00Z",
   updatedAt: "2024-05-01T14:05:00Z",
 };
-const pairsOf = (player: Partial<Player>, admin = false) =>
-  Object.fromEntries(detailView({ kind: "player", data: { ...ana, ...player } }, context(admin)).pairs);
+const pairsOf = (player: Partial<Player>, admin = false, factionsHidden = false) =>
+  Object.fromEntries(detailView({ kind: "player", data: { ...ana, ...player } }, context(admin, factionsHidden)).pairs);
 
 describe("player details", () => {
   it("shows the survivor's pairs in order", () => {
@@ -59,6 +60,21 @@ describe("player details", () => {
     { case: "identifier hidden from others", player: {}, label: "Identifier", want: undefined },
   ])("$case", ({ player, label, want }) => {
     expect(pairsOf(player)[label]).toBe(want);
+  });
+
+  it("reads a faction the server left out as hidden, and an empty one seen in full as none", () => {
+    expect(pairsOf({ faction: undefined }, false, true).Faction).toBe("Hidden");
+    expect(pairsOf({ faction: "" }, false, true).Faction).toBe("Hidden");
+    expect(pairsOf({ faction: "North" }, false, true).Faction).toBe("North");
+    expect(pairsOf({ faction: "" }, false, false).Faction).toBe("Unaffiliated");
+  });
+
+  it.each([
+    { case: "anonymous", world: { user: null, server: { demo: false } }, want: true },
+    { case: "anonymous in demo mode, where every player is sent whole", world: { user: null, server: { demo: true } }, want: false },
+    { case: "signed in", world: { user: { id: "u" }, server: { demo: false } }, want: false },
+  ])("factions hidden from a viewer: $case", ({ world, want }) => {
+    expect(factionsHiddenFrom(world)).toBe(want);
   });
 
   it("shows administrators the identifier, last", () => {

@@ -17,6 +17,8 @@ export interface DetailView {
 
 export interface DetailContext {
   admin: boolean;
+  /** Whether the server leaves players' factions out for this viewer. */
+  factionsHidden: boolean;
   now: number;
   /** Local time alone, and local date and time, of an RFC 3339 text. */
   localTime: (timestamp: string) => string;
@@ -78,7 +80,7 @@ export function detailView({ kind, data }: Selection, context: DetailContext): D
 function playerView(player: Player, context: DetailContext): DetailView {
   const pairs: [string, string][] = [
     ["Status", player.alive ? "Alive" : "Dead"],
-    ["Faction", player.faction || "Unaffiliated"],
+    ["Faction", playerFaction(player, context.factionsHidden)],
     ["Session", sessionDuration(player.sessionStart, context.now)],
     ["Movement", player.vehicle ? player.vehicleType || "In vehicle" : "On foot"],
   ];
@@ -93,6 +95,18 @@ function playerView(player: Player, context: DetailContext): DetailView {
     pairs,
     note: player.approximate ? "This is an approximate position, protected by server privacy settings." : undefined,
   };
+}
+
+/**
+ * Outside demo mode the server sends a viewer who is not signed in no faction of any player, and a
+ * signed-in viewer only players seen in full: only then does a missing faction mean none.
+ */
+export function factionsHiddenFrom(world: { user: unknown; server: { demo: boolean } }): boolean {
+  return world.user === null && !world.server.demo;
+}
+
+export function playerFaction(player: Pick<Player, "faction">, factionsHidden: boolean): string {
+  return player.faction || (factionsHidden ? "Hidden" : "Unaffiliated");
 }
 
 export type DetailAction = "follow" | "unfollow" | "waypoint" | "trail" | "centre" | "share" | "delete";

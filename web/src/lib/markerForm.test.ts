@@ -23,7 +23,7 @@ describe("markerNote", () => {
     {
       username: "__team_access",
       floor: 0,
-      want: "Floor 0 · Team account markers are shared with everyone using the code; public markers are visible without signing in.",
+      want: "Ground floor · Team account markers are shared with everyone using the code; public markers are visible without signing in.",
     },
     { username: "warden", floor: -2, want: "Floor -2 · visibility is enforced by the server" },
   ])("$username on floor $floor", ({ username, floor, want }) => {

@@ -1,5 +1,6 @@
 // Choices and texts of the marker dialog, which depend on who is signed in.
 import { isTeamAccount } from "./account";
+import { floorName } from "./places";
 import type { User } from "./types";
 
 /** Marker types; the label itself is the value sent. */
@@ -16,6 +17,6 @@ export function visibilityChoices(user: Pick<User, "username" | "role" | "factio
 
 export function markerNote(user: Pick<User, "username">, floor: number): string {
   return isTeamAccount(user)
-    ? `Floor ${floor} · Team account markers are shared with everyone using the code; public markers are visible without signing in.`
-    : `Floor ${floor} · visibility is enforced by the server`;
+    ? `${floorName(floor)} · Team account markers are shared with everyone using the code; public markers are visible without signing in.`
+    : `${floorName(floor)} · visibility is enforced by the server`;
 }

@@ -38,7 +38,7 @@ describe("poiLabel", () => {
 describe("mapLabel", () => {
   it.each([
     { z: 0, floor: 0, want: "Knox Bank" },
-    { z: 0, floor: 1, want: "Knox Bank · Ground" },
+    { z: 0, floor: 1, want: "Knox Bank · Ground floor" },
     { z: 2, floor: 1, want: "Knox Bank · Floor 2" },
     { z: -1, floor: 0, want: "Knox Bank · Floor -1" },
   ])("a POI on floor $z viewed from floor $floor reads '$want'", ({ z, floor, want }) => {

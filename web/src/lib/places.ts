@@ -109,8 +109,9 @@ function labelOf(poi: Pick<POI, "name" | "subtype" | "rooms">): string {
   return poi.name;
 }
 
+/** The one name of a floor, wherever the page names one. */
 export function floorName(floor: number): string {
-  return floor === 0 ? "Ground" : `Floor ${floor}`;
+  return floor === 0 ? "Ground floor" : `Floor ${floor}`;
 }
 
 /** The map label: POIs of another floor than the one viewed name their floor. */

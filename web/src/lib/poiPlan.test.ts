@@ -53,7 +53,7 @@ describe("planPoiMarkers", () => {
 
   it("labels single POIs with the floor suffix when another floor is viewed", () => {
     const [plan] = planPoiMarkers(input([poi("Diner", 10, 10, { z: 0 })], { floor: 1 }));
-    expect(plan).toMatchObject({ label: "Diner · Ground", title: "Diner · Ground", tooltip: "Diner · Ground", showName: true });
+    expect(plan).toMatchObject({ label: "Diner · Ground floor", title: "Diner · Ground floor", tooltip: "Diner · Ground floor", showName: true });
   });
 
   it("offers generic residences a name only in the residences band", () => {

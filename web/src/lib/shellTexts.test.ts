@@ -48,15 +48,15 @@ describe("statusTexts", () => {
 
 describe("floor tool", () => {
   it.each([
-    { floor: 0, want: { label: "G", up: true, down: true } },
-    { floor: -1, want: { label: "-1", up: true, down: true } },
-    { floor: 30, want: { label: "30", up: true, down: true } },
-    { floor: 31, want: { label: "31", up: false, down: true } },
-    { floor: -31, want: { label: "-31", up: true, down: true } },
-    { floor: -32, want: { label: "-32", up: true, down: false } },
+    { floor: 0, want: { label: "Ground floor", up: true, down: true } },
+    { floor: -1, want: { label: "Floor -1", up: true, down: true } },
+    { floor: 30, want: { label: "Floor 30", up: true, down: true } },
+    { floor: 31, want: { label: "Floor 31", up: false, down: true } },
+    { floor: -31, want: { label: "Floor -31", up: true, down: true } },
+    { floor: -32, want: { label: "Floor -32", up: true, down: false } },
     // A selection or the address may lead beyond the buttons' range.
-    { floor: 40, want: { label: "40", up: false, down: true } },
-    { floor: -40, want: { label: "-40", up: true, down: false } },
+    { floor: 40, want: { label: "Floor 40", up: false, down: true } },
+    { floor: -40, want: { label: "Floor -40", up: true, down: false } },
   ])("floor $floor", ({ floor, want }) => {
     expect(floorTool(floor)).toEqual(want);
   });

@@ -1,4 +1,5 @@
 // Texts of the top bar, the map stage and the status bar, worked out from the server status.
+import { floorName } from "./places";
 import type { MapConfig, ServerStatus } from "./types";
 
 /** The highest and lowest floor that the floor buttons reach. */
@@ -44,9 +45,9 @@ export function statusTexts(
   return { health, report };
 }
 
-/** The floor tool: "G" for the ground floor, and which of its buttons still move. */
+/** The floor tool: the floor's name, and which of its buttons still move. */
 export function floorTool(floor: number): { label: string; up: boolean; down: boolean } {
-  return { label: floor === 0 ? "G" : String(floor), up: floor < HIGHEST_FLOOR, down: floor > LOWEST_FLOOR };
+  return { label: floorName(floor), up: floor < HIGHEST_FLOOR, down: floor > LOWEST_FLOOR };
 }
 
 /** The floor one button press leads to, held within the buttons' range. */

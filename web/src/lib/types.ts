@@ -9,6 +9,8 @@ export interface ServerStatus {
   build: number;
   demo: boolean;
   lastIngest: string;
+  /** When the catalog was loaded; the zero time when none was. */
+  lastIndex?: string;
 }
 
 export interface User {

@@ -266,5 +266,5 @@ export function MapView(props: MapViewProps) {
     else leaflet.flyTo(toLatLng(props.focus, map), zoom, { duration: 0.7 });
   }, [built, props.focus, map]);
 
-  return <div ref={element} className="world-map" aria-label="Interactive world map" />;
+  return <div ref={element} className="world-map" role="region" aria-label="Interactive world map" />;
 }

@@ -1,5 +1,6 @@
 import { Crosshair, ChevronRight, User } from "lucide-react";
 import { parseCoordinates } from "../../lib/coords";
+import { floorName } from "../../lib/places";
 import { LIST_ROWS, listCaption, showingLine, townLine } from "../../lib/search/captions";
 import { playersNamed } from "../../lib/search/players";
 import type { Player, POI, Position } from "../../lib/types";
@@ -45,7 +46,7 @@ export function SearchList({ text, search, players, onGoTo, onSelectPlayer, onSe
           <User size={15} aria-hidden="true" />
           <span className="location-text">
             <span className="location-name">{player.username}</span>
-            <span className="location-detail">Survivor · Floor {player.z}</span>
+            <span className="location-detail">Survivor · {floorName(player.z)}</span>
           </span>
         </button>
       ))}

@@ -13,6 +13,7 @@ import {
 import { isPending, SearchRunner, type CompletedSearch } from "../../lib/search/runner";
 import { prepareSearchIndex } from "../../lib/search/searchIndex";
 import { SearchResults, type MatchedPois } from "../../lib/search/results";
+import { searchFiltersPlaces } from "../../lib/search/mapFilter";
 import { splitTownSuffix } from "../../lib/search/towns";
 import type { Town } from "../../lib/places";
 import type { Player, POI, World } from "../../lib/types";
@@ -87,7 +88,7 @@ export function useLocationSearch({ world, text, view, selectedPlayer, followed 
     return orderResults(restricted ? visibleResults(all, view, map) : all, reference);
   }, [completed, restricted, view, map, reference]);
 
-  const searching = completed !== null && completed.text.trim() !== "";
+  const searching = completed !== null && searchFiltersPlaces(completed.text, completed.results.length, players);
   // Outside the visible-area restriction this is the search's own mask of its matches.
   const matched = useMemo((): MatchedPois | null => {
     if (restricted) return { list: results.pois, mask: results.members };

@@ -1,4 +1,4 @@
-import { TOWNS, type Town } from "../places";
+import { floorName, TOWNS, type Town } from "../places";
 
 /** How far from a town's reference point a building still counts as in that town, in tiles. */
 export const TOWN_RADIUS = 2000;
@@ -53,5 +53,5 @@ export function nearestTown(point: { x: number; y: number }): Town | null {
 export function describePlace(poi: { x: number; y: number; z: number }): string {
   const town = nearestTown(poi);
   const where = town === null ? `${Math.round(poi.x)}, ${Math.round(poi.y)}` : `Near ${town.name}`;
-  return `${where} · ${poi.z === 0 ? "Ground floor" : `Floor ${poi.z}`}`;
+  return `${where} · ${floorName(poi.z)}`;
 }
