@@ -31,9 +31,9 @@
 #include "internal/api/service/catalog_prepare.hpp"
 #include "internal/api/service/catalog_store.hpp"
 #include "internal/common/read_file.hpp"
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 #include "internal/api/service/service.hpp"
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 #include "internal/common/fs.hpp"
 #include "internal/database/database.hpp"
 #include "internal/metrics/metrics.hpp"
@@ -194,7 +194,7 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   std::thread reader([&] {
     while (loading) {
       const auto began = Clock::now();
-      if (!api::snapshot::snapshot(**service, std::nullopt, api::snapshot::CatalogForm::none)) std::abort();
+      if (!api::bootstrap::snapshot(**service, std::nullopt, api::bootstrap::CatalogForm::none)) std::abort();
       report.longestRead = std::max(report.longestRead, millisSince(began));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

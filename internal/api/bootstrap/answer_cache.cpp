@@ -1,8 +1,8 @@
-#include "internal/api/snapshot/answer_cache.hpp"
+#include "internal/api/bootstrap/answer_cache.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
-AnswerCache::Answer AnswerCache::get(std::string_view form, const Snapshot& built,
+AnswerCache::Answer AnswerCache::get(std::string_view form, const ViewerWorld& built,
                                      const std::function<http::Response::PieceLists()>& make) {
   std::shared_ptr<Entry> entry;
   {
@@ -23,4 +23,4 @@ AnswerCache::Answer AnswerCache::get(std::string_view form, const Snapshot& buil
   return entry->answer;
 }
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

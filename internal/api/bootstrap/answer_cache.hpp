@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 #include "internal/http/message.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 // Every anonymous viewer gets the same answer until the world changes, so it
 // is made once per published state and form and shared by the answers that
@@ -24,7 +24,7 @@ class AnswerCache {
   // The answer kept for `form` when `built` shows the world as it does, else
   // the one `make` makes, kept from then on. Answers that miss together wait
   // for the one making it.
-  Answer get(std::string_view form, const Snapshot& built, const std::function<http::Response::PieceLists()>& make);
+  Answer get(std::string_view form, const ViewerWorld& built, const std::function<http::Response::PieceLists()>& make);
 
  private:
   struct Entry {
@@ -37,4 +37,4 @@ class AnswerCache {
   std::map<std::string, std::shared_ptr<Entry>, std::less<>> entries_;
 };
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

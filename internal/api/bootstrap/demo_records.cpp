@@ -1,6 +1,6 @@
-#include "internal/api/snapshot/demo_records.hpp"
+#include "internal/api/bootstrap/demo_records.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 Death demoDeath(timefmt::Time demoEpoch) {
   return Death{.ID = "demo-death-ellis",
@@ -33,4 +33,4 @@ Faction demoFaction() {
                  .Members = std::vector<std::string>{"Joran", "Raven", "Ash", "Marlow", "Scout", "Ellis"}};
 }
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -3,7 +3,7 @@
 #include "internal/api/models/models.hpp"
 #include "internal/common/timefmt.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 // The sample records every viewer sees beside the demo players while demo
 // mode is on; they are never stored.
@@ -11,4 +11,4 @@ Death demoDeath(timefmt::Time demoEpoch);
 Safehouse demoSafehouse();
 Faction demoFaction();
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -1,11 +1,11 @@
-#include "internal/api/snapshot/fuzzy_grid.hpp"
+#include "internal/api/bootstrap/fuzzy_grid.hpp"
 
 #include <botan/mac.h>
 
 #include <array>
 #include <cmath>
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 namespace {
 
 constexpr double squareRootOfTwo = 1.4142135623730951;
@@ -69,4 +69,4 @@ FuzzyPlace FuzzyGrid::place(std::string_view playerID, double x, double y,
   return place;
 }
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -1,12 +1,12 @@
-#include "internal/api/snapshot/handlers.hpp"
+#include "internal/api/bootstrap/handlers.hpp"
 
 #include "internal/http/compress.hpp"
 #include "internal/http/reply.hpp"
-#include "internal/api/snapshot/answer_cache.hpp"
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/answer_cache.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 #include "internal/api/team/session.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 namespace {
 
@@ -66,7 +66,7 @@ void send(http::Response& response, const http::Response::PieceLists& lists) {
 // not: only gzip lets the parts be compressed once for everyone.
 template <typename Write>
 void answer(const http::Request& request, http::Response& response, AnswerCache& cache, std::string_view form,
-            const Snapshot& built, std::string_view member, Write write) {
+            const ViewerWorld& built, std::string_view member, Write write) {
   const auto encode = [&] {
     Written written;
     written.text.reserve(65536);
@@ -101,7 +101,7 @@ http::HandlerFunc bootstrap(Service& service) {
   return [&service, answers = std::make_shared<AnswerCache>()](http::Request& request, http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
     const bool compact = request.query("compactLoot") == "1";
-    auto built = snapshot(service, viewer, compact ? CatalogForm::compact : CatalogForm::full);
+    auto built = viewerWorld(service, viewer, compact ? CatalogForm::compact : CatalogForm::full);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;
@@ -116,7 +116,7 @@ http::HandlerFunc collection(Service& service, std::string_view kind) {
                                                                                          http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
     // Only the POI collection needs the catalog's (possibly large) JSON.
-    auto built = snapshot(service, viewer, kind == "pois" ? CatalogForm::full : CatalogForm::none);
+    auto built = viewerWorld(service, viewer, kind == "pois" ? CatalogForm::full : CatalogForm::none);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;
@@ -126,4 +126,4 @@ http::HandlerFunc collection(Service& service, std::string_view kind) {
   };
 }
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -9,16 +9,16 @@ namespace wardmere::api {
 class Service;
 }
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
-// GET /api/v1/bootstrap: the viewer's snapshot; the compact catalog form
+// GET /api/v1/bootstrap: the viewer's world; the compact catalog form
 // exactly when the query has compactLoot=1.
 http::HandlerFunc bootstrap(Service& service);
 // The kinds GET /api/v1/<kind> answers, each the value of that key alone.
 inline constexpr std::string_view collectionKinds[] = {"server",     "players",  "pois",   "deaths",
                                                        "safehouses", "factions", "markers"};
 
-// GET /api/v1/<kind>: one key of the viewer's full snapshot.
+// GET /api/v1/<kind>: one key of the viewer's full world.
 http::HandlerFunc collection(Service& service, std::string_view kind);
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -1,10 +1,10 @@
-#include "internal/api/snapshot/map_config.hpp"
+#include "internal/api/bootstrap/map_config.hpp"
 
 #include <algorithm>
 #include <map>
 #include <string>
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 namespace {
 
@@ -92,4 +92,4 @@ void mapConfig(JsonWriter& writer, const config::Config& config, const BaseMap* 
   }
 }
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

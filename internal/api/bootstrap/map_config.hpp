@@ -4,7 +4,7 @@
 #include "internal/common/json_writer.hpp"
 #include "internal/config/config.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 // The map configuration object clients draw with, keys in ascending byte
 // order. The tile folder on disk is never sent. With a base map its manifest
@@ -14,4 +14,4 @@ namespace wardmere::api::snapshot {
 // (`legend`).
 void mapConfig(JsonWriter& writer, const config::Config& config, const BaseMap* baseMap);
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

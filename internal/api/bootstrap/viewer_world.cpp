@@ -1,12 +1,12 @@
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 
 #include <algorithm>
 
-#include "internal/api/snapshot/demo_records.hpp"
-#include "internal/api/snapshot/map_config.hpp"
-#include "internal/api/snapshot/visibility.hpp"
+#include "internal/api/bootstrap/demo_records.hpp"
+#include "internal/api/bootstrap/map_config.hpp"
+#include "internal/api/bootstrap/visibility.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 namespace {
 
@@ -20,7 +20,7 @@ bool showSafehouse(const Safehouse& house, const auth::User& viewer) {
 
 // Deaths, safehouses and factions: none for anonymous viewers, all for
 // administrators, otherwise the viewer's own share.
-void worldRecords(const World& world, const Viewer& viewer, Snapshot& out) {
+void worldRecords(const World& world, const Viewer& viewer, ViewerWorld& out) {
   if (!viewer) return;
   const bool all = isAdministrator(viewer);
   std::copy_if(world.deaths.begin(), world.deaths.end(), std::back_inserter(out.deaths),
@@ -42,45 +42,45 @@ void writePart(JsonWriter& writer, const std::shared_ptr<const http::SharedRuns>
   splices->push_back({writer.out().size(), part});
 }
 
-void writeMarkers(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices) {
+void writeMarkers(JsonWriter& writer, const ViewerWorld& view, std::vector<Splice>* splices) {
   writer.beginArray();
-  for (const auto& part : snapshot.markers) writePart(writer, part, splices);
+  for (const auto& part : view.markers) writePart(writer, part, splices);
   writer.endArray();
 }
 
 struct Member {
   std::string_view key;
-  // Null for the parts every snapshot holds.
+  // Null for the parts every view holds.
   std::shared_ptr<const http::SharedRuns> CatalogJson::*catalogPart;
-  void (*write)(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices);
+  void (*write)(JsonWriter& writer, const ViewerWorld& view, std::vector<Splice>* splices);
 };
 
 // In ascending byte order of the keys, as the whole object is written.
 const Member members[] = {
-    {"deaths", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.deaths); }},
-    {"factions", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.factions); }},
+    {"deaths", nullptr, [](JsonWriter& w, const ViewerWorld& s, auto*) { api::writeJson(w, s.deaths); }},
+    {"factions", nullptr, [](JsonWriter& w, const ViewerWorld& s, auto*) { api::writeJson(w, s.factions); }},
     {"lootEntries", &CatalogJson::lootEntries,
-     [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootEntries, sp); }},
+     [](JsonWriter& w, const ViewerWorld& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootEntries, sp); }},
     {"lootTables", &CatalogJson::lootTables,
-     [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootTables, sp); }},
-    {"map", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { mapConfig(w, *s.config, s.baseMap.get()); }},
+     [](JsonWriter& w, const ViewerWorld& s, std::vector<Splice>* sp) { writePart(w, s.catalog.lootTables, sp); }},
+    {"map", nullptr, [](JsonWriter& w, const ViewerWorld& s, auto*) { mapConfig(w, *s.config, s.baseMap.get()); }},
     {"markers", nullptr, writeMarkers},
-    {"players", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.players); }},
+    {"players", nullptr, [](JsonWriter& w, const ViewerWorld& s, auto*) { api::writeJson(w, s.players); }},
     {"pois", &CatalogJson::pois,
-     [](JsonWriter& w, const Snapshot& s, std::vector<Splice>* sp) { writePart(w, s.catalog.pois, sp); }},
-    {"safehouses", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.safehouses); }},
-    {"server", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { api::writeJson(w, s.server); }},
-    {"user", nullptr, [](JsonWriter& w, const Snapshot& s, auto*) { writeViewer(w, s.user); }},
+     [](JsonWriter& w, const ViewerWorld& s, std::vector<Splice>* sp) { writePart(w, s.catalog.pois, sp); }},
+    {"safehouses", nullptr, [](JsonWriter& w, const ViewerWorld& s, auto*) { api::writeJson(w, s.safehouses); }},
+    {"server", nullptr, [](JsonWriter& w, const ViewerWorld& s, auto*) { api::writeJson(w, s.server); }},
+    {"user", nullptr, [](JsonWriter& w, const ViewerWorld& s, auto*) { writeViewer(w, s.user); }},
 };
 
-bool holds(const Snapshot& snapshot, const Member& member) {
-  return member.catalogPart == nullptr || snapshot.catalog.*member.catalogPart != nullptr;
+bool holds(const ViewerWorld& view, const Member& member) {
+  return member.catalogPart == nullptr || view.catalog.*member.catalogPart != nullptr;
 }
 
 }  // namespace
 
-Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm form) {
-  Snapshot out;
+Result<ViewerWorld> viewerWorld(Service& service, const Viewer& viewer, CatalogForm form) {
+  ViewerWorld out;
   out.config = &service.Config;
   out.user = viewer;
   // Read first: an answer built from a later state than its version says is
@@ -106,29 +106,29 @@ Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm fo
   return out;
 }
 
-void writeJson(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices) {
+void writeJson(JsonWriter& writer, const ViewerWorld& view, std::vector<Splice>* splices) {
   writer.beginObject();
   for (const Member& member : members) {
-    if (!holds(snapshot, member)) continue;
+    if (!holds(view, member)) continue;
     writer.key(member.key);
-    member.write(writer, snapshot, splices);
+    member.write(writer, view, splices);
   }
   writer.endObject();
 }
 
-bool carriesParts(const Snapshot& snapshot, std::string_view key) {
+bool carriesParts(const ViewerWorld& view, std::string_view key) {
   return std::any_of(std::begin(members), std::end(members), [&](const Member& member) {
     if (!key.empty() && member.key != key) return false;
-    if (member.catalogPart != nullptr) return snapshot.catalog.*member.catalogPart != nullptr;
-    return member.write == writeMarkers && !snapshot.markers.empty();
+    if (member.catalogPart != nullptr) return view.catalog.*member.catalogPart != nullptr;
+    return member.write == writeMarkers && !view.markers.empty();
   });
 }
 
-bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key, std::vector<Splice>* splices) {
+bool writeMember(JsonWriter& writer, const ViewerWorld& view, std::string_view key, std::vector<Splice>* splices) {
   const auto* member = std::find_if(std::begin(members), std::end(members), [key](const Member& m) { return m.key == key; });
-  if (member == std::end(members) || !holds(snapshot, *member)) return false;
-  member->write(writer, snapshot, splices);
+  if (member == std::end(members) || !holds(view, *member)) return false;
+  member->write(writer, view, splices);
   return true;
 }
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -11,12 +11,12 @@
 #include "internal/api/team/viewer.hpp"
 #include "internal/common/error.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 // The world as one viewer may see it. It owns copies of the viewer's share of
 // the live state and shares the catalog's and the markers' encoded JSON, so it
 // stays valid whatever is published or changed after it.
-struct Snapshot {
+struct ViewerWorld {
   std::vector<Death> deaths;
   std::vector<Faction> factions;
   const config::Config* config = nullptr;  // for the map object
@@ -28,17 +28,17 @@ struct Snapshot {
   std::vector<Safehouse> safehouses;
   ServerStatus server;
   Viewer user;
-  std::uint64_t version = 0;  // the service's publication count when the snapshot was taken
+  std::uint64_t version = 0;  // the service's publication count when the view was taken
 };
 
-// The catalog form a snapshot carries: the full POI list, the compact one
+// The catalog form a viewer world carries: the full POI list, the compact one
 // (the full one when no compact catalog is loaded), or none at all for an
 // answer that writes another key.
 enum class CatalogForm { full, compact, none };
 
-// Builds the snapshot from the published world and the marker store. Fails
+// Builds the viewer's world from the published world and the marker store. Fails
 // only when the markers cannot be listed.
-Result<Snapshot> snapshot(Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
+Result<ViewerWorld> viewerWorld(Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
 
 // A shared part (of the catalog, or of the markers) left out of the written
 // text, to be put back at `offset`: the part's bytes (and their compressed
@@ -50,14 +50,14 @@ struct Splice {
 
 // The whole object, keys in ascending byte order. With `splices`, shared
 // parts are not written but listed there.
-void writeJson(JsonWriter& writer, const Snapshot& snapshot, std::vector<Splice>* splices = nullptr);
+void writeJson(JsonWriter& writer, const ViewerWorld& view, std::vector<Splice>* splices = nullptr);
 
 // Whether writing the whole object (`key` empty) or the value of `key` lists
 // shared parts.
-bool carriesParts(const Snapshot& snapshot, std::string_view key = {});
+bool carriesParts(const ViewerWorld& view, std::string_view key = {});
 
-// Writes the value of one key; false for a key the snapshot does not hold.
-bool writeMember(JsonWriter& writer, const Snapshot& snapshot, std::string_view key,
+// Writes the value of one key; false for a key the view does not hold.
+bool writeMember(JsonWriter& writer, const ViewerWorld& view, std::string_view key,
                  std::vector<Splice>* splices = nullptr);
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

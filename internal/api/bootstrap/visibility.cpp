@@ -1,11 +1,11 @@
-#include "internal/api/snapshot/visibility.hpp"
+#include "internal/api/bootstrap/visibility.hpp"
 
 #include <chrono>
 
 #include "internal/api/service/service.hpp"
 #include "internal/common/timefmt.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string sightClass(const Sight& sight, const Viewer& viewer) {
   return "player:" + std::to_string(viewer->PlayerID.size()) + ":" + viewer->PlayerID + viewer->Faction;
 }
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -12,7 +12,7 @@ class Service;
 struct World;
 }
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 
 // What decides how a player is shown: the privacy settings and whether the
 // demo world is shown.
@@ -36,4 +36,4 @@ bool seenAsStored(const Sight& sight, const Player& player, const Viewer& viewer
 // same data), so work done for one of them serves the whole class.
 std::string sightClass(const Sight& sight, const Viewer& viewer);
 
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap

@@ -383,7 +383,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
             signedOut = true;
             return;
           }
-          const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
+          const bootstrap::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
           if (taken.whole) {
             sent = feed.shared.pass(taken.events, sight, viewer, filter);
           } else {

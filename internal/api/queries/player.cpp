@@ -1,7 +1,7 @@
 #include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
-#include "internal/api/snapshot/visibility.hpp"
+#include "internal/api/bootstrap/visibility.hpp"
 #include "internal/api/team/session.hpp"
 
 namespace wardmere::api::queries {
@@ -11,7 +11,7 @@ http::HandlerFunc player(Service& service) {
     const auto world = service.world();
     const auto found = world->players.find(request.param("id"));
     if (found != world->players.end()) {
-      if (auto shown = snapshot::visiblePlayer(service, *world, found->second, team::currentViewer(service, request))) {
+      if (auto shown = bootstrap::visiblePlayer(service, *world, found->second, team::currentViewer(service, request))) {
         http::write(response, 200, *shown);
         return;
       }

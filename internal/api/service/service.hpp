@@ -16,7 +16,7 @@
 #include "internal/api/models/models.hpp"
 #include "internal/api/service/subscriber.hpp"
 #include "internal/api/service/world.hpp"
-#include "internal/api/snapshot/fuzzy_grid.hpp"
+#include "internal/api/bootstrap/fuzzy_grid.hpp"
 #include "internal/common/ticker.hpp"
 #include "internal/api/team/account_throttle.hpp"
 #include "internal/api/team/login_throttle.hpp"
@@ -157,7 +157,7 @@ class Service {
   std::mutex writer_;
   std::atomic<std::shared_ptr<const World>> world_;
   std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
-  std::optional<snapshot::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
+  std::optional<bootstrap::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
   // The modification time of a catalog file refused (too large, unreadable,
   // not a catalog), so that it is reported once, not at every check; used by
   // the loop's thread only.

@@ -6,7 +6,7 @@
 #include "internal/api/markers/handlers.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/service/service.hpp"
-#include "internal/api/snapshot/handlers.hpp"
+#include "internal/api/bootstrap/handlers.hpp"
 #include "internal/api/team/handlers.hpp"
 #include "internal/http/decode.hpp"
 #include "internal/http/middleware.hpp"
@@ -26,9 +26,9 @@ http::Site publicSite(Service& service) {
   const config::Config& config = service.Config;
   http::Router router;
   health(router);
-  router.handle("GET", "/api/v1/bootstrap", snapshot::bootstrap(service));
-  for (const std::string_view kind : snapshot::collectionKinds) {
-    router.handle("GET", "/api/v1/" + std::string(kind), snapshot::collection(service, kind));
+  router.handle("GET", "/api/v1/bootstrap", bootstrap::bootstrap(service));
+  for (const std::string_view kind : bootstrap::collectionKinds) {
+    router.handle("GET", "/api/v1/" + std::string(kind), bootstrap::collection(service, kind));
   }
   router.handle("GET", "/api/v1/players/{id}", queries::player(service));
   router.handle("GET", "/api/v1/players/{id}/history", queries::history(service));

@@ -6,7 +6,7 @@
 #include <boost/json.hpp>
 #include <filesystem>
 
-#include "internal/api/snapshot/map_config.hpp"
+#include "internal/api/bootstrap/map_config.hpp"
 #include "internal/world/tiles_manifest.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 #include "tests/unit/loop/worker_support.hpp"
@@ -52,7 +52,7 @@ config::Config tilesIn(const std::string& folder) {
 js::value mapObject(const Service& service) {
   std::string text;
   JsonWriter writer(text);
-  snapshot::mapConfig(writer, service.Config, service.world()->baseMap.get());
+  bootstrap::mapConfig(writer, service.Config, service.world()->baseMap.get());
   return js::parse(text);
 }
 

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <string>
 
-#include "internal/api/snapshot/map_config.hpp"
-#include "internal/api/snapshot/answer_cache.hpp"
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/map_config.hpp"
+#include "internal/api/bootstrap/answer_cache.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::bootstrap {
 namespace {
 
 std::shared_ptr<const Loot> loot(std::string item, double score) {
@@ -93,7 +93,7 @@ std::string objectByObject(const Service& service, const auth::User& admin, bool
   return out;
 }
 
-std::string written(const Snapshot& snapshot) {
+std::string written(const ViewerWorld& snapshot) {
   std::string out;
   JsonWriter writer(out);
   writeJson(writer, snapshot);
@@ -155,7 +155,7 @@ TEST(SnapshotBytesTest, ConcurrentMissesShareOneMaking) {
     return http::Response::PieceLists{std::make_shared<const http::Response::Pieces>()};
   };
   for (const std::uint64_t version : {7u, 8u}) {
-    Snapshot built;
+    ViewerWorld built;
     built.version = version;
     std::latch start(8);
     std::vector<AnswerCache::Answer> answers(8);
@@ -171,11 +171,11 @@ TEST(SnapshotBytesTest, ConcurrentMissesShareOneMaking) {
     for (const auto& answer : answers) EXPECT_EQ(answer, answers.front());
   }
   // An older state's request is answered with the newer answer, not made again.
-  Snapshot older;
+  ViewerWorld older;
   older.version = 7;
   EXPECT_NE(cache.get("full gzip", older, make), nullptr);
   EXPECT_EQ(made, 2);
 }
 
 }  // namespace
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::bootstrap
