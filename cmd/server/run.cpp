@@ -4,7 +4,7 @@
 
 #include "cmd/server/account_actions.hpp"
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/bridge/bridge.hpp"
 #include "internal/common/log.hpp"
 #include "internal/config/config.hpp"
@@ -27,7 +27,7 @@ Status run(const Options& options, std::stop_token stop) {
   log::info("database migrations applied");
 
   // Stage 4: the state service (administrator ensured, world restored).
-  auto service = api::Service::New(**database, *config, metrics);
+  auto service = api::StateService::New(**database, *config, metrics);
   if (!service) return fail(Error::wrap("initialization", service.error()));
 
   // Stage 5: at most one account action, which ends the run.
@@ -36,7 +36,7 @@ Status run(const Options& options, std::stop_token stop) {
   if (options.migrate) return {};
 
   // stage 7: serving, with the background loop and the game bridge as its workers.
-  api::Service& stateService = **service;
+  api::StateService& stateService = **service;
   return serve(*config, stateService,
                {[&stateService](std::stop_token token) { stateService.Run(token); },
                 [&stateService, &metrics, path = config->PZ.StateFile](std::stop_token token) {

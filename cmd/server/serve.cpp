@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/server.hpp"
 #include "internal/common/log.hpp"
@@ -73,7 +73,7 @@ class Outcomes {
 
 }  // namespace
 
-Status serve(const config::Config& config, api::Service& service, std::vector<Worker> workers, std::stop_token stop) {
+Status serve(const config::Config& config, api::StateService& service, std::vector<Worker> workers, std::stop_token stop) {
   std::stop_source cancel;
   const std::stop_callback forward(stop, [&cancel] { cancel.request_stop(); });
 

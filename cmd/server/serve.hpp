@@ -8,7 +8,7 @@
 #include "internal/config/config.hpp"
 
 namespace wardmere::api {
-class Service;
+class StateService;
 }
 
 namespace wardmere::server {
@@ -21,6 +21,6 @@ using Worker = std::function<void(std::stop_token)>;
 // listeners get one shared 5-second budget for the requests in flight, and the
 // workers are waited for, so the caller may close the database afterwards.
 // Returns "HTTP listener stopped" when a listener failed.
-Status serve(const config::Config& config, api::Service& service, std::vector<Worker> workers, std::stop_token stop);
+Status serve(const config::Config& config, api::StateService& service, std::vector<Worker> workers, std::stop_token stop);
 
 }  // namespace wardmere::server

@@ -58,11 +58,11 @@ bool validPassword(std::string_view password);
 
 // Accounts and cookie sessions over the users and sessions tables. It keeps no
 // state of its own and is safe to use from many tasks at once.
-class Service {
+class Accounts {
  public:
   // Computes the decoy hash (once per process) so that the first sign-in of an
   // unknown user costs no more than any other.
-  Service(database::Database& db, bool secure);
+  Accounts(database::Database& db, bool secure);
 
   database::Database* DB;
   bool Secure;

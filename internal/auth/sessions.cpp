@@ -39,7 +39,7 @@ Result<std::optional<StoredAccount>> findAccount(database::Database& db, std::st
 
 }  // namespace
 
-Result<User> Service::Login(ResponseCookies& response, std::string_view username, std::string_view password,
+Result<User> Accounts::Login(ResponseCookies& response, std::string_view username, std::string_view password,
                             std::optional<bool> remember) {
   auto found = findAccount(*DB, username);
   // Nothing was checked, so the caller must not take this for a wrong password.
@@ -84,7 +84,7 @@ Result<User> Service::Login(ResponseCookies& response, std::string_view username
   return std::move(account.user);
 }
 
-void Service::Logout(ResponseCookies& response, const RequestCookies& request) {
+void Accounts::Logout(ResponseCookies& response, const RequestCookies& request) {
   if (auto token = request.first(sessionCookie)) {
     auto connection = DB->write();
     if (auto remove = connection.prepare("DELETE FROM sessions WHERE token_hash=?")) {
@@ -94,7 +94,7 @@ void Service::Logout(ResponseCookies& response, const RequestCookies& request) {
   response.Set.push_back(sessionCookieBase(Secure));
 }
 
-std::optional<User> Service::Current(const RequestCookies& request) {
+std::optional<User> Accounts::Current(const RequestCookies& request) {
   const auto token = request.first(sessionCookie);
   if (!token) return std::nullopt;
   auto connection = DB->read();

@@ -1,12 +1,12 @@
-#include "internal/api/service/catalog_file.hpp"
+#include "internal/catalog/read.hpp"
 
 #include <boost/json.hpp>
 
-#include "internal/api/models/decode.hpp"
-#include "internal/api/service/json_value.hpp"
+#include "internal/common/json_value.hpp"
 #include "internal/common/json_read.hpp"
+#include "internal/common/json_records.hpp"
 
-namespace wardmere::api {
+namespace wardmere::catalog {
 namespace {
 
 namespace js = boost::json;
@@ -39,30 +39,62 @@ Status readTables(const js::value& value, LootTables& tables) {
 
 }  // namespace
 
-Result<CatalogFile> decodeCatalog(std::string_view text) {
+Status decode(const js::value& value, Loot& target) {
+  auto object = json::objectOf(value, "Loot");
+  if (!object) return std::unexpected(object.error());
+  if (*object == nullptr) return {};
+  const js::object& o = **object;
+  return json::all([&] { return json::readString(o, "item", target.Item); },
+                   [&] { return json::readString(o, "category", target.Category); },
+                   [&] { return json::readNumber(o, "score", target.Score); },
+                   [&] { return json::readString(o, "level", target.Level); });
+}
+
+Status decode(const js::value& value, POI& target) {
+  auto object = json::objectOf(value, "POI");
+  if (!object) return std::unexpected(object.error());
+  if (*object == nullptr) return {};
+  const js::object& o = **object;
+  std::int64_t z = target.Z;
+  auto read = json::all([&] { return json::readString(o, "id", target.ID); },
+                        [&] { return json::readString(o, "name", target.Name); },
+                        [&] { return json::readString(o, "category", target.Category); },
+                        [&] { return json::readString(o, "subtype", target.Subtype); },
+                        [&] { return json::readNumber(o, "x", target.X); },
+                        [&] { return json::readNumber(o, "y", target.Y); },
+                        [&] { return json::readInt(o, "z", z); },
+                        [&] { return json::readString(o, "source", target.Source); },
+                        [&] { return json::readList(o, "rooms", "[]string", target.Rooms); },
+                        [&] { return json::readList(o, "loot", "[]Loot", target.Loot); },
+                        [&] { return json::readString(o, "lootKey", target.LootKey); });
+  target.Z = static_cast<int>(z);
+  return read;
+}
+
+Result<FileContents> decodeCatalog(std::string_view text) {
   auto parsed = json::parseFirst(text);
   if (!parsed) return std::unexpected(parsed.error());
-  CatalogFile file;
+  FileContents file;
   if (parsed->is_null()) return file;
   const auto* object = parsed->if_object();
   if (object == nullptr) return fail("json: cannot unmarshal " + std::string(json::typeName(*parsed)) +
                                      " into value of type Catalog");
   if (const auto* pois = object->if_contains("pois")) {
-    if (auto decoded = decodeList(*pois, file.pois); !decoded) return std::unexpected(decoded.error());
+    if (auto decoded = json::decodeList(*pois, file.pois); !decoded) return std::unexpected(decoded.error());
   }
   if (const auto* metadata = object->if_contains("metadata")) {
     std::string written;
     JsonWriter writer(written);
-    writeJsonValue(writer, *metadata);
+    json::writeJsonValue(writer, *metadata);
     file.metadata = std::move(written);
   }
   if (const auto* tables = object->if_contains("lootTables")) {
     if (auto decoded = readTables(*tables, file.lootTables); !decoded) return std::unexpected(decoded.error());
   }
   if (const auto* entries = object->if_contains("lootEntries")) {
-    if (auto decoded = decodeList(*entries, file.lootEntries); !decoded) return std::unexpected(decoded.error());
+    if (auto decoded = json::decodeList(*entries, file.lootEntries); !decoded) return std::unexpected(decoded.error());
   }
   return file;
 }
 
-}  // namespace wardmere::api
+}  // namespace wardmere::catalog

@@ -1,3 +1,4 @@
+// The catalog file's records, shared by the indexer that writes them and the server that reads them.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 
 #include "internal/common/json_writer.hpp"
 
-namespace wardmere::world {
+namespace wardmere::catalog {
 
 // One likely item of a room set.
 struct Loot {
@@ -21,7 +22,7 @@ struct Loot {
   bool operator==(const Loot&) const = default;
 };
 
-// One map point of interest: a building level, or one shop of it.
+// One map point of interest as the file holds it: a building level, or one shop of it.
 struct POI {
   std::string ID;
   std::string Name;
@@ -32,7 +33,7 @@ struct POI {
   int Z = 0;
   std::string Source;
   std::vector<std::string> Rooms;
-  std::vector<world::Loot> Loot;  // left out of the file when empty
+  std::vector<catalog::Loot> Loot;  // left out of the file when empty
   std::string LootKey;            // left out of the file when empty
   std::array<double, 4> Bounds{};  // min x, min y, max x, max y
 };
@@ -52,12 +53,15 @@ struct CatalogMetadata {
   std::int64_t HeaderFiles = 0;
 };
 
+// Loot-table key → positions in the loot entries.
+using LootTables = std::map<std::string, std::vector<std::int64_t>, std::less<>>;
+
 // The whole catalog file.
-struct Catalog {
+struct CatalogFile {
   std::vector<POI> POIs;
   CatalogMetadata Metadata;
-  std::map<std::string, std::vector<std::int64_t>> LootTables;  // left out when empty
-  std::vector<world::Loot> LootEntries;                          // left out when empty
+  catalog::LootTables LootTables;  // left out when empty
+  std::vector<catalog::Loot> LootEntries;                          // left out when empty
 };
 
 // The largest catalog file the server loads; a larger one is refused before
@@ -85,7 +89,10 @@ void sortById(std::vector<POI>& pois);
 void writeJson(JsonWriter& writer, const Loot& loot);
 void writeJson(JsonWriter& writer, const POI& poi);
 void writeJson(JsonWriter& writer, const CatalogMetadata& metadata);
-void writeJson(JsonWriter& writer, const Catalog& catalog);
+void writeJson(JsonWriter& writer, const CatalogFile& catalog);
+// The "lootTables" object: each key with its positions.
+void writeJson(JsonWriter& writer, const LootTables& tables);
+void writePositions(JsonWriter& writer, const std::vector<std::int64_t>& positions);
 void writeJson(JsonWriter& writer, const Summary& summary);
 
-}  // namespace wardmere::world
+}  // namespace wardmere::catalog

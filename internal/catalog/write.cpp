@@ -1,4 +1,4 @@
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace wardmere::world {
+namespace wardmere::catalog {
 
 std::optional<std::string> catalogSizeWarning(std::size_t bytes) {
   if (bytes <= CatalogLimitBytes) return std::nullopt;
@@ -105,7 +105,22 @@ void writeJson(JsonWriter& writer, const CatalogMetadata& metadata) {
   writer.endObject();
 }
 
-void writeJson(JsonWriter& writer, const Catalog& catalog) {
+void writePositions(JsonWriter& writer, const std::vector<std::int64_t>& positions) {
+  writer.beginArray();
+  for (const std::int64_t position : positions) writer.integer(position);
+  writer.endArray();
+}
+
+void writeJson(JsonWriter& writer, const LootTables& tables) {
+  writer.beginObject();
+  for (const auto& [key, positions] : tables) {
+    writer.key(key);
+    writePositions(writer, positions);
+  }
+  writer.endObject();
+}
+
+void writeJson(JsonWriter& writer, const CatalogFile& catalog) {
   writer.beginObject();
   writer.key("pois").beginArray();
   for (const POI& poi : catalog.POIs) writeJson(writer, poi);
@@ -113,13 +128,8 @@ void writeJson(JsonWriter& writer, const Catalog& catalog) {
   writer.key("metadata");
   writeJson(writer, catalog.Metadata);
   if (!catalog.LootTables.empty()) {
-    writer.key("lootTables").beginObject();
-    for (const auto& [key, positions] : catalog.LootTables) {
-      writer.key(key).beginArray();
-      for (const std::int64_t position : positions) writer.integer(position);
-      writer.endArray();
-    }
-    writer.endObject();
+    writer.key("lootTables");
+    writeJson(writer, catalog.LootTables);
   }
   if (!catalog.LootEntries.empty()) {
     writer.key("lootEntries");
@@ -138,4 +148,4 @@ void writeJson(JsonWriter& writer, const Summary& summary) {
   writer.endObject();
 }
 
-}  // namespace wardmere::world
+}  // namespace wardmere::catalog

@@ -1,8 +1,9 @@
-#include "internal/api/service/json_value.hpp"
+// Writes any parsed JSON value back out through the project's writer.
+#include "internal/common/json_value.hpp"
 
 #include <boost/json.hpp>
 
-namespace wardmere::api {
+namespace wardmere::json {
 
 void writeJsonValue(JsonWriter& writer, const boost::json::value& value) {
   namespace js = boost::json;
@@ -29,4 +30,4 @@ void writeJsonValue(JsonWriter& writer, const boost::json::value& value) {
   }
 }
 
-}  // namespace wardmere::api
+}  // namespace wardmere::json

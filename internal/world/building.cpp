@@ -103,7 +103,7 @@ LabelPoint labelPosition(std::span<const room* const> rooms, std::string_view ca
 }
 
 void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<const std::int32_t> references,
-                      std::span<const room> cellRooms, ClassificationCache& cache, std::vector<POI>& out) {
+                      std::span<const room> cellRooms, ClassificationCache& cache, std::vector<catalog::POI>& out) {
   // The referenced rooms grouped by level, each level in reference order.
   std::vector<const room*> referenced;
   referenced.reserve(references.size());
@@ -149,7 +149,7 @@ void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<c
       const LabelPoint label =
           labelPosition(group.rooms, kind.category, kind.subtype, originX, originY, bounds, cache);
 
-      POI& poi = out.emplace_back();
+      catalog::POI& poi = out.emplace_back();
       poi.ID = fmt::format("{}:{}:{}:{}:{}", cell.source, cell.cellX, cell.cellY, index, level);
       if (!group.key.empty()) poi.ID.append(":").append(group.key);
       poi.Name = kind.subtype;

@@ -153,7 +153,7 @@ Result<cellName> matchCellName(std::string_view path) {
 }
 
 Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string_view source, std::int64_t build,
-                       std::vector<POI>& out) {
+                       std::vector<catalog::POI>& out) {
   if (bytes.starts_with(magic)) bytes.remove_prefix(magic.size());
   reader header(bytes);
 
@@ -240,7 +240,7 @@ Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string
   return {};
 }
 
-Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<POI>& out) {
+Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<catalog::POI>& out) {
   Result<cellName> name = matchCellName(path);
   if (!name) return std::unexpected(std::move(name.error()));
   Result<std::string> bytes = readHeaderFile(path);
@@ -251,8 +251,8 @@ Status readHeaderInto(const std::string& path, std::string_view source, std::int
 namespace {
 
 template <typename Append>
-Result<std::vector<POI>> sortedPOIs(Append&& append) {
-  std::vector<POI> pois;
+Result<std::vector<catalog::POI>> sortedPOIs(Append&& append) {
+  std::vector<catalog::POI> pois;
   if (Status appended = append(pois); !appended) return std::unexpected(std::move(appended.error()));
   sortById(pois);
   return pois;
@@ -260,13 +260,13 @@ Result<std::vector<POI>> sortedPOIs(Append&& append) {
 
 }  // namespace
 
-Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build) {
-  return sortedPOIs([&](std::vector<POI>& pois) { return readHeaderInto(path, source, build, pois); });
+Result<std::vector<catalog::POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build) {
+  return sortedPOIs([&](std::vector<catalog::POI>& pois) { return readHeaderInto(path, source, build, pois); });
 }
 
-Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
+Result<std::vector<catalog::POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
                                      std::int64_t build) {
-  return sortedPOIs([&](std::vector<POI>& pois) { return parseHeaderInto(bytes, name, source, build, pois); });
+  return sortedPOIs([&](std::vector<catalog::POI>& pois) { return parseHeaderInto(bytes, name, source, build, pois); });
 }
 
 }  // namespace wardmere::world

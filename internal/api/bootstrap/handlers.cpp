@@ -97,7 +97,7 @@ void answer(const http::Request& request, http::Response& response, AnswerCache&
 
 }  // namespace
 
-http::HandlerFunc bootstrap(Service& service) {
+http::HandlerFunc bootstrap(StateService& service) {
   return [&service, answers = std::make_shared<AnswerCache>()](http::Request& request, http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
     const bool compact = request.query("compactLoot") == "1";
@@ -111,7 +111,7 @@ http::HandlerFunc bootstrap(Service& service) {
   };
 }
 
-http::HandlerFunc collection(Service& service, std::string_view kind) {
+http::HandlerFunc collection(StateService& service, std::string_view kind) {
   return [&service, kind = std::string(kind), answers = std::make_shared<AnswerCache>()](http::Request& request,
                                                                                          http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/api/service/base_map.hpp"
+#include "internal/api/state/base_map.hpp"
 #include "internal/common/json_writer.hpp"
 #include "internal/config/config.hpp"
 

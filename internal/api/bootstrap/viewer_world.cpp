@@ -20,7 +20,7 @@ bool showSafehouse(const Safehouse& house, const auth::User& viewer) {
 
 // Deaths, safehouses and factions: none for anonymous viewers, all for
 // administrators, otherwise the viewer's own share.
-void worldRecords(const World& world, const Viewer& viewer, ViewerWorld& out) {
+void worldRecords(const LiveWorld& world, const Viewer& viewer, ViewerWorld& out) {
   if (!viewer) return;
   const bool all = isAdministrator(viewer);
   std::copy_if(world.deaths.begin(), world.deaths.end(), std::back_inserter(out.deaths),
@@ -79,7 +79,7 @@ bool holds(const ViewerWorld& view, const Member& member) {
 
 }  // namespace
 
-Result<ViewerWorld> viewerWorld(Service& service, const Viewer& viewer, CatalogForm form) {
+Result<ViewerWorld> viewerWorld(StateService& service, const Viewer& viewer, CatalogForm form) {
   ViewerWorld out;
   out.config = &service.Config;
   out.user = viewer;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/team/viewer.hpp"
 #include "internal/common/error.hpp"
 
@@ -38,7 +38,7 @@ enum class CatalogForm { full, compact, none };
 
 // Builds the viewer's world from the published world and the marker store. Fails
 // only when the markers cannot be listed.
-Result<ViewerWorld> viewerWorld(Service& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
+Result<ViewerWorld> viewerWorld(StateService& service, const Viewer& viewer, CatalogForm form = CatalogForm::full);
 
 // A shared part (of the catalog, or of the markers) left out of the written
 // text, to be put back at `offset`: the part's bytes (and their compressed

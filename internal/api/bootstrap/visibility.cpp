@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/common/timefmt.hpp"
 
 namespace wardmere::api::bootstrap {
@@ -25,7 +25,7 @@ std::string wholeMinute(const std::string& text) {
 
 }  // namespace
 
-std::optional<Player> visiblePlayer(const Service& service, const World& world, const Player& player,
+std::optional<Player> visiblePlayer(const StateService& service, const LiveWorld& world, const Player& player,
                                     const Viewer& viewer) {
   return visiblePlayer(Sight{service.Config.Privacy, world.demo}, player, viewer);
 }

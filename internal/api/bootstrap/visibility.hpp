@@ -8,8 +8,8 @@
 #include "internal/config/config.hpp"
 
 namespace wardmere::api {
-class Service;
-struct World;
+class StateService;
+struct LiveWorld;
 }
 
 namespace wardmere::api::bootstrap {
@@ -25,7 +25,7 @@ struct Sight {
 // or nothing when the viewer may not see it at all.
 std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, const Viewer& viewer);
 // The same with the service's settings and the world's demo flag.
-std::optional<Player> visiblePlayer(const Service& service, const World& world, const Player& player,
+std::optional<Player> visiblePlayer(const StateService& service, const LiveWorld& world, const Player& player,
                                     const Viewer& viewer);
 
 // True when visiblePlayer would give the player back unchanged, so that a

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/bootstrap/visibility.hpp"
 
 namespace wardmere::api::feed {
@@ -16,7 +16,7 @@ Filter::Shown::Shown(const Player& player)
       Vehicle(player.Vehicle),
       Faction(player.Faction) {}
 
-void Filter::prime(const Service& service, const World& world, const Viewer& viewer) {
+void Filter::prime(const StateService& service, const LiveWorld& world, const Viewer& viewer) {
   auto known = std::make_shared<Known>();
   for (const auto& [id, player] : world.players) {
     if (const auto shown = bootstrap::visiblePlayer(service, world, player, viewer)) {

@@ -11,7 +11,7 @@
 #include "internal/api/team/viewer.hpp"
 
 namespace wardmere::api {
-class Service;
+class StateService;
 }
 
 namespace wardmere::api::feed {
@@ -61,7 +61,7 @@ class Filter {
 
   // Records which players of `world` (the one the viewer's queue starts
   // from) the viewer sees.
-  void prime(const Service& service, const World& world, const Viewer& viewer);
+  void prime(const StateService& service, const LiveWorld& world, const Viewer& viewer);
 
   // This viewer's own pass of `events`.
   std::vector<EventPtr> pass(const bootstrap::Sight& sight, const std::vector<EventPtr>& events, const Viewer& viewer);

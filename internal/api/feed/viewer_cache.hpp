@@ -48,14 +48,14 @@ class SessionWatch {
 // session tables may have changed or the session's expiry has passed.
 class ViewerCache {
  public:
-  ViewerCache(auth::Service& auth, SessionWatch& watch, auth::RequestCookies cookies)
+  ViewerCache(auth::Accounts& auth, SessionWatch& watch, auth::RequestCookies cookies)
       : auth_(&auth), watch_(&watch), cookies_(std::move(cookies)) {}
 
   // The viewer now; `event` is the one being handled (null at a tick).
   Viewer resolve(const EventPtr& event = nullptr);
 
  private:
-  auth::Service* auth_;
+  auth::Accounts* auth_;
   SessionWatch* watch_;
   const auth::RequestCookies cookies_;
   std::optional<SessionWatch::Version> version_;  // absent: nothing cached

@@ -21,7 +21,7 @@
 #include "internal/api/feed/viewer_cache.hpp"
 #include "internal/api/feed/viewer_count.hpp"
 #include "internal/http/upgrade.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/common/log.hpp"
 
 namespace wardmere::api::feed {
@@ -44,12 +44,12 @@ using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
 // What every connection of the feed shares: the service, the periods, the
 // watch on sign-in changes and the count of viewers.
 struct Feed {
-  Feed(Service& service, Timings timings)
+  Feed(StateService& service, Timings timings)
       : service(service),
         timings(timings),
         watch(*service.DB),
         viewers(service.Config.Limits.Viewers, service.Config.Limits.ViewersPerAddress) {}
-  Service& service;
+  StateService& service;
   const Timings timings;
   SessionWatch watch;
   ViewerCount viewers;
@@ -65,7 +65,7 @@ std::string hostOf(const std::string& remoteAddress) {
 // The connection's place among the subscribers, left on every way out.
 class Subscription {
  public:
-  explicit Subscription(Service& service) : service_(service) {}
+  explicit Subscription(StateService& service) : service_(service) {}
   ~Subscription() {
     if (queue_) service_.unsubscribe(queue_);
   }
@@ -75,12 +75,12 @@ class Subscription {
   void start(Subscriber::Waker waker) { queue_ = service_.subscribe(std::move(waker), &start_); }
   Subscriber& queue() { return *queue_; }
   // The world the queue's first event follows.
-  const World& start() const { return *start_; }
+  const LiveWorld& start() const { return *start_; }
 
  private:
-  Service& service_;
+  StateService& service_;
   std::shared_ptr<Subscriber> queue_;
-  std::shared_ptr<const World> start_;
+  std::shared_ptr<const LiveWorld> start_;
 };
 
 // The close codes a peer may send: the defined ones that are not reserved
@@ -420,7 +420,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
 
 }  // namespace
 
-std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings timings) {
+std::shared_ptr<const http::UpgradeHandler> websocket(StateService& service, Timings timings) {
   auto feed = std::make_shared<Feed>(service, timings);
   return std::make_shared<const http::UpgradeHandler>(http::UpgradeHandler{
       [feed](http::UpgradeRequest& upgrade) -> asio::awaitable<void> {

@@ -4,7 +4,7 @@
 #include <memory>
 
 namespace wardmere::api {
-class Service;
+class StateService;
 }
 
 namespace wardmere::http {
@@ -24,6 +24,6 @@ struct Timings {
 // sends the viewer every published event it may see, one JSON object and a
 // line feed per text frame, until the viewer's sign-in changes, the client
 // goes away or falls too far behind.
-std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings timings = {});
+std::shared_ptr<const http::UpgradeHandler> websocket(StateService& service, Timings timings = {});
 
 }  // namespace wardmere::api::feed

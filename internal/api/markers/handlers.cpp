@@ -6,7 +6,7 @@
 #include "internal/http/decode.hpp"
 #include "internal/http/reply.hpp"
 #include "internal/api/markers/marker.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/team/session.hpp"
 
 namespace wardmere::api::markers {
@@ -50,7 +50,7 @@ Answer answerFor(Refusal refusal) {
 
 }  // namespace
 
-http::HandlerFunc createMarker(Service& service) {
+http::HandlerFunc createMarker(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
     if (!viewer) {
@@ -79,7 +79,7 @@ http::HandlerFunc createMarker(Service& service) {
   };
 }
 
-http::HandlerFunc deleteMarker(Service& service) {
+http::HandlerFunc deleteMarker(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     const Viewer viewer = team::currentViewer(service, request);
     if (!viewer) {

@@ -3,7 +3,7 @@
 
 #include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/team/session.hpp"
 #include "internal/database/database.hpp"
 
@@ -30,7 +30,7 @@ void writeJson(JsonWriter& writer, const Point& point) {
 
 }  // namespace
 
-http::HandlerFunc history(Service& service) {
+http::HandlerFunc history(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     if (!isAdministrator(team::currentViewer(service, request))) {
       http::fail(response, 403, "admin required");

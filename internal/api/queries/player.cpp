@@ -1,12 +1,12 @@
 #include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/bootstrap/visibility.hpp"
 #include "internal/api/team/session.hpp"
 
 namespace wardmere::api::queries {
 
-http::HandlerFunc player(Service& service) {
+http::HandlerFunc player(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     const auto world = service.world();
     const auto found = world->players.find(request.param("id"));

@@ -1,4 +1,4 @@
-#include "internal/api/service/catalog_prepare.hpp"
+#include "internal/api/served_catalog/catalog_prepare.hpp"
 
 #include <memory>
 #include <unordered_map>
@@ -24,50 +24,60 @@ class Categories {
   std::unordered_map<std::string, std::string_view> known_;
 };
 
-std::vector<POI> keptPOIs(std::vector<POI> pois) {
+// Challenge-map POIs dropped, names and categories classified again, the
+// categories of inline loot re-derived.
+std::vector<catalog::POI> keptPOIs(std::vector<catalog::POI> pois, Categories& categories) {
   world::ClassificationCache rooms;
-  std::vector<POI> kept;
+  std::vector<catalog::POI> kept;
   kept.reserve(pois.size());
-  for (POI& poi : pois) {
+  for (catalog::POI& poi : pois) {
     if (world::IsChallengeMap(poi.Source)) continue;
     auto refreshed = world::RefreshClassification(std::move(poi.Name), std::move(poi.Category),
                                                   std::move(poi.Subtype), poi.Rooms, &rooms);
     poi.Name = std::move(refreshed.name);
     poi.Category = std::move(refreshed.category);
     poi.Subtype = std::move(refreshed.subtype);
+    for (Loot& entry : poi.Loot) entry.Category = categories.of(entry.Item);
     kept.push_back(std::move(poi));
   }
   return kept;
 }
 
-// An inline list with every category re-derived; the records are new, since
-// the ones read may be shared.
-std::shared_ptr<const LootList> recategorised(const LootList& list, Categories& categories) {
-  auto out = std::make_shared<LootList>();
-  out->reserve(list.size());
-  for (const auto& entry : list) {
-    Loot copy = *entry;
-    copy.Category = categories.of(copy.Item);
-    out->push_back(std::make_shared<const Loot>(std::move(copy)));
-  }
-  return out;
-}
-
 }  // namespace
 
-std::expected<PreparedCatalog, CatalogProblem> prepareCatalog(CatalogFile file) {
+std::vector<ServedPOI> servedPOIs(std::vector<catalog::POI> pois) {
+  std::vector<ServedPOI> served;
+  served.reserve(pois.size());
+  for (catalog::POI& poi : pois) {
+    ServedPOI& out = served.emplace_back();
+    out.ID = std::move(poi.ID);
+    out.Name = std::move(poi.Name);
+    out.Category = std::move(poi.Category);
+    out.Subtype = std::move(poi.Subtype);
+    out.X = poi.X;
+    out.Y = poi.Y;
+    out.Z = poi.Z;
+    out.Source = std::move(poi.Source);
+    out.Rooms = std::move(poi.Rooms);
+    out.LootKey = std::move(poi.LootKey);
+    if (poi.Loot.empty()) continue;
+    auto list = std::make_shared<LootList>();
+    list->reserve(poi.Loot.size());
+    for (Loot& entry : poi.Loot) list->push_back(std::make_shared<const Loot>(std::move(entry)));
+    out.Loot = std::move(list);
+  }
+  return served;
+}
+
+std::expected<PreparedCatalog, CatalogProblem> prepareCatalog(catalog::FileContents file) {
   PreparedCatalog prepared;
   prepared.metadata = std::move(file.metadata);
-  prepared.full = keptPOIs(std::move(file.pois));
-
   Categories categories;
+  prepared.full = servedPOIs(keptPOIs(std::move(file.pois), categories));
   prepared.entries.reserve(file.lootEntries.size());
   for (Loot& entry : file.lootEntries) {
     entry.Category = categories.of(entry.Item);
     prepared.entries.push_back(std::make_shared<const Loot>(std::move(entry)));
-  }
-  for (POI& poi : prepared.full) {
-    if (poi.Loot && !poi.Loot->empty()) poi.Loot = recategorised(*poi.Loot, categories);
   }
 
   std::map<std::string_view, std::shared_ptr<const LootList>> expanded;
@@ -83,7 +93,7 @@ std::expected<PreparedCatalog, CatalogProblem> prepareCatalog(CatalogFile file) 
   }
 
   prepared.compact.reserve(prepared.full.size());
-  for (POI& poi : prepared.full) {
+  for (ServedPOI& poi : prepared.full) {
     if (poi.LootKey.empty()) {
       prepared.compact.push_back(poi);
       continue;

@@ -1,3 +1,4 @@
+// Turns a catalog file's records into the server's run-time form.
 #pragma once
 
 #include <expected>
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/service/catalog_file.hpp"
+#include "internal/catalog/read.hpp"
 
 namespace wardmere::api {
 
@@ -14,9 +15,9 @@ namespace wardmere::api {
 // generated names and loot categories re-derived, loot tables expanded. The
 // loot records are shared between `full`, the expanded tables and `entries`.
 struct PreparedCatalog {
-  std::vector<POI> full;     // each POI with a loot key carries its expanded list
-  std::vector<POI> compact;  // the same POIs, those with a loot key without loot
-  LootTables tables;
+  std::vector<ServedPOI> full;     // each POI with a loot key carries its expanded list
+  std::vector<ServedPOI> compact;  // the same POIs, those with a loot key without loot
+  catalog::LootTables tables;
   LootList entries;
   std::optional<std::string> metadata;
 };
@@ -27,6 +28,10 @@ struct CatalogProblem {
   std::string key;
 };
 
-std::expected<PreparedCatalog, CatalogProblem> prepareCatalog(CatalogFile file);
+// The file's POIs as they are, in the run-time form: each inline loot list
+// becomes a shared one.
+std::vector<ServedPOI> servedPOIs(std::vector<catalog::POI> pois);
+
+std::expected<PreparedCatalog, CatalogProblem> prepareCatalog(catalog::FileContents file);
 
 }  // namespace wardmere::api

@@ -1,6 +1,6 @@
-#include "internal/api/service/catalog_store.hpp"
+#include "internal/api/served_catalog/catalog_store.hpp"
 
-#include "internal/api/service/statements.hpp"
+#include "internal/api/state/statements.hpp"
 #include "internal/common/log.hpp"
 
 namespace wardmere::api {
@@ -50,13 +50,13 @@ class BulkPageCache {
   bool raised_ = false;
 };
 
-bool storeRows(database::Database& db, const Catalog& catalog, const std::optional<std::string>& metadata) {
+bool storeRows(database::Database& db, const ServedCatalog& catalog, const std::optional<std::string>& metadata) {
   auto transaction = db.begin();
   if (!transaction) return false;
   if (!runStatement(*transaction, deletePOIs)) return false;
 
   std::string payload;
-  for (const POI& poi : catalog.compactPOIs) {
+  for (const ServedPOI& poi : catalog.compactPOIs) {
     payload.clear();
     JsonWriter writer(payload);
     writeJson(writer, poi);
@@ -82,7 +82,7 @@ bool storeRows(database::Database& db, const Catalog& catalog, const std::option
 
 }  // namespace
 
-bool storeCatalog(database::Database& db, const Catalog& catalog, const std::optional<std::string>& metadata) {
+bool storeCatalog(database::Database& db, const ServedCatalog& catalog, const std::optional<std::string>& metadata) {
   const BulkPageCache cache(db);
   return storeRows(db, catalog, metadata);
 }

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/api/service/world.hpp"
+#include "internal/api/state/live_world.hpp"
 
 namespace wardmere::database {
 class Database;
@@ -15,6 +15,6 @@ namespace wardmere::api {
 // it) the index metadata in one transaction. A POI row that cannot be written
 // is logged as "catalog persistence failed"; every other failure is silent.
 // False when nothing was stored.
-bool storeCatalog(database::Database& db, const Catalog& catalog, const std::optional<std::string>& metadata);
+bool storeCatalog(database::Database& db, const ServedCatalog& catalog, const std::optional<std::string>& metadata);
 
 }  // namespace wardmere::api

@@ -1,4 +1,4 @@
-#include "internal/api/service/file_time.hpp"
+#include "internal/api/served_catalog/file_time.hpp"
 
 #include <chrono>
 #include <filesystem>

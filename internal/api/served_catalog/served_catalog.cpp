@@ -1,4 +1,5 @@
-#include "internal/api/service/world.hpp"
+// Encodes the served catalog's answers once per form and shares them.
+#include "internal/api/served_catalog/served_catalog.hpp"
 
 #include <unordered_map>
 
@@ -19,14 +20,14 @@ std::string lowerWords(std::initializer_list<std::string_view> words) {
   return text;
 }
 
-SearchText buildSearchText(const std::vector<POI>& pois) {
+SearchText buildSearchText(const std::vector<ServedPOI>& pois) {
   SearchText search;
   search.pois.reserve(pois.size());
   search.poiLoot.reserve(pois.size());
   // Loot records are shared between POIs; each is lower-cased once.
   std::unordered_map<const Loot*, std::uint32_t> known;
   std::unordered_map<std::string_view, std::uint32_t> items;
-  for (const POI& poi : pois) {
+  for (const ServedPOI& poi : pois) {
     search.pois.push_back(lowerWords({poi.Name, poi.Category, poi.Subtype}));
     auto& held = search.poiLoot.emplace_back();
     if (!poi.Loot) continue;
@@ -77,11 +78,11 @@ std::string encodeLoot(const LootList& entries) {
 
 // Each POI written once with its loot left out and put back by reference to
 // the one text of its list.
-FullPOIsJson encodeFull(const std::vector<POI>& pois) {
+FullPOIsJson encodeFull(const std::vector<ServedPOI>& pois) {
   FullPOIsJson full;
   full.pois.reserve(pois.size());
   std::unordered_map<const LootList*, std::shared_ptr<const http::SharedText>> lists;
-  for (const POI& poi : pois) {
+  for (const ServedPOI& poi : pois) {
     std::string text;
     JsonWriter writer(text);
     std::size_t lootAt = std::string::npos;
@@ -123,7 +124,7 @@ FullPOIsJson encodeFull(const std::vector<POI>& pois) {
 
 }  // namespace
 
-Catalog::Catalog(std::vector<POI> full, std::vector<POI> compact, LootTables tables, LootList entries,
+ServedCatalog::ServedCatalog(std::vector<ServedPOI> full, std::vector<ServedPOI> compact, LootTables tables, LootList entries,
                  std::optional<timefmt::Time> loadedAt)
     : pois(std::move(full)),
       compactPOIs(std::move(compact)),
@@ -132,7 +133,7 @@ Catalog::Catalog(std::vector<POI> full, std::vector<POI> compact, LootTables tab
       loadedAt(loadedAt),
       search(buildSearchText(pois)) {}
 
-CatalogJson Catalog::json(bool compact) const {
+CatalogJson ServedCatalog::json(bool compact) const {
   if (compact && loadedAt) {
     std::call_once(compactOnce_, [this] {
       compact_ = {oneRun(encode(compactPOIs)), oneRun(encodeTables(lootTables)), oneRun(encodeLoot(lootEntries))};
@@ -142,12 +143,12 @@ CatalogJson Catalog::json(bool compact) const {
   return {fullJson().list, nullptr, nullptr};
 }
 
-const FullPOIsJson& Catalog::fullJson() const {
+const FullPOIsJson& ServedCatalog::fullJson() const {
   std::call_once(fullOnce_, [this] { full_ = encodeFull(pois); });
   return full_;
 }
 
-void Catalog::prepareAnswers(std::stop_token stop) const {
+void ServedCatalog::prepareAnswers(std::stop_token stop) const {
   for (const bool compact : {true, false}) {
     if (stop.stop_requested()) return;
     const CatalogJson form = json(compact);

@@ -1,3 +1,4 @@
+// The catalog as the server serves it: its run-time records and their encoded answers.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,7 @@
 #include <vector>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/service/base_map.hpp"
-#include "internal/api/service/catalog_file.hpp"
+#include "internal/catalog/records.hpp"
 #include "internal/common/timefmt.hpp"
 #include "internal/http/shared_runs.hpp"
 
@@ -55,14 +55,14 @@ struct SearchText {
 
 // A loaded catalog. Never changed once published: a new catalog is a new
 // object, and worlds that keep the catalog share it by pointer.
-class Catalog {
+class ServedCatalog {
  public:
-  Catalog() = default;
-  Catalog(std::vector<POI> full, std::vector<POI> compact, LootTables tables, LootList entries,
+  ServedCatalog() = default;
+  ServedCatalog(std::vector<ServedPOI> full, std::vector<ServedPOI> compact, LootTables tables, LootList entries,
           std::optional<timefmt::Time> loadedAt);
 
-  const std::vector<POI> pois;         // each POI with a loot key carries its expanded list
-  const std::vector<POI> compactPOIs;  // the same POIs, those with a loot key without loot
+  const std::vector<ServedPOI> pois;         // each POI with a loot key carries its expanded list
+  const std::vector<ServedPOI> compactPOIs;  // the same POIs, those with a loot key without loot
   const LootTables lootTables;
   const LootList lootEntries;
   // Modification time of the catalog file; absent for none or the demo catalog.
@@ -83,21 +83,6 @@ class Catalog {
   mutable std::once_flag compactOnce_;
   mutable FullPOIsJson full_;
   mutable CatalogJson compact_;
-};
-
-using PlayerMap = std::map<std::string, Player, std::less<>>;
-
-// One published state of the live world. Readers hold it by pointer and read
-// it without a lock; writers build the next one and publish it whole.
-struct World {
-  PlayerMap players;
-  std::vector<Death> deaths;  // most recent first, at most 1000
-  std::vector<Safehouse> houses;
-  std::vector<Faction> factions;
-  std::shared_ptr<const Catalog> catalog = std::make_shared<const Catalog>();
-  std::shared_ptr<const BaseMap> baseMap;  // null: the map as configured
-  std::optional<timefmt::Time> lastIngest;  // absent until a live snapshot was applied
-  bool demo = false;
 };
 
 }  // namespace wardmere::api

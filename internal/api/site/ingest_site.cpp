@@ -5,7 +5,7 @@
 #include "internal/api/site/sites.hpp"
 #include "internal/http/reply.hpp"
 #include "internal/api/models/decode.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/common/log.hpp"
 #include "internal/metrics/metrics.hpp"
 
@@ -29,13 +29,13 @@ void ok(http::Response& response) {
   http::writeEncoded(response, 200, std::move(json));
 }
 
-void refuse(Service& service, http::Response& response, metrics::Refusal reason, unsigned status,
+void refuse(StateService& service, http::Response& response, metrics::Refusal reason, unsigned status,
             std::string_view message) {
   service.Metrics.snapshotRefused(metrics::Road::ingest, reason);
   http::fail(response, status, message);
 }
 
-http::HandlerFunc ingest(Service& service) {
+http::HandlerFunc ingest(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     auto body = request.readBody(http::maxBodyBytes);
     if (!body) {
@@ -63,7 +63,7 @@ http::HandlerFunc ingest(Service& service) {
 }
 
 // Read-only and on the loopback listener, so it asks for no key.
-http::HandlerFunc metricsPage(Service& service) {
+http::HandlerFunc metricsPage(StateService& service) {
   return [&service](http::Request&, http::Response& response) {
     response.status = 200;
     response.headers.set("Content-Type", metrics::contentType);
@@ -74,7 +74,7 @@ http::HandlerFunc metricsPage(Service& service) {
 constexpr std::string_view statePath = "/internal/pz/state";
 
 // Checked before the body is read: a caller without the key costs nothing.
-http::Gate keyGate(Service& service) {
+http::Gate keyGate(StateService& service) {
   return [&service](const http::Request& request, http::Response& response) {
     if (request.method != "POST" || request.path != statePath) return true;
     if (keyAccepted(service.Config.Ingest.Key, request.headers.get("X-PZ-Server-Key"))) return true;
@@ -85,7 +85,7 @@ http::Gate keyGate(Service& service) {
 
 }  // namespace
 
-http::Site ingestSite(Service& service) {
+http::Site ingestSite(StateService& service) {
   http::Router router;
   router.handle("POST", statePath, ingest(service), http::maxBodyBytes);
   router.handle("GET", "/metrics", metricsPage(service));

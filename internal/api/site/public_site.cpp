@@ -5,7 +5,7 @@
 #include "internal/api/site/web_client.hpp"
 #include "internal/api/markers/handlers.hpp"
 #include "internal/api/queries/queries.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/bootstrap/handlers.hpp"
 #include "internal/api/team/handlers.hpp"
 #include "internal/http/decode.hpp"
@@ -22,7 +22,7 @@ constexpr std::size_t tileCacheBytes = 64 << 20;
 
 // The public route table. Features add their routes here; a path that no
 // route takes falls through to the web client (GET) or 405.
-http::Site publicSite(Service& service) {
+http::Site publicSite(StateService& service) {
   const config::Config& config = service.Config;
   http::Router router;
   health(router);

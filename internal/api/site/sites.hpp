@@ -6,7 +6,7 @@
 #include "internal/http/server.hpp"
 
 namespace wardmere::api {
-class Service;
+class StateService;
 }
 
 namespace wardmere::metrics {
@@ -16,11 +16,11 @@ class Metrics;
 namespace wardmere::api::site {
 
 // What the public listener serves: every route of the public surface.
-http::Site publicSite(Service& service);
+http::Site publicSite(StateService& service);
 
 // What the ingest listener serves: POST /internal/pz/state, and GET /metrics
 // (the Prometheus page).
-http::Site ingestSite(Service& service);
+http::Site ingestSite(StateService& service);
 
 // The public pipeline around a route table, outermost first: the request
 // counters, crash recovery, the security headers, the router; state-changing

@@ -1,5 +1,5 @@
-#include "internal/api/service/service.hpp"
-#include "internal/api/service/statements.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/api/state/statements.hpp"
 #include "internal/common/log.hpp"
 #include "internal/database/database.hpp"
 
@@ -99,7 +99,7 @@ struct Changes {
 
 // Works out what the snapshot changes against the held state (only read here)
 // and writes it in one transaction, which is rolled back on any failure.
-Result<Changes> store(State& state, database::Database& db, const World& held, Mode mode, const Moment& now) {
+Result<Changes> store(State& state, database::Database& db, const LiveWorld& held, Mode mode, const Moment& now) {
   LazyTransaction transaction(db);
   Changes changes;
 
@@ -159,14 +159,14 @@ Result<Changes> store(State& state, database::Database& db, const World& held, M
 
 }  // namespace
 
-void Service::announceMarkers() { broadcast(worldUpdated("markers")); }
+void StateService::announceMarkers() { broadcast(worldUpdated("markers")); }
 
-Status Service::AcceptState(State state) {
+Status StateService::AcceptState(State state) {
   if (auto valid = Validate(state); !valid) return valid;
   return apply(std::move(state), true);
 }
 
-Status Service::apply(State state, bool live) {
+Status StateService::apply(State state, bool live) {
   const ApplyTimer timer(Metrics, live);
   std::lock_guard lock(writer_);
   const auto held = world();
@@ -181,7 +181,7 @@ Status Service::apply(State state, bool live) {
 
   // Committed: from here on nothing can fail, so the world and events follow the database.
   // The events leave together, as one entry of each viewer's queue.
-  auto next = std::make_shared<World>();
+  auto next = std::make_shared<LiveWorld>();
   next->catalog = held->catalog;
   next->lastIngest = held->lastIngest;
   next->demo = held->demo;
@@ -189,7 +189,7 @@ Status Service::apply(State state, bool live) {
   if (live) {
     if (!held->lastIngest) log::info("game telemetry connected");
     next->demo = false;
-    if (wasDemo && !held->catalog->loadedAt) next->catalog = std::make_shared<const Catalog>();  // it held the demo catalog
+    if (wasDemo && !held->catalog->loadedAt) next->catalog = std::make_shared<const ServedCatalog>();  // it held the demo catalog
     next->lastIngest = now.time;
     if (wasDemo) events.push_back(worldUpdated("demoReplaced"));
   }

@@ -1,4 +1,4 @@
-#include "internal/api/service/base_map.hpp"
+#include "internal/api/state/base_map.hpp"
 
 #include <algorithm>
 #include <array>

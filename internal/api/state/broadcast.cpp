@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 
 namespace wardmere::api {
 
-void Service::publish(std::shared_ptr<const World> next, std::vector<EventPtr> events) {
+void StateService::publish(std::shared_ptr<const LiveWorld> next, std::vector<EventPtr> events) {
   // Under the subscribers' lock, so that a new subscriber gets either the old
   // world and every event after it, or the new world and none of these.
   std::lock_guard lock(subscribersMutex_);
@@ -12,21 +12,21 @@ void Service::publish(std::shared_ptr<const World> next, std::vector<EventPtr> e
   broadcastLocked(std::move(events));
 }
 
-void Service::update(const std::function<void(World&)>& change) {
+void StateService::update(const std::function<void(LiveWorld&)>& change) {
   std::lock_guard lock(writer_);
   const auto held = world();
-  auto next = std::make_shared<World>(*held);
+  auto next = std::make_shared<LiveWorld>(*held);
   change(*next);
   placeFuzzy(next->players, held->players);
   publish(std::move(next), {});
 }
 
-void Service::broadcast(const EventPtr& event) {
+void StateService::broadcast(const EventPtr& event) {
   std::lock_guard lock(subscribersMutex_);
   broadcastLocked({event});
 }
 
-void Service::broadcastLocked(std::vector<EventPtr> events) {
+void StateService::broadcastLocked(std::vector<EventPtr> events) {
   published_.fetch_add(1, std::memory_order_acq_rel);
   if (events.empty()) return;
   const Batch batch = std::make_shared<const std::vector<EventPtr>>(std::move(events));
@@ -39,7 +39,7 @@ void Service::broadcastLocked(std::vector<EventPtr> events) {
   });
 }
 
-std::shared_ptr<Subscriber> Service::subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start) {
+std::shared_ptr<Subscriber> StateService::subscribe(Subscriber::Waker waker, std::shared_ptr<const LiveWorld>* start) {
   auto subscriber = std::make_shared<Subscriber>(std::move(waker));
   std::lock_guard lock(subscribersMutex_);
   if (start) *start = world();
@@ -47,17 +47,17 @@ std::shared_ptr<Subscriber> Service::subscribe(Subscriber::Waker waker, std::sha
   return subscriber;
 }
 
-void Service::unsubscribe(const std::shared_ptr<Subscriber>& subscriber) {
+void StateService::unsubscribe(const std::shared_ptr<Subscriber>& subscriber) {
   std::lock_guard lock(subscribersMutex_);
   std::erase(subscribers_, subscriber);
 }
 
-bool Service::subscribed(const std::shared_ptr<Subscriber>& subscriber) {
+bool StateService::subscribed(const std::shared_ptr<Subscriber>& subscriber) {
   std::lock_guard lock(subscribersMutex_);
   return std::find(subscribers_.begin(), subscribers_.end(), subscriber) != subscribers_.end();
 }
 
-std::size_t Service::subscriberCount() {
+std::size_t StateService::subscriberCount() {
   std::lock_guard lock(subscribersMutex_);
   return subscribers_.size();
 }

@@ -1,4 +1,4 @@
-#include "internal/api/service/demo_players.hpp"
+#include "internal/api/state/demo_players.hpp"
 
 #include <array>
 #include <cmath>

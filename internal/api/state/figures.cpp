@@ -1,9 +1,9 @@
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/database/database.hpp"
 
 namespace wardmere::api {
 
-metrics::Live Service::figures() {
+metrics::Live StateService::figures() {
   const auto held = world();
   metrics::Live live;
   live.lastSnapshotAge = timefmt::now() - held->lastIngest.value_or(startedAt);

@@ -1,9 +1,9 @@
 // Each published player's approximate place, carried from one world to the next.
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 
 namespace wardmere::api {
 
-void Service::placeFuzzy(PlayerMap& players, const PlayerMap& held) const {
+void StateService::placeFuzzy(PlayerMap& players, const PlayerMap& held) const {
   if (!fuzzyGrid_) return;
   for (auto& [id, player] : players) {
     const auto before = held.find(id);

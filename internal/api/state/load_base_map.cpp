@@ -1,11 +1,11 @@
 // The watch on the tile folder's manifest: the rendered base map in force.
-#include "internal/api/service/base_map.hpp"
-#include "internal/api/service/file_time.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/base_map.hpp"
+#include "internal/api/served_catalog/file_time.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/common/log.hpp"
 
 namespace wardmere::api {
-bool Service::loadBaseMap() {
+bool StateService::loadBaseMap() {
   const auto path = config::baseMapManifest(Config);
   if (!path) return false;
   const auto modified = modificationTime(*path);
@@ -25,7 +25,7 @@ bool Service::loadBaseMap() {
   }
   log::info(next ? "base map in force" : "base map manifest gone; the map is as configured", {{"path", *path}});
   std::lock_guard lock(writer_);
-  auto changed = std::make_shared<World>(*world());
+  auto changed = std::make_shared<LiveWorld>(*world());
   changed->baseMap = std::move(next);
   publish(std::move(changed), {worldUpdated("map")});
   return true;

@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "internal/api/service/demo_players.hpp"
-#include "internal/api/service/service.hpp"
-#include "internal/api/service/statements.hpp"
+#include "internal/api/state/demo_players.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/api/state/statements.hpp"
 #include "internal/common/log.hpp"
 #include "internal/database/database.hpp"
 
@@ -17,7 +17,7 @@ constexpr std::string_view closeSession =
     "UPDATE player_sessions SET ended_at=? WHERE player_id=? AND ended_at IS NULL";
 
 // Outside the writer mutex: the database orders these deletions with everything else.
-void purgeExpired(Service& service, timefmt::Time now) {
+void purgeExpired(StateService& service, timefmt::Time now) {
   auto connection = service.DB->write();
   const auto window = std::chrono::hours(service.Config.Database.RetentionHours);
   const Status history = runStatement(connection, "DELETE FROM player_positions WHERE timestamp<?",
@@ -32,7 +32,7 @@ void purgeExpired(Service& service, timefmt::Time now) {
 // Live data stopped: everyone online is taken offline once, their sessions
 // ending when the last snapshot came in, in one transaction. What else is
 // held stays.
-void Service::takeStalePlayersOffline(timefmt::Time now) {
+void StateService::takeStalePlayersOffline(timefmt::Time now) {
   std::lock_guard lock(writer_);
   const auto held = world();
   if (held->demo || !held->lastIngest || now - *held->lastIngest <= stalenessLimit || held->players.empty()) return;
@@ -48,7 +48,7 @@ void Service::takeStalePlayersOffline(timefmt::Time now) {
     }
     if (closed) (void)transaction->commit();
   }
-  auto next = std::make_shared<World>(*held);
+  auto next = std::make_shared<LiveWorld>(*held);
   next->players.clear();
   std::vector<EventPtr> events;
   for (const auto& [id, player] : held->players) events.push_back(makeEvent("player.left", PlayerRef{id}));
@@ -56,18 +56,18 @@ void Service::takeStalePlayersOffline(timefmt::Time now) {
   publish(std::move(next), std::move(events));
 }
 
-void Service::announceServerState() {
+void StateService::announceServerState() {
   std::lock_guard lock(writer_);
   auto held = world();
   publish(held, {makeEvent("server.state", RawJSON{encode(server(*held))})});
 }
 
-void Service::Run(std::stop_token stop) {
+void StateService::Run(std::stop_token stop) {
   Ticker ticker(std::chrono::seconds(1));
   Run(stop, ticker, Clock{});
 }
 
-void Service::Run(std::stop_token stop, Ticks& ticks, const Clock& clock) {
+void StateService::Run(std::stop_token stop, Ticks& ticks, const Clock& clock) {
   // The catalog is loaded here, not at start, so that serving begins without
   // waiting for it, as it does for any later catalog.
   loadCatalog();

@@ -1,8 +1,8 @@
 #include <boost/json.hpp>
 
 #include "internal/api/models/decode.hpp"
-#include "internal/api/service/server_secret.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/server_secret.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/common/json_read.hpp"
 #include "internal/database/database.hpp"
 
@@ -50,13 +50,13 @@ Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
 
 }  // namespace
 
-Service::Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics)
+StateService::StateService(database::Database& db, const config::Config& config, metrics::Metrics& metrics)
     : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), Metrics(metrics), demoEpoch(timefmt::now()),
       Markers(db, config.Limits) {}
 
-Result<std::unique_ptr<Service>> Service::New(database::Database& db, const config::Config& config,
+Result<std::unique_ptr<StateService>> StateService::New(database::Database& db, const config::Config& config,
                                               metrics::Metrics& metrics) {
-  std::unique_ptr<Service> service(new Service(db, config, metrics));
+  std::unique_ptr<StateService> service(new StateService(db, config, metrics));
   if (auto admin = service->Auth.EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
     return std::unexpected(admin.error());
   }
@@ -65,7 +65,7 @@ Result<std::unique_ptr<Service>> Service::New(database::Database& db, const conf
     if (!key) return std::unexpected(key.error());
     service->fuzzyGrid_.emplace(config.Privacy.FuzzyRadius, *key);
   }
-  auto restored = std::make_shared<World>();
+  auto restored = std::make_shared<LiveWorld>();
   restored->demo = config.Demo;
   if (auto read = restoreDeaths(db, restored->deaths); !read) return std::unexpected(read.error());
   restoreWorldRecord(db, "safehouses", restored->houses);

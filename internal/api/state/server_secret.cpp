@@ -1,4 +1,4 @@
-#include "internal/api/service/server_secret.hpp"
+#include "internal/api/state/server_secret.hpp"
 
 #include <botan/hex.h>
 #include <botan/system_rng.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "internal/api/service/statements.hpp"
+#include "internal/api/state/statements.hpp"
 #include "internal/database/database.hpp"
 
 namespace wardmere::api {

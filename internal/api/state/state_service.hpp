@@ -14,8 +14,8 @@
 
 #include "internal/api/markers/store.hpp"
 #include "internal/api/models/models.hpp"
-#include "internal/api/service/subscriber.hpp"
-#include "internal/api/service/world.hpp"
+#include "internal/api/state/subscriber.hpp"
+#include "internal/api/state/live_world.hpp"
 #include "internal/api/bootstrap/fuzzy_grid.hpp"
 #include "internal/common/ticker.hpp"
 #include "internal/api/team/account_throttle.hpp"
@@ -54,20 +54,20 @@ void writeJson(JsonWriter& writer, const ServerStatus& status);
 // current world (one atomic load) and never wait; writers take turns on the
 // writer mutex, store what changes in one transaction, then publish the next
 // world and broadcast its events, so states and events follow commit order.
-class Service {
+class StateService {
  public:
   // Ensures the configured administrator and restores deaths, safehouses and
   // factions; closes play sessions an earlier run left open. The catalog is
   // not read here (account commands never need it): loadCatalog does. What the service
   // and its handlers count goes into `metrics`, which must outlive it.
-  static Result<std::unique_ptr<Service>> New(database::Database& db, const config::Config& config,
+  static Result<std::unique_ptr<StateService>> New(database::Database& db, const config::Config& config,
                                               metrics::Metrics& metrics);
 
-  Service(const Service&) = delete;
-  Service& operator=(const Service&) = delete;
+  StateService(const StateService&) = delete;
+  StateService& operator=(const StateService&) = delete;
 
   // The world as last published; it stays valid, unchanged, while held.
-  std::shared_ptr<const World> world() const { return world_.load(std::memory_order_acquire); }
+  std::shared_ptr<const LiveWorld> world() const { return world_.load(std::memory_order_acquire); }
 
   // Validates a snapshot from the game side and applies it as live data.
   Status AcceptState(State state);
@@ -99,7 +99,7 @@ class Service {
 
   // Publishes a copy of the world changed by `change`, without events and
   // without the database: for setting up a world outside the game's data.
-  void update(const std::function<void(World&)>& change);
+  void update(const std::function<void(LiveWorld&)>& change);
 
   // Offers the event to every subscriber without waiting; a subscriber whose
   // queue is full is closed and dropped.
@@ -107,11 +107,11 @@ class Service {
   // Tells every live feed client to fetch the markers again.
   void announceMarkers();
   // The status object of `world`.
-  ServerStatus server(const World& world) const;
+  ServerStatus server(const LiveWorld& world) const;
 
   // Adds and removes a live feed queue. `start`, when given, receives the
   // world that the queue's first event follows.
-  std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start = nullptr);
+  std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker, std::shared_ptr<const LiveWorld>* start = nullptr);
   void unsubscribe(const std::shared_ptr<Subscriber>& subscriber);
   // Whether the queue is among the subscribers, and how many there are.
   bool subscribed(const std::shared_ptr<Subscriber>& subscriber);
@@ -127,7 +127,7 @@ class Service {
 
   const config::Config Config;
   database::Database* const DB;
-  auth::Service Auth;
+  auth::Accounts Auth;
   metrics::Metrics& Metrics;
   const timefmt::Time demoEpoch;
   // When the service was made: the last snapshot's age counts from here until one comes.
@@ -140,12 +140,12 @@ class Service {
   markers::MarkerStore Markers;  // has its own locks
 
  private:
-  Service(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
+  StateService(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
   // Loads the changed catalog file modified at `modified`; see loadCatalog.
   bool loadCatalogFile(timefmt::Time modified);
 
   // The caller holds `writer_`: `next` becomes the world, then the events go out.
-  void publish(std::shared_ptr<const World> next, std::vector<EventPtr> events);
+  void publish(std::shared_ptr<const LiveWorld> next, std::vector<EventPtr> events);
   // The caller holds `subscribersMutex_`; the events go out as one queue entry.
   void broadcastLocked(std::vector<EventPtr> events);
   void takeStalePlayersOffline(timefmt::Time now);
@@ -155,7 +155,7 @@ class Service {
   void announceServerState();
 
   std::mutex writer_;
-  std::atomic<std::shared_ptr<const World>> world_;
+  std::atomic<std::shared_ptr<const LiveWorld>> world_;
   std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
   std::optional<bootstrap::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
   // The modification time of a catalog file refused (too large, unreadable,
@@ -166,7 +166,7 @@ class Service {
   // once; used by the loop's thread only.
   std::optional<timefmt::Time> refusedBaseMap_;
   // Encodes and compresses a new catalog's answers behind the first requests.
-  void prepareAnswers(std::shared_ptr<const Catalog> catalog);
+  void prepareAnswers(std::shared_ptr<const ServedCatalog> catalog);
 
   std::mutex subscribersMutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;

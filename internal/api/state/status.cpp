@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 
 namespace wardmere::api {
 namespace {
@@ -50,7 +50,7 @@ void writeJson(JsonWriter& writer, const ServerStatus& status) {
   writer.endObject();
 }
 
-ServerStatus Service::server(const World& world) const {
+ServerStatus StateService::server(const LiveWorld& world) const {
   ServerStatus status;
   status.name = Config.Server.Name;
   status.online = world.demo || (world.lastIngest && timefmt::now() - *world.lastIngest < onlineWindow);

@@ -1,4 +1,4 @@
-#include "internal/api/service/subscriber.hpp"
+#include "internal/api/state/subscriber.hpp"
 
 namespace wardmere::api {
 

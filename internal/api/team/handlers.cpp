@@ -6,7 +6,7 @@
 
 #include "internal/http/decode.hpp"
 #include "internal/http/reply.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/team/bodies.hpp"
 #include "internal/api/team/session.hpp"
 #include "internal/api/team/throttle.hpp"
@@ -30,7 +30,7 @@ struct Form {
 constexpr Form userForm{metrics::SignIn::user, "invalid credentials", "authentication failed"};
 constexpr Form teamForm{metrics::SignIn::team, "invalid team code", "team authentication failed"};
 
-void signIn(Service& service, LoginAttempt& attempt, const Form& form, std::string_view username,
+void signIn(StateService& service, LoginAttempt& attempt, const Form& form, std::string_view username,
             std::string_view secret, std::optional<bool> remember, http::Response& response) {
   auth::ResponseCookies cookies;
   Result<auth::User> user;
@@ -59,7 +59,7 @@ void signIn(Service& service, LoginAttempt& attempt, const Form& form, std::stri
 
 }  // namespace
 
-http::HandlerFunc login(Service& service) {
+http::HandlerFunc login(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     auto attempt = allowLogin(service, request, response, metrics::SignIn::user);
     if (!attempt.allowed) return;
@@ -72,7 +72,7 @@ http::HandlerFunc login(Service& service) {
   };
 }
 
-http::HandlerFunc teamLogin(Service& service) {
+http::HandlerFunc teamLogin(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     auto attempt = allowLogin(service, request, response, metrics::SignIn::team);
     if (!attempt.allowed) return;
@@ -85,7 +85,7 @@ http::HandlerFunc teamLogin(Service& service) {
   };
 }
 
-http::HandlerFunc me(Service& service) {
+http::HandlerFunc me(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     std::string json;
     JsonWriter writer(json);
@@ -94,7 +94,7 @@ http::HandlerFunc me(Service& service) {
   };
 }
 
-http::HandlerFunc logout(Service& service) {
+http::HandlerFunc logout(StateService& service) {
   return [&service](http::Request& request, http::Response& response) {
     auth::ResponseCookies cookies;
     service.Auth.Logout(cookies, requestCookies(request));

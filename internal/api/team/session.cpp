@@ -1,6 +1,6 @@
 #include "internal/api/team/session.hpp"
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 
 namespace wardmere::api::team {
 
@@ -14,7 +14,7 @@ void setCookies(http::Response& response, const auth::ResponseCookies& cookies) 
   for (const auth::SetCookie& cookie : cookies.Set) response.headers.add("Set-Cookie", cookie.header());
 }
 
-Viewer currentViewer(Service& service, const http::Request& request) {
+Viewer currentViewer(StateService& service, const http::Request& request) {
   return service.Auth.Current(requestCookies(request));
 }
 

@@ -5,7 +5,7 @@
 #include "internal/auth/cookie.hpp"
 
 namespace wardmere::api {
-class Service;
+class StateService;
 }
 
 namespace wardmere::api::team {
@@ -17,6 +17,6 @@ void setCookies(http::Response& response, const auth::ResponseCookies& cookies);
 
 // The viewer of a request, from its session cookie; any failure reads as
 // anonymous.
-Viewer currentViewer(Service& service, const http::Request& request);
+Viewer currentViewer(StateService& service, const http::Request& request);
 
 }  // namespace wardmere::api::team

@@ -1,14 +1,14 @@
 #include "internal/api/team/throttle.hpp"
 
 #include "internal/http/reply.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/config/address.hpp"
 
 namespace wardmere::api::team {
 
 namespace {
 
-void refuse(Service& service, http::Response& response, metrics::SignIn form) {
+void refuse(StateService& service, http::Response& response, metrics::SignIn form) {
   service.Metrics.signInThrottled(form);
   http::fail(response, 429, "too many attempts; retry in one minute");
 }
@@ -20,11 +20,11 @@ std::string addressKey(std::string_view remoteAddress) {
   return std::string(remoteAddress);
 }
 
-bool recordAttempt(Service& service, const std::string& key, std::chrono::steady_clock::time_point now) {
+bool recordAttempt(StateService& service, const std::string& key, std::chrono::steady_clock::time_point now) {
   return service.loginAttempts.record(key, now);
 }
 
-LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response,
+LoginAttempt allowLogin(StateService& service, const http::Request& request, http::Response& response,
                         metrics::SignIn form) {
   service.Metrics.signInAttempted(form);
   // The client's address, a trusted proxy's forwarded one included.
@@ -35,7 +35,7 @@ LoginAttempt allowLogin(Service& service, const http::Request& request, http::Re
   return attempt;
 }
 
-std::optional<PasswordChecks::Slot> allowCheck(Service& service, LoginAttempt& attempt, std::string_view account,
+std::optional<PasswordChecks::Slot> allowCheck(StateService& service, LoginAttempt& attempt, std::string_view account,
                                                http::Response& response, metrics::SignIn form) {
   const auto admission = service.accountAttempts.admit(account, attempt.key, std::chrono::steady_clock::now());
   if (admission == AccountAdmission::refused) {
@@ -53,7 +53,7 @@ std::optional<PasswordChecks::Slot> allowCheck(Service& service, LoginAttempt& a
   return slot;
 }
 
-void takeBack(Service& service, const LoginAttempt& attempt) {
+void takeBack(StateService& service, const LoginAttempt& attempt) {
   service.loginAttempts.forget(attempt.key, attempt.at);
   if (attempt.countedAccount) service.accountAttempts.giveBack(*attempt.countedAccount);
 }

@@ -16,7 +16,7 @@ SharedDatabase::SharedDatabase(const std::vector<Account>& accounts) {
   auto opened = database::Database::Open(folder_.file("wardmere.db"));
   if (!opened) throw std::runtime_error(opened.error().text());
   db_ = std::move(*opened);
-  auth::Service auth(*db_, false);
+  auth::Accounts auth(*db_, false);
   for (const Account& account : accounts) {
     Status made;
     if (account.username == auth::teamUsername) {
@@ -63,7 +63,7 @@ std::vector<std::string> SharedDatabase::rows(const std::string& sql) {
 }
 
 ServedService::ServedService(database::Database& db, config::Config config) {
-  auto made = api::Service::New(db, config, metrics_);
+  auto made = api::StateService::New(db, config, metrics_);
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
   service_->loadCatalog();  // as the background loop does first

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
 #include "tests/integration/serving/client.hpp"
@@ -55,7 +55,7 @@ class ServedService {
  public:
   ServedService(database::Database& db, config::Config config);
 
-  api::Service& service() { return *service_; }
+  api::StateService& service() { return *service_; }
   const std::string& address() const { return running_->address(); }
 
   // GET with an optional Cookie header.
@@ -69,7 +69,7 @@ class ServedService {
 
  private:
   metrics::Metrics metrics_;
-  std::unique_ptr<api::Service> service_;
+  std::unique_ptr<api::StateService> service_;
   std::shared_ptr<api::Subscriber> subscriber_;
   std::unique_ptr<wardmere::testing::RunningServer> running_;
 };

@@ -8,7 +8,7 @@ ServiceFixture::ServiceFixture(config::Config config) : path(folder.file("wardme
   auto opened = database::Database::Open(path);
   if (!opened) throw std::runtime_error(opened.error().text());
   db = std::move(*opened);
-  auto made = Service::New(*db, config, metrics);
+  auto made = StateService::New(*db, config, metrics);
   if (!made) throw std::runtime_error(made.error().text());
   service = std::move(*made);
   service->loadCatalog();  // as the background loop does first

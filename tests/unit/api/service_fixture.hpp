@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
 #include "internal/metrics/metrics.hpp"
@@ -30,7 +30,7 @@ class ServiceFixture {
   std::string path;
   metrics::Metrics metrics;
   std::unique_ptr<database::Database> db;
-  std::unique_ptr<Service> service;
+  std::unique_ptr<StateService> service;
   std::shared_ptr<Subscriber> subscriber;
 };
 

@@ -8,7 +8,7 @@ AuthFixture::AuthFixture(bool secure) {
   auto opened = database::Database::Open(folder.file("wardmere.db"));
   if (!opened) throw std::runtime_error(opened.error().text());
   db = std::move(*opened);
-  auth = std::make_unique<Service>(*db, secure);
+  auth = std::make_unique<Accounts>(*db, secure);
 }
 
 std::vector<std::string> AuthFixture::rows(const std::string& sql) {

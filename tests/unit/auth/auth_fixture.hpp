@@ -20,7 +20,7 @@ struct AuthFixture {
 
   wardmere::testing::TempDir folder;
   std::unique_ptr<database::Database> db;
-  std::unique_ptr<Service> auth;
+  std::unique_ptr<Accounts> auth;
 };
 
 }  // namespace wardmere::auth::testing

@@ -49,7 +49,7 @@ config::Config tilesIn(const std::string& folder) {
   return config;
 }
 
-js::value mapObject(const Service& service) {
+js::value mapObject(const StateService& service) {
   std::string text;
   JsonWriter writer(text);
   bootstrap::mapConfig(writer, service.Config, service.world()->baseMap.get());

@@ -49,7 +49,7 @@ void writeCatalog(const std::string& path, std::string_view text, int shift = 0)
   stdfs::last_write_time(path, stdfs::file_time_type::clock::now() + std::chrono::seconds(shift));
 }
 
-Rows ids(const std::vector<POI>& pois) {
+Rows ids(const std::vector<ServedPOI>& pois) {
   Rows out;
   for (const auto& poi : pois) out.push_back(poi.ID);
   return out;
@@ -63,7 +63,7 @@ std::vector<std::string> items(const std::shared_ptr<const LootList>& list) {
   return out;
 }
 
-void load(Service& service) {
+void load(StateService& service) {
   (void)service.loadCatalog();
 }
 
@@ -87,7 +87,7 @@ TEST(CatalogLoadTest, KeepsRefreshesExpandsStoresAndAnnounces) {
   writeCatalog(path, goodCatalog);
   ServiceFixture f(catalogAt(path));  // New loads it
   const auto catalog = f.service->world()->catalog;
-  const Catalog& s = *catalog;
+  const ServedCatalog& s = *catalog;
 
   ASSERT_EQ(ids(s.pois), (Rows{"v:1:1:0:0", "v:1:1:1:0", "v:1:1:2:0"}));
   EXPECT_EQ(ids(s.compactPOIs), ids(s.pois));
@@ -269,7 +269,7 @@ TEST(CatalogLoadTest, DemoModeWithoutACatalogTakesTheDemoPOIsAsTheyAre) {
   ServiceFixture f(catalogAt(folder.file("absent.json"), true));
   {
     const auto catalog = f.service->world()->catalog;
-  const Catalog& s = *catalog;
+  const ServedCatalog& s = *catalog;
     // No filtering, no refresh, no expansion, nothing stored.
     EXPECT_EQ(ids(s.pois), (Rows{"v:1:1:0:0", "v:1:1:1:0", "v:1:1:2:0", "c:1:1:0:0"}));
     EXPECT_EQ(s.pois[0].Name, "Building");

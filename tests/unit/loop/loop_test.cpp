@@ -63,7 +63,7 @@ TEST(LoopTest, DemoFramesAnnounceSixPlayersThenMoveThemAlongTheirEllipses) {
                                   "player.joined demo-Marlow", "player.joined demo-Raven", "player.joined demo-Scout"}));
   {
     const auto world = loop.f.service->world();
-    const World& s = *world;
+    const LiveWorld& s = *world;
     const std::vector<std::string> roster{"Joran", "Raven", "Ash", "Marlow", "Scout", "Ellis"};
     for (std::size_t i = 0; i < roster.size(); ++i) {
       const Player& p = s.players.at("demo-" + roster[i]);
@@ -91,7 +91,7 @@ TEST(LoopTest, DemoFramesAnnounceSixPlayersThenMoveThemAlongTheirEllipses) {
   EXPECT_EQ(std::ranges::count_if(events, [](const std::string& e) { return e.starts_with("player.position "); }),
             34 * 6);
   const auto world = loop.f.service->world();
-  const World& s = *world;
+  const LiveWorld& s = *world;
   const Player& joran = s.players.at("demo-Joran");
   EXPECT_NEAR(joran.X, 12092.56, 0.005);
   EXPECT_NEAR(joran.Y, 6848.63, 0.005);

@@ -23,13 +23,13 @@ std::shared_ptr<const Loot> loot(std::string item, double score) {
 }
 
 // Texts that need escaping, numbers of every written form, shared records.
-void loadCatalog(Service& service) {
+void loadCatalog(StateService& service) {
   const auto odd = loot("Base.\"Quote\"\u2028<tag>&\xff", 0.1);
   const auto big = loot("Base.Big", 1e21);
   const auto tiny = loot("Base.Tiny", -1e-7);
   const auto whole = loot("Base.Whole", 100);
   const auto list = [](LootList entries) { return std::make_shared<const LootList>(std::move(entries)); };
-  std::vector<POI> full{
+  std::vector<ServedPOI> full{
       {.ID = "a", .Name = "Caf\u00e9 \"<script>\"", .Category = "Food", .Subtype = "Caf\u00e9", .X = 12000.25,
        .Y = -0.0, .Z = 1, .Source = "C:\\maps\\x", .Rooms = {"kitchen", "\t"}, .Loot = list({odd, big}),
        .LootKey = "t1"},
@@ -37,13 +37,13 @@ void loadCatalog(Service& service) {
       {.ID = "c", .Name = "Inline", .Rooms = {}, .Loot = list({tiny, whole})},
       {.ID = "d", .Name = "Empty loot", .Loot = list({})},
   };
-  std::vector<POI> compact = full;
+  std::vector<ServedPOI> compact = full;
   compact[0].Loot = nullptr;
   compact[1].Loot = nullptr;
-  auto catalog = std::make_shared<const Catalog>(std::move(full), std::move(compact),
+  auto catalog = std::make_shared<const ServedCatalog>(std::move(full), std::move(compact),
                                                  LootTables{{"t2", {3}}, {"t1", {0, 1}}, {"\u00e9", {}}},
                                                  LootList{odd, big, tiny, whole}, timefmt::now());
-  service.update([&](World& world) {
+  service.update([&](LiveWorld& world) {
     world.catalog = catalog;
     world.players["p"] = Player{.ID = "p", .Username = "P", .X = 1.5, .SessionStart = "s", .UpdatedAt = "u"};
     world.deaths = {Death{.ID = "d", .PlayerID = "p"}};
@@ -52,9 +52,9 @@ void loadCatalog(Service& service) {
 
 // The whole snapshot of an administrator, every catalog object written one
 // by one with its own writer.
-std::string objectByObject(const Service& service, const auth::User& admin, bool compact) {
+std::string objectByObject(const StateService& service, const auth::User& admin, bool compact) {
   const auto world = service.world();
-  const Catalog& catalog = *world->catalog;
+  const ServedCatalog& catalog = *world->catalog;
   std::string out;
   JsonWriter writer(out);
   writer.beginObject();
@@ -64,7 +64,7 @@ std::string objectByObject(const Service& service, const auth::User& admin, bool
   api::writeJson(writer, world->factions);
   if (compact) {
     writer.key("lootEntries").beginArray();
-    for (const auto& entry : catalog.lootEntries) api::writeJson(writer, *entry);
+    for (const auto& entry : catalog.lootEntries) catalog::writeJson(writer, *entry);
     writer.endArray();
     writer.key("lootTables").beginObject();
     for (const auto& [key, positions] : catalog.lootTables) {
@@ -81,7 +81,7 @@ std::string objectByObject(const Service& service, const auth::User& admin, bool
   api::writeJson(writer, world->players.at("p"));
   writer.endArray();
   writer.key("pois").beginArray();
-  for (const POI& poi : compact ? catalog.compactPOIs : catalog.pois) api::writeJson(writer, poi);
+  for (const ServedPOI& poi : compact ? catalog.compactPOIs : catalog.pois) api::writeJson(writer, poi);
   writer.endArray();
   writer.key("safehouses");
   api::writeJson(writer, world->houses);
@@ -105,17 +105,17 @@ TEST(SnapshotBytesTest, CachedCatalogBytesEqualObjectByObjectWriting) {
   loadCatalog(*f.service);
   const auth::User admin{"id", "boss", "admin", "", ""};
   for (const bool compact : {false, true, false, true}) {
-    auto built = snapshot(*f.service, admin, compact ? CatalogForm::compact : CatalogForm::full);
+    auto built = viewerWorld(*f.service, admin, compact ? CatalogForm::compact : CatalogForm::full);
     ASSERT_TRUE(built);
     EXPECT_EQ(written(*built), objectByObject(*f.service, admin, compact)) << (compact ? "compact" : "full");
   }
   std::string pois;
   JsonWriter writer(pois);
-  ASSERT_TRUE(writeMember(writer, *snapshot(*f.service, admin), "pois"));
+  ASSERT_TRUE(writeMember(writer, *viewerWorld(*f.service, admin), "pois"));
   EXPECT_EQ(pois, encode(f.service->world()->catalog->pois));
 
   // A snapshot for another key leaves the catalog out altogether.
-  auto bare = snapshot(*f.service, admin, CatalogForm::none);
+  auto bare = viewerWorld(*f.service, admin, CatalogForm::none);
   ASSERT_TRUE(bare);
   EXPECT_EQ(bare->catalog.pois, nullptr);
   std::string unused;
@@ -134,9 +134,9 @@ TEST(SnapshotBytesTest, CatalogJsonIsBuiltOncePerCatalogAndForm) {
   EXPECT_NE(first.pois, firstCompact.pois);
   EXPECT_EQ(first.lootTables, nullptr);
 
-  auto replacement = std::make_shared<const Catalog>(std::vector<POI>{POI{.ID = "new"}}, std::vector<POI>{POI{.ID = "new"}},
+  auto replacement = std::make_shared<const ServedCatalog>(std::vector<ServedPOI>{ServedPOI{.ID = "new"}}, std::vector<ServedPOI>{ServedPOI{.ID = "new"}},
                                                      LootTables{}, LootList{}, timefmt::now());
-  f.service->update([&](World& world) { world.catalog = replacement; });
+  f.service->update([&](LiveWorld& world) { world.catalog = replacement; });
   const auto next = json(false);
   EXPECT_NE(next.pois, first.pois);
   EXPECT_EQ(http::joined(*next.pois->plain()), encode(f.service->world()->catalog->pois));

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "internal/common/json_writer.hpp"
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 
-namespace wardmere::world {
+namespace wardmere::catalog {
 namespace {
 
 template <typename Value>
@@ -17,8 +17,8 @@ std::string encode(const Value& value) {
   return out;
 }
 
-POI samplePOI() {
-  POI poi;
+catalog::POI samplePOI() {
+  catalog::POI poi;
   poi.ID = "vanilla:1:2:0:0";
   poi.Name = "Residence";
   poi.Category = "Residential";
@@ -33,7 +33,7 @@ POI samplePOI() {
 }
 
 TEST(CatalogEncoding, WithoutLootTheLootMembersAreLeftOut) {
-  Catalog catalog;
+  catalog::CatalogFile catalog;
   catalog.POIs = {samplePOI()};
   catalog.Metadata.Build = 42;
   catalog.Metadata.Source = "vanilla";
@@ -49,11 +49,11 @@ TEST(CatalogEncoding, WithoutLootTheLootMembersAreLeftOut) {
 }
 
 TEST(CatalogEncoding, LootMembersWhenPresent) {
-  Catalog catalog;
-  POI withKey = samplePOI();
+  catalog::CatalogFile catalog;
+  catalog::POI withKey = samplePOI();
   withKey.Rooms = {"kitchen"};
   withKey.LootKey = "ab12";
-  POI inline_ = samplePOI();
+  catalog::POI inline_ = samplePOI();
   inline_.ID = "x";
   inline_.Rooms = {"shed"};
   inline_.Loot = {{"Base.Axe", "Tools", 12.5, "Low"}};
@@ -88,15 +88,15 @@ TEST(CatalogEncoding, LootMembersWhenPresent) {
 
 TEST(SortById, ByteOrderAndTiesKeepTheirOrder) {
   const std::vector<std::string> ids = {"vanilla:1", "b", "vanilla/a:1", "Z", "b", "vanilla:0", "", "b", "a"};
-  std::vector<POI> pois;
+  std::vector<catalog::POI> pois;
   for (std::size_t index = 0; index < ids.size(); ++index) {
-    POI& poi = pois.emplace_back();
+    catalog::POI& poi = pois.emplace_back();
     poi.ID = ids[index];
     poi.Name = std::to_string(index);
   }
   sortById(pois);
   std::vector<std::string> sorted;
-  for (const POI& poi : pois) sorted.push_back(poi.ID + "#" + poi.Name);
+  for (const catalog::POI& poi : pois) sorted.push_back(poi.ID + "#" + poi.Name);
   EXPECT_EQ(sorted, (std::vector<std::string>{"#6", "Z#3", "a#8", "b#1", "b#4", "b#7", "vanilla/a:1#2", "vanilla:0#5",
                                               "vanilla:1#0"}));
 }
@@ -117,4 +117,4 @@ TEST(CatalogSize, WarnsOnlyAboveWhatTheServerLoads) {
 }
 
 }  // namespace
-}  // namespace wardmere::world
+}  // namespace wardmere::catalog
