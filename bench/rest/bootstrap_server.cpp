@@ -14,6 +14,8 @@
 #include "internal/api/site/sites.hpp"
 #include "internal/http/server.hpp"
 #include "internal/api/state/state_service.hpp"
+#include "internal/api/team/sign_in_guards.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/database/database.hpp"
 #include "internal/metrics/metrics.hpp"
 
@@ -105,7 +107,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
 
   http::Runtime runtime;
-  http::Server server(runtime, api::site::publicSite(**service), {});
+  auth::Accounts accounts(**db, false);
+  api::team::SignInGuards signIn;
+  const api::HandlerDeps deps{**service, (*service)->config(), **db, metrics, accounts, (*service)->markers(), signIn};
+  http::Server server(runtime, api::site::publicSite(deps), {});
   if (auto listening = server.listen(listen); !listening) {
     std::fprintf(stderr, "%s\n", listening.error().text().c_str());
     return 1;

@@ -73,7 +73,7 @@ class Outcomes {
 
 }  // namespace
 
-Status serve(const config::Config& config, api::StateService& service, std::vector<Worker> workers, std::stop_token stop) {
+Status serve(const config::Config& config, const api::HandlerDeps& deps, std::vector<Worker> workers, std::stop_token stop) {
   std::stop_source cancel;
   const std::stop_callback forward(stop, [&cancel] { cancel.request_stop(); });
 
@@ -85,8 +85,8 @@ Status serve(const config::Config& config, api::StateService& service, std::vect
   std::optional<Error> failure;
   {
     http::Runtime runtime(eventLoops());
-    http::Server pub(runtime, api::site::publicSite(service), listenerLimits(config, false));
-    http::Server ing(runtime, api::site::ingestSite(service), listenerLimits(config, true));
+    http::Server pub(runtime, api::site::publicSite(deps), listenerLimits(config, false));
+    http::Server ing(runtime, api::site::ingestSite(deps), listenerLimits(config, true));
     Outcomes outcomes;
     std::latch bound(2);
     std::atomic<bool> bindFailed = false;

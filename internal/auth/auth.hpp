@@ -101,6 +101,9 @@ class Accounts {
   void Logout(ResponseCookies& response, const RequestCookies& request);
   // The user of the request's first session cookie, when that session is live.
   std::optional<User> Current(const RequestCookies& request);
+  // When the session of `token` ends (Unix seconds), live or not; nothing
+  // when it is gone or cannot be read.
+  std::optional<std::int64_t> SessionExpiry(std::string_view token);
 };
 
 }  // namespace wardmere::auth

@@ -1,3 +1,4 @@
+// Signing in and out, and the session behind a request's cookie.
 #include <chrono>
 
 #include "internal/auth/auth.hpp"
@@ -106,6 +107,14 @@ std::optional<User> Accounts::Current(const RequestCookies& request) {
   auto row = lookup->step();
   if (!row || !*row) return std::nullopt;
   return User{lookup->text(0), lookup->text(1), lookup->text(2), lookup->text(3), lookup->text(4)};
+}
+
+std::optional<std::int64_t> Accounts::SessionExpiry(std::string_view token) {
+  auto connection = DB->read();
+  auto expiry = connection.prepare("SELECT expires_at FROM sessions WHERE token_hash=?");
+  auto row = expiry ? expiry->bind(1, Hash(token)).step() : Result<bool>(false);
+  if (!row || !*row) return std::nullopt;
+  return expiry->integer(0);
 }
 
 }  // namespace wardmere::auth

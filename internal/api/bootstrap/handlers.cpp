@@ -97,11 +97,11 @@ void answer(const http::Request& request, http::Response& response, AnswerCache&
 
 }  // namespace
 
-http::HandlerFunc bootstrap(StateService& service) {
-  return [&service, answers = std::make_shared<AnswerCache>()](http::Request& request, http::Response& response) {
-    const Viewer viewer = team::currentViewer(service, request);
+http::HandlerFunc bootstrap(const HandlerDeps& deps) {
+  return [deps, answers = std::make_shared<AnswerCache>()](http::Request& request, http::Response& response) {
+    const Viewer viewer = team::currentViewer(deps, request);
     const bool compact = request.query("compactLoot") == "1";
-    auto built = viewerWorld(service, viewer, compact ? CatalogForm::compact : CatalogForm::full);
+    auto built = viewerWorld(deps.state, viewer, compact ? CatalogForm::compact : CatalogForm::full);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;
@@ -111,12 +111,12 @@ http::HandlerFunc bootstrap(StateService& service) {
   };
 }
 
-http::HandlerFunc collection(StateService& service, std::string_view kind) {
-  return [&service, kind = std::string(kind), answers = std::make_shared<AnswerCache>()](http::Request& request,
+http::HandlerFunc collection(const HandlerDeps& deps, std::string_view kind) {
+  return [deps, kind = std::string(kind), answers = std::make_shared<AnswerCache>()](http::Request& request,
                                                                                          http::Response& response) {
-    const Viewer viewer = team::currentViewer(service, request);
+    const Viewer viewer = team::currentViewer(deps, request);
     // Only the POI collection needs the catalog's (possibly large) JSON.
-    auto built = viewerWorld(service, viewer, kind == "pois" ? CatalogForm::full : CatalogForm::none);
+    auto built = viewerWorld(deps.state, viewer, kind == "pois" ? CatalogForm::full : CatalogForm::none);
     if (!built) {
       http::fail(response, 500, "database unavailable");
       return;

@@ -4,21 +4,18 @@
 #include <string_view>
 
 #include "internal/http/router.hpp"
-
-namespace wardmere::api {
-class StateService;
-}
+#include "internal/api/deps/handler_deps.hpp"
 
 namespace wardmere::api::bootstrap {
 
 // GET /api/v1/bootstrap: the viewer's world; the compact catalog form
 // exactly when the query has compactLoot=1.
-http::HandlerFunc bootstrap(StateService& service);
+http::HandlerFunc bootstrap(const HandlerDeps& deps);
 // The kinds GET /api/v1/<kind> answers, each the value of that key alone.
 inline constexpr std::string_view collectionKinds[] = {"server",     "players",  "pois",   "deaths",
                                                        "safehouses", "factions", "markers"};
 
 // GET /api/v1/<kind>: one key of the viewer's full world.
-http::HandlerFunc collection(StateService& service, std::string_view kind);
+http::HandlerFunc collection(const HandlerDeps& deps, std::string_view kind);
 
 }  // namespace wardmere::api::bootstrap

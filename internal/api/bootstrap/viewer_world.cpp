@@ -81,7 +81,7 @@ bool holds(const ViewerWorld& view, const Member& member) {
 
 Result<ViewerWorld> viewerWorld(StateService& service, const Viewer& viewer, CatalogForm form) {
   ViewerWorld out;
-  out.config = &service.Config;
+  out.config = &service.config();
   out.user = viewer;
   // Read first: an answer built from a later state than its version says is
   // only ever replaced sooner.
@@ -97,7 +97,7 @@ Result<ViewerWorld> viewerWorld(StateService& service, const Viewer& viewer, Cat
     out.safehouses.push_back(demoSafehouse());
     out.factions.push_back(demoFaction());
   }
-  auto listed = service.Markers.markers(viewer);
+  auto listed = service.markers().markers(viewer);
   if (!listed) return std::unexpected(listed.error());
   out.markers = std::move(*listed);
   out.server = service.server(*world);

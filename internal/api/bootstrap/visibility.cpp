@@ -27,7 +27,7 @@ std::string wholeMinute(const std::string& text) {
 
 std::optional<Player> visiblePlayer(const StateService& service, const LiveWorld& world, const Player& player,
                                     const Viewer& viewer) {
-  return visiblePlayer(Sight{service.Config.Privacy, world.demo}, player, viewer);
+  return visiblePlayer(Sight{service.config().Privacy, world.demo}, player, viewer);
 }
 
 std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, const Viewer& viewer) {

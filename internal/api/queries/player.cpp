@@ -6,12 +6,12 @@
 
 namespace wardmere::api::queries {
 
-http::HandlerFunc player(StateService& service) {
-  return [&service](http::Request& request, http::Response& response) {
-    const auto world = service.world();
+http::HandlerFunc player(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
+    const auto world = deps.state.world();
     const auto found = world->players.find(request.param("id"));
     if (found != world->players.end()) {
-      if (auto shown = bootstrap::visiblePlayer(service, *world, found->second, team::currentViewer(service, request))) {
+      if (auto shown = bootstrap::visiblePlayer(deps.state, *world, found->second, team::currentViewer(deps, request))) {
         http::write(response, 200, *shown);
         return;
       }

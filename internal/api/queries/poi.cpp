@@ -25,9 +25,9 @@ void writeJson(JsonWriter& writer, const LootOf& loot) {
 
 }  // namespace
 
-http::HandlerFunc poi(StateService& service, PoiAnswer answer) {
-  return [&service, answer](http::Request& request, http::Response& response) {
-    const auto catalog = service.world()->catalog;
+http::HandlerFunc poi(const HandlerDeps& deps, PoiAnswer answer) {
+  return [deps, answer](http::Request& request, http::Response& response) {
+    const auto catalog = deps.state.world()->catalog;
     const auto& pois = catalog->pois;
     const std::string_view id = request.param("id");
     const auto found = std::find_if(pois.begin(), pois.end(), [id](const ServedPOI& poi) { return poi.ID == id; });

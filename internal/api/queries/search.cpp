@@ -55,10 +55,10 @@ void answer(const http::Request& request, http::Response& response, const Served
 
 // Reads the catalog's search text, lower-cased once per catalog: each loot
 // record is matched once, then each POI by its own text or any matched record.
-http::HandlerFunc search(StateService& service) {
-  return [&service](http::Request& request, http::Response& response) {
+http::HandlerFunc search(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
     const std::string query = utf8::lowerCase(utf8::trimSpace(request.query("q")));
-    const auto catalog = service.world()->catalog;
+    const auto catalog = deps.state.world()->catalog;
     const SearchText& text = catalog->search;
     std::vector<char> lootMatches(text.loot.size());
     for (std::size_t i = 0; i < text.loot.size(); ++i) {

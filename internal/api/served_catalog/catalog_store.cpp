@@ -1,9 +1,11 @@
 #include "internal/api/served_catalog/catalog_store.hpp"
 
-#include "internal/api/state/statements.hpp"
+#include "internal/database/run_statement.hpp"
 #include "internal/common/log.hpp"
 
 namespace wardmere::api {
+
+using database::runStatement;
 namespace {
 
 constexpr std::string_view deletePOIs = "DELETE FROM pois";
@@ -18,9 +20,7 @@ constexpr std::string_view storeMetadata = "INSERT OR REPLACE INTO world_index_m
 std::string encodePositions(const std::vector<std::int64_t>& positions) {
   std::string out;
   JsonWriter writer(out);
-  writer.beginArray();
-  for (const std::int64_t position : positions) writer.integer(position);
-  writer.endArray();
+  catalog::writePositions(writer, positions);
   return out;
 }
 

@@ -57,13 +57,7 @@ std::shared_ptr<const http::SharedRuns> oneRun(std::string text) {
 std::string encodeTables(const LootTables& tables) {
   std::string out;
   JsonWriter writer(out);
-  writer.beginObject();
-  for (const auto& [key, positions] : tables) {
-    writer.key(key).beginArray();
-    for (const std::int64_t position : positions) writer.integer(position);
-    writer.endArray();
-  }
-  writer.endObject();
+  catalog::writeJson(writer, tables);
   return out;
 }
 

@@ -22,33 +22,33 @@ constexpr std::size_t tileCacheBytes = 64 << 20;
 
 // The public route table. Features add their routes here; a path that no
 // route takes falls through to the web client (GET) or 405.
-http::Site publicSite(StateService& service) {
-  const config::Config& config = service.Config;
+http::Site publicSite(const HandlerDeps& deps) {
+  const config::Config& config = deps.config;
   http::Router router;
   health(router);
-  router.handle("GET", "/api/v1/bootstrap", bootstrap::bootstrap(service));
+  router.handle("GET", "/api/v1/bootstrap", bootstrap::bootstrap(deps));
   for (const std::string_view kind : bootstrap::collectionKinds) {
-    router.handle("GET", "/api/v1/" + std::string(kind), bootstrap::collection(service, kind));
+    router.handle("GET", "/api/v1/" + std::string(kind), bootstrap::collection(deps, kind));
   }
-  router.handle("GET", "/api/v1/players/{id}", queries::player(service));
-  router.handle("GET", "/api/v1/players/{id}/history", queries::history(service));
-  router.handle("GET", "/api/v1/pois/{id}", queries::poi(service, queries::PoiAnswer::whole));
-  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(service, queries::PoiAnswer::loot));
-  router.handle("GET", "/api/v1/loot/search", queries::search(service));
-  router.handle("POST", "/api/v1/auth/login", team::login(service), http::maxBodyBytes);
-  router.handle("POST", "/api/v1/auth/team", team::teamLogin(service), http::maxBodyBytes);
-  router.handle("GET", "/api/v1/auth/me", team::me(service));
-  router.handle("POST", "/api/v1/auth/logout", team::logout(service));
-  router.handle("POST", "/api/v1/markers", markers::createMarker(service), http::maxBodyBytes);
-  router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service), http::maxBodyBytes);
-  router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
-  router.upgrade("/ws", feed::websocket(service));
-  tiles(router, http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes), [&service](std::string_view name) {
-    const auto world = service.world();
+  router.handle("GET", "/api/v1/players/{id}", queries::player(deps));
+  router.handle("GET", "/api/v1/players/{id}/history", queries::history(deps));
+  router.handle("GET", "/api/v1/pois/{id}", queries::poi(deps, queries::PoiAnswer::whole));
+  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(deps, queries::PoiAnswer::loot));
+  router.handle("GET", "/api/v1/loot/search", queries::search(deps));
+  router.handle("POST", "/api/v1/auth/login", team::login(deps), http::maxBodyBytes);
+  router.handle("POST", "/api/v1/auth/team", team::teamLogin(deps), http::maxBodyBytes);
+  router.handle("GET", "/api/v1/auth/me", team::me(deps));
+  router.handle("POST", "/api/v1/auth/logout", team::logout(deps));
+  router.handle("POST", "/api/v1/markers", markers::createMarker(deps), http::maxBodyBytes);
+  router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(deps), http::maxBodyBytes);
+  router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(deps));
+  router.upgrade("/ws", feed::websocket(deps));
+  tiles(router, http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes), [deps](std::string_view name) {
+    const auto world = deps.state.world();
     return world->baseMap != nullptr && world->baseMap->holdsTile(name);
   });
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
-  return publicPipeline(config.HTTP.Origin, std::move(router), service.Metrics);
+  return publicPipeline(config.HTTP.Origin, std::move(router), deps.metrics);
 }
 
 http::Site publicPipeline(const std::string& origin, http::Router router, metrics::Metrics& metrics) {

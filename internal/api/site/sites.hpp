@@ -4,10 +4,7 @@
 
 #include "internal/http/router.hpp"
 #include "internal/http/server.hpp"
-
-namespace wardmere::api {
-class StateService;
-}
+#include "internal/api/deps/handler_deps.hpp"
 
 namespace wardmere::metrics {
 class Metrics;
@@ -16,11 +13,11 @@ class Metrics;
 namespace wardmere::api::site {
 
 // What the public listener serves: every route of the public surface.
-http::Site publicSite(StateService& service);
+http::Site publicSite(const HandlerDeps& deps);
 
 // What the ingest listener serves: POST /internal/pz/state, and GET /metrics
 // (the Prometheus page).
-http::Site ingestSite(StateService& service);
+http::Site ingestSite(const HandlerDeps& deps);
 
 // The public pipeline around a route table, outermost first: the request
 // counters, crash recovery, the security headers, the router; state-changing

@@ -1,9 +1,11 @@
 #include "internal/api/state/state_service.hpp"
-#include "internal/api/state/statements.hpp"
+#include "internal/database/run_statement.hpp"
 #include "internal/common/log.hpp"
 #include "internal/database/database.hpp"
 
 namespace wardmere::api {
+
+using database::runStatement;
 namespace {
 
 constexpr std::size_t heldDeaths = 1000;
@@ -167,16 +169,16 @@ Status StateService::AcceptState(State state) {
 }
 
 Status StateService::apply(State state, bool live) {
-  const ApplyTimer timer(Metrics, live);
+  const ApplyTimer timer(metrics_, live);
   std::lock_guard lock(writer_);
   const auto held = world();
   if (!live && !held->demo) return {};  // a demo frame that lost the race against live data
   const bool wasDemo = held->demo;
   const Moment now(timefmt::now());
   const bool sample =
-      live && (!lastSample_ || now.time - *lastSample_ >= std::chrono::seconds(Config.Database.SampleSeconds));
+      live && (!lastSample_ || now.time - *lastSample_ >= std::chrono::seconds(config_.Database.SampleSeconds));
 
-  auto changes = store(state, *DB, *held, {live, sample, wasDemo}, now);
+  auto changes = store(state, db_, *held, {live, sample, wasDemo}, now);
   if (!changes) return std::unexpected(changes.error());
 
   // Committed: from here on nothing can fail, so the world and events follow the database.

@@ -34,7 +34,7 @@ void StateService::broadcastLocked(std::vector<EventPtr> events) {
     if (subscriber->tryPush(batch)) return false;
     // Too slow to keep up: its connection sends what is queued and ends.
     subscriber->close();
-    Metrics.viewerDropped();
+    metrics_.viewerDropped();
     return true;
   });
 }

@@ -10,7 +10,7 @@ metrics::Live StateService::figures() {
   live.playersOnline = held->players.size();
   live.feedViewers = subscriberCount();
   live.catalogPOIs = held->catalog->pois.size();
-  live.databaseErrors = DB->errorCount();
+  live.databaseErrors = db_.errorCount();
   return live;
 }
 

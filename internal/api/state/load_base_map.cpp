@@ -6,14 +6,14 @@
 
 namespace wardmere::api {
 bool StateService::loadBaseMap() {
-  const auto path = config::baseMapManifest(Config);
+  const auto path = config::baseMapManifest(config_);
   if (!path) return false;
   const auto modified = modificationTime(*path);
   std::shared_ptr<const BaseMap> next;
   if (modified) {
     const auto& held = world()->baseMap;
     if ((held && held->modified == *modified) || refusedBaseMap_ == modified) return false;
-    auto read = readBaseMap(*path, Config.Server.Build, *modified);
+    auto read = readBaseMap(*path, config_.Server.Build, *modified);
     if (!read) {
       refusedBaseMap_ = modified;
       log::warn("base map manifest not used", {{"path", *path}, {"error", read.error().text()}});

@@ -37,7 +37,7 @@ std::optional<std::vector<ServedPOI>> demoPOIs() {
 }  // namespace
 
 bool StateService::loadCatalog() {
-  const auto modified = modificationTime(Config.Catalog);
+  const auto modified = modificationTime(config_.Catalog);
   if (!modified) {
     const auto held = world();
     if (!held->catalog->pois.empty() || !held->demo) return false;
@@ -50,17 +50,17 @@ bool StateService::loadCatalog() {
     auto next = std::make_shared<LiveWorld>(*world());
     next->catalog = catalog;
     publish(std::move(next), {});
-    Metrics.catalogLoaded();
+    metrics_.catalogLoaded();
     prepareAnswers(std::move(catalog));
     return true;
   }
   if (modified == world()->catalog->loadedAt) return false;
   const bool loaded = loadCatalogFile(*modified);
   if (loaded) {
-    Metrics.catalogLoaded();
+    metrics_.catalogLoaded();
     prepareAnswers(world()->catalog);
   } else {
-    Metrics.catalogLoadFailed();
+    metrics_.catalogLoadFailed();
   }
   return loaded;
 }
@@ -78,7 +78,7 @@ bool StateService::loadCatalogFile(timefmt::Time modified) {
   const auto refused = [&](std::string_view message, log::Attr why) {
     if (refusedCatalog_ == modified) return;
     refusedCatalog_ = modified;
-    log::error(message, {{"path", Config.Catalog}, std::move(why)});
+    log::error(message, {{"path", config_.Catalog}, std::move(why)});
   };
   auto file = [&]() -> std::optional<catalog::FileContents> {
     // Its size is known before a byte is read; the read stops at the limit
@@ -87,11 +87,11 @@ bool StateService::loadCatalogFile(timefmt::Time modified) {
       refused("catalog file too large; the catalog in force is kept", {"limitBytes", std::to_string(catalogLimit)});
     };
     std::error_code sizeError;
-    if (std::filesystem::file_size(Config.Catalog, sizeError) > catalogLimit && !sizeError) {
+    if (std::filesystem::file_size(config_.Catalog, sizeError) > catalogLimit && !sizeError) {
       oversized();
       return std::nullopt;
     }
-    const auto text = fs::readFile(Config.Catalog, catalogLimit + 1);
+    const auto text = fs::readFile(config_.Catalog, catalogLimit + 1);
     if (!text) {
       refused("catalog file unreadable; the catalog in force is kept", {"error", text.error().text()});
       return std::nullopt;
@@ -118,12 +118,12 @@ bool StateService::loadCatalogFile(timefmt::Time modified) {
   const std::size_t pois = catalog->pois.size();
   const std::size_t lootLists = catalog->lootTables.size();
   std::lock_guard lock(writer_);
-  if (!storeCatalog(*DB, *catalog, prepared->metadata)) return false;
+  if (!storeCatalog(db_, *catalog, prepared->metadata)) return false;
   auto next = std::make_shared<LiveWorld>(*world());
   next->catalog = std::move(catalog);
   publish(std::move(next), {worldUpdated("catalog")});
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  log::info("catalog loaded", {{"path", Config.Catalog},
+  log::info("catalog loaded", {{"path", config_.Catalog},
                                {"pois", static_cast<std::int64_t>(pois)},
                                {"lootLists", static_cast<std::int64_t>(lootLists)},
                                {"tookMs", static_cast<std::int64_t>(took.count())}});

@@ -2,11 +2,13 @@
 
 #include "internal/api/state/demo_players.hpp"
 #include "internal/api/state/state_service.hpp"
-#include "internal/api/state/statements.hpp"
+#include "internal/database/run_statement.hpp"
 #include "internal/common/log.hpp"
 #include "internal/database/database.hpp"
 
 namespace wardmere::api {
+
+using database::runStatement;
 namespace {
 
 constexpr auto stalenessLimit = std::chrono::seconds(15);
@@ -17,9 +19,9 @@ constexpr std::string_view closeSession =
     "UPDATE player_sessions SET ended_at=? WHERE player_id=? AND ended_at IS NULL";
 
 // Outside the writer mutex: the database orders these deletions with everything else.
-void purgeExpired(StateService& service, timefmt::Time now) {
-  auto connection = service.DB->write();
-  const auto window = std::chrono::hours(service.Config.Database.RetentionHours);
+void purgeExpired(database::Database& db, std::int64_t retentionHours, timefmt::Time now) {
+  auto connection = db.write();
+  const auto window = std::chrono::hours(retentionHours);
   const Status history = runStatement(connection, "DELETE FROM player_positions WHERE timestamp<?",
                                       timefmt::unixSeconds(now - window));
   if (!history) log::error("history retention", {{"error", history.error().text()}});
@@ -38,7 +40,7 @@ void StateService::takeStalePlayersOffline(timefmt::Time now) {
   if (held->demo || !held->lastIngest || now - *held->lastIngest <= stalenessLimit || held->players.empty()) return;
   const std::int64_t lastSeen = timefmt::unixSeconds(*held->lastIngest);
   // Sessions this fails to close are closed by the next start.
-  if (auto transaction = DB->begin()) {
+  if (auto transaction = db_.begin()) {
     bool closed = true;
     for (const auto& [id, player] : held->players) {
       if (!runStatement(*transaction, closeSession, lastSeen, id)) {
@@ -82,13 +84,13 @@ void StateService::Run(std::stop_token stop, Ticks& ticks, const Clock& clock) {
     takeStalePlayersOffline(clock.wall());
     // Markers another process removed (an account deleted) leave the lists
     // and the caps within a tick; a failed read is tried at the next.
-    if (auto changed = Markers.refresh(); changed && *changed) announceMarkers();
+    if (auto changed = markers_.refresh(); changed && *changed) announceMarkers();
     if (tick % catalogEvery == 0) {
       (void)loadCatalog();
       (void)loadBaseMap();
       announceServerState();
     }
-    if (tick % purgeEvery == 0) purgeExpired(*this, clock.wall());
+    if (tick % purgeEvery == 0) purgeExpired(db_, config_.Database.RetentionHours, clock.wall());
   }
 }
 

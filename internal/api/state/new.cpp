@@ -51,15 +51,11 @@ Status closeStaleSessions(database::Database& db, std::int64_t nowUnix) {
 }  // namespace
 
 StateService::StateService(database::Database& db, const config::Config& config, metrics::Metrics& metrics)
-    : Config(config), DB(&db), Auth(db, config.HTTP.SecureCookies), Metrics(metrics), demoEpoch(timefmt::now()),
-      Markers(db, config.Limits) {}
+    : demoEpoch(timefmt::now()), config_(config), db_(db), metrics_(metrics), markers_(db, config.Limits) {}
 
 Result<std::unique_ptr<StateService>> StateService::New(database::Database& db, const config::Config& config,
                                               metrics::Metrics& metrics) {
   std::unique_ptr<StateService> service(new StateService(db, config, metrics));
-  if (auto admin = service->Auth.EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
-    return std::unexpected(admin.error());
-  }
   if (config.Privacy.PublicPlayers == "fuzzy") {
     auto key = serverSecret(db, "fuzzy grid");
     if (!key) return std::unexpected(key.error());

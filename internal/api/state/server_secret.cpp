@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 
-#include "internal/api/state/statements.hpp"
+#include "internal/database/run_statement.hpp"
 #include "internal/database/database.hpp"
 
 namespace wardmere::api {
+
+using database::runStatement;
 
 Result<std::vector<std::uint8_t>> serverSecret(database::Database& db, std::string_view name) {
   std::array<std::uint8_t, 32> fresh{};

@@ -1,3 +1,4 @@
+// The state service: the published live world, applying snapshots, the background loop's steps, the feed's subscribers.
 #pragma once
 
 #include <atomic>
@@ -18,10 +19,6 @@
 #include "internal/api/state/live_world.hpp"
 #include "internal/api/bootstrap/fuzzy_grid.hpp"
 #include "internal/common/ticker.hpp"
-#include "internal/api/team/account_throttle.hpp"
-#include "internal/api/team/login_throttle.hpp"
-#include "internal/api/team/password_checks.hpp"
-#include "internal/auth/auth.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/json_writer.hpp"
 #include "internal/common/timefmt.hpp"
@@ -56,8 +53,8 @@ void writeJson(JsonWriter& writer, const ServerStatus& status);
 // world and broadcast its events, so states and events follow commit order.
 class StateService {
  public:
-  // Ensures the configured administrator and restores deaths, safehouses and
-  // factions; closes play sessions an earlier run left open. The catalog is
+  // Restores deaths, safehouses and factions; closes play sessions an
+  // earlier run left open. The catalog is
   // not read here (account commands never need it): loadCatalog does. What the service
   // and its handlers count goes into `metrics`, which must outlive it.
   static Result<std::unique_ptr<StateService>> New(database::Database& db, const config::Config& config,
@@ -125,21 +122,23 @@ class StateService {
   // they are stale. Read it before what it versions.
   std::uint64_t published() const { return published_.load(std::memory_order_acquire); }
 
-  const config::Config Config;
-  database::Database* const DB;
-  auth::Accounts Auth;
-  metrics::Metrics& Metrics;
+  // The configuration the service was made with.
+  const config::Config& config() const { return config_; }
+  // The markers beside the world: changes to them are published as events,
+  // and the loop reads back what another process changed.
+  markers::MarkerStore& markers() { return markers_; }
+
+  // When the demo's deaths happened: their times count back from here.
   const timefmt::Time demoEpoch;
   // When the service was made: the last snapshot's age counts from here until one comes.
   const timefmt::Time startedAt = timefmt::now();
 
-  // Each has its own lock.
-  team::LoginThrottle loginAttempts;
-  team::AccountThrottle accountAttempts;
-  team::PasswordChecks passwordChecks{team::PasswordChecks::forProcessors(std::thread::hardware_concurrency())};
-  markers::MarkerStore Markers;  // has its own locks
-
  private:
+  const config::Config config_;
+  database::Database& db_;
+  metrics::Metrics& metrics_;
+  markers::MarkerStore markers_;  // has its own locks
+
   StateService(database::Database& db, const config::Config& config, metrics::Metrics& metrics);
   // Loads the changed catalog file modified at `modified`; see loadCatalog.
   bool loadCatalogFile(timefmt::Time modified);

@@ -52,12 +52,12 @@ void writeJson(JsonWriter& writer, const ServerStatus& status) {
 
 ServerStatus StateService::server(const LiveWorld& world) const {
   ServerStatus status;
-  status.name = Config.Server.Name;
+  status.name = config_.Server.Name;
   status.online = world.demo || (world.lastIngest && timefmt::now() - *world.lastIngest < onlineWindow);
   status.playerCount = static_cast<std::int64_t>(world.players.size());
-  status.maxPlayers = Config.Server.MaxPlayers;
-  status.build = Config.Server.Build;
-  status.worldName = Config.Server.WorldName;
+  status.maxPlayers = config_.Server.MaxPlayers;
+  status.build = config_.Server.Build;
+  status.worldName = config_.Server.WorldName;
   status.lastIngest = world.lastIngest ? timefmt::formatNano(*world.lastIngest) : "";
   const auto& loadedAt = world.catalog->loadedAt;
   status.lastIndex = loadedAt ? formatLocal(*loadedAt) : "0001-01-01T00:00:00Z";

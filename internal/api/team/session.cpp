@@ -1,3 +1,5 @@
+#include "internal/api/team/sign_in_guards.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/api/team/session.hpp"
 
 #include "internal/api/state/state_service.hpp"
@@ -14,8 +16,8 @@ void setCookies(http::Response& response, const auth::ResponseCookies& cookies) 
   for (const auth::SetCookie& cookie : cookies.Set) response.headers.add("Set-Cookie", cookie.header());
 }
 
-Viewer currentViewer(StateService& service, const http::Request& request) {
-  return service.Auth.Current(requestCookies(request));
+Viewer currentViewer(const HandlerDeps& deps, const http::Request& request) {
+  return deps.accounts.Current(requestCookies(request));
 }
 
 }  // namespace wardmere::api::team

@@ -3,10 +3,7 @@
 #include "internal/http/message.hpp"
 #include "internal/api/team/viewer.hpp"
 #include "internal/auth/cookie.hpp"
-
-namespace wardmere::api {
-class StateService;
-}
+#include "internal/api/deps/handler_deps.hpp"
 
 namespace wardmere::api::team {
 
@@ -17,6 +14,6 @@ void setCookies(http::Response& response, const auth::ResponseCookies& cookies);
 
 // The viewer of a request, from its session cookie; any failure reads as
 // anonymous.
-Viewer currentViewer(StateService& service, const http::Request& request);
+Viewer currentViewer(const HandlerDeps& deps, const http::Request& request);
 
 }  // namespace wardmere::api::team

@@ -96,7 +96,7 @@ class FeedTest : public ::testing::Test {
   void serve(config::Config config, api::feed::Timings timings = {100ms, 400ms, 2000ms}, bool failing = false) {
     served = std::make_unique<ServedService>(shared->db(), std::move(config));
     http::Router router;
-    auto feed = api::feed::websocket(served->service(), timings);
+    auto feed = api::feed::websocket(served->deps(), timings);
     if (failing) {
       feed = std::make_shared<const http::UpgradeHandler>(http::UpgradeHandler{
           [feed](http::UpgradeRequest& upgrade) -> boost::asio::awaitable<void> {
@@ -107,7 +107,7 @@ class FeedTest : public ::testing::Test {
     }
     router.upgrade("/ws", feed);
     fast = std::make_unique<testing::RunningServer>(
-        api::site::publicPipeline(origin, std::move(router), served->service().Metrics));
+        api::site::publicPipeline(origin, std::move(router), served->metrics()));
   }
 
   std::unique_ptr<FeedClient> connect(const std::string& cookie = {}, bool reading = true) {
@@ -234,7 +234,7 @@ TEST_F(FeedTest, FramesSentAreCountedOncePerViewer) {
   std::optional<double> sent;
   for (int i = 0; i < 400 && sent != 2; ++i) {
     if (i > 0) std::this_thread::sleep_for(5ms);
-    sent = wardmere::testing::sampleOf(served->service().Metrics.expose({}), "wardmere_feed_frames_sent_total");
+    sent = wardmere::testing::sampleOf(served->metrics().expose({}), "wardmere_feed_frames_sent_total");
   }
   EXPECT_EQ(sent, 2);
 }
@@ -431,7 +431,7 @@ TEST_F(FeedTest, EndOfTheSessionEndsTheFeedWithAuthChanged) {
       // As -set-password does it: the account's sessions end with the change.
       {"password changed, at the next tick", true, 3600,
        [this](const std::string&) {
-         ASSERT_TRUE(served->service().Auth.SetPassword("alice", rest_testing::password));
+         ASSERT_TRUE(served->accounts().SetPassword("alice", rest_testing::password));
        }},
   };
   for (const Case& current : cases) {
@@ -578,7 +578,7 @@ TEST_F(FeedTest, ViewerCutByTheWriteDeadlineIsCountedAsDropped) {
     publish(served->service(), {moving});
   }
   waitForSubscribers(served->service(), 1);
-  EXPECT_EQ(wardmere::testing::sampleOf(served->service().Metrics.expose({}), "wardmere_feed_viewers_dropped_total"), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(served->metrics().expose({}), "wardmere_feed_viewers_dropped_total"), 1);
 }
 
 }  // namespace

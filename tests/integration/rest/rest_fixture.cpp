@@ -62,7 +62,11 @@ std::vector<std::string> SharedDatabase::rows(const std::string& sql) {
   return out;
 }
 
-ServedService::ServedService(database::Database& db, config::Config config) {
+ServedService::ServedService(database::Database& db, config::Config config)
+    : db_(&db), accounts_(std::make_unique<auth::Accounts>(db, config.HTTP.SecureCookies)) {
+  if (auto admin = accounts_->EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
+    throw std::runtime_error(admin.error().text());
+  }
   auto made = api::StateService::New(db, config, metrics_);
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
@@ -72,7 +76,11 @@ ServedService::ServedService(database::Database& db, config::Config config) {
   for (const auto& entry : config.HTTP.TrustedProxies) {
     if (auto range = config::parseRange(entry)) limits.trustedProxies.push_back(*range);
   }
-  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(*service_), limits);
+  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(deps()), limits);
+}
+
+api::HandlerDeps ServedService::deps() {
+  return {*service_, service_->config(), *db_, metrics_, *accounts_, service_->markers(), signIn_};
 }
 
 wardmere::testing::Reply ServedService::get(std::string_view target, const std::string& cookie) {

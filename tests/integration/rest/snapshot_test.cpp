@@ -87,7 +87,7 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
   for (const std::string route : {"bootstrap", "players", "pois"}) {
     SCOPED_TRACE(route);
     const auto handler =
-        route == "bootstrap" ? api::bootstrap::bootstrap(service) : api::bootstrap::collection(service, route);
+        route == "bootstrap" ? api::bootstrap::bootstrap(served.deps()) : api::bootstrap::collection(served.deps(), route);
     api::State state;
     state.Players = {api::Player{.ID = "p-" + route, .Username = "U"}};
     ASSERT_TRUE(service.apply(std::move(state), true));
@@ -124,7 +124,7 @@ TEST(SharedAnswersTest, SignedInAnswersCarryTheCatalogsBytesWithoutACopy) {
   SharedDatabase shared{{{"ann", "player", "p-ann", ""}}};
   ServedService served(shared.db(), {});
   loadCatalog(served.service(), "a", 2000);
-  const auto handler = api::bootstrap::bootstrap(served.service());
+  const auto handler = api::bootstrap::bootstrap(served.deps());
   const std::string ann = shared.sessionCookie("ann");
   for (const std::string coding : {"identity", "gzip"}) {
     SCOPED_TRACE(coding);

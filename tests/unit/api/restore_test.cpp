@@ -1,6 +1,7 @@
 // What New restores from the database, and what it refuses to start with.
 #include <gtest/gtest.h>
 
+#include "internal/auth/auth.hpp"
 #include "internal/database/database.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
@@ -104,22 +105,17 @@ TEST_F(RestoreTest, OpenSessionsEndAtTheLastSightingAndNobodyIsOnline) {
 }
 
 TEST_F(RestoreTest, AdministratorIsEnsuredOrTheStartFails) {
-  config::Config config;
-  config.Admin.Username = "__team_access";
-  config.Admin.Password = "long enough";
-  auto refused = StateService::New(*db, config, metrics);
+  auth::Accounts accounts(*db, false);
+  auto refused = accounts.EnsureAdmin("__team_access", "long enough");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "team account cannot be an administrator");
 
-  config.Admin.Username = "root";
-  config.Admin.Password = "short";
-  refused = StateService::New(*db, config, metrics);
+  refused = accounts.EnsureAdmin("root", "short");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
             "admin username and password of at least 8 characters (maximum 72 UTF-8 bytes) required");
 
-  config.Admin.Password = "long enough";
-  ASSERT_TRUE(StateService::New(*db, config, metrics));
+  ASSERT_TRUE(accounts.EnsureAdmin("root", "long enough"));
   EXPECT_EQ(rows("SELECT role FROM users WHERE username='root'"), Rows{"admin"});
 }
 

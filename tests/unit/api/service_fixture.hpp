@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "internal/api/deps/handler_deps.hpp"
 #include "internal/api/state/state_service.hpp"
+#include "internal/api/team/sign_in_guards.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
 #include "internal/metrics/metrics.hpp"
@@ -12,7 +15,7 @@
 namespace wardmere::api::testing {
 
 // A state service over a fresh database file, with one subscriber that
-// records every event it is given.
+// records every event it is given, and what the handlers use beside it.
 class ServiceFixture {
  public:
   explicit ServiceFixture(config::Config config = {});
@@ -32,6 +35,11 @@ class ServiceFixture {
   std::unique_ptr<database::Database> db;
   std::unique_ptr<StateService> service;
   std::shared_ptr<Subscriber> subscriber;
+  std::unique_ptr<auth::Accounts> accounts;
+  team::SignInGuards signIn;
+
+  // The handlers' record over all of the above.
+  HandlerDeps deps();
 };
 
 Player player(std::string id, double x = 100, double y = 200);

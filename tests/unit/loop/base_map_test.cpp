@@ -52,7 +52,7 @@ config::Config tilesIn(const std::string& folder) {
 js::value mapObject(const StateService& service) {
   std::string text;
   JsonWriter writer(text);
-  bootstrap::mapConfig(writer, service.Config, service.world()->baseMap.get());
+  bootstrap::mapConfig(writer, service.config(), service.world()->baseMap.get());
   return js::parse(text);
 }
 

@@ -75,7 +75,7 @@ std::string objectByObject(const StateService& service, const auth::User& admin,
     writer.endObject();
   }
   writer.key("map");
-  mapConfig(writer, service.Config, nullptr);
+  mapConfig(writer, service.config(), nullptr);
   writer.key("markers").beginArray().endArray();
   writer.key("players").beginArray();
   api::writeJson(writer, world->players.at("p"));

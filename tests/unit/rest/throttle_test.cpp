@@ -6,7 +6,7 @@
 
 #include "internal/api/team/login_throttle.hpp"
 #include "internal/api/team/throttle.hpp"
-#include "tests/unit/api/service_fixture.hpp"
+#include "internal/api/team/sign_in_guards.hpp"
 
 namespace wardmere::api::team {
 namespace {
@@ -14,9 +14,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 TEST(ThrottleTest, RefusedAttemptsCountUntilTheAddressPausesForAMinute) {
-  api::testing::ServiceFixture f;
+  SignInGuards guards;
   const Clock::time_point start{};
-  const auto at = [&](int seconds) { return recordAttempt(*f.service, "10.0.0.1", start + std::chrono::seconds(seconds)); };
+  const auto at = [&](int seconds) { return recordAttempt(guards, "10.0.0.1", start + std::chrono::seconds(seconds)); };
   for (int second = 0; second < 10; ++second) EXPECT_TRUE(at(second)) << second;
   EXPECT_FALSE(at(30));
   for (int second = 31; second <= 38; ++second) EXPECT_FALSE(at(second)) << second;
@@ -25,11 +25,11 @@ TEST(ThrottleTest, RefusedAttemptsCountUntilTheAddressPausesForAMinute) {
   // (35 s, 95 s] holds 36, 37, 38 and 61: fewer than ten.
   EXPECT_TRUE(at(95));
   // Another address was never limited.
-  EXPECT_TRUE(recordAttempt(*f.service, "10.0.0.2", start + std::chrono::seconds(31)));
+  EXPECT_TRUE(recordAttempt(guards, "10.0.0.2", start + std::chrono::seconds(31)));
   // An attempt exactly one minute after another no longer counts it.
-  for (int i = 0; i < 10; ++i) EXPECT_TRUE(recordAttempt(*f.service, "10.0.0.3", start));
-  EXPECT_FALSE(recordAttempt(*f.service, "10.0.0.3", start + std::chrono::seconds(59)));
-  EXPECT_TRUE(recordAttempt(*f.service, "10.0.0.3", start + std::chrono::seconds(60)));
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(recordAttempt(guards, "10.0.0.3", start));
+  EXPECT_FALSE(recordAttempt(guards, "10.0.0.3", start + std::chrono::seconds(59)));
+  EXPECT_TRUE(recordAttempt(guards, "10.0.0.3", start + std::chrono::seconds(60)));
 }
 
 TEST(ThrottleTest, AnAttemptTakenBackNoLongerCounts) {
@@ -47,11 +47,11 @@ TEST(ThrottleTest, AnAttemptTakenBackNoLongerCounts) {
 }
 
 TEST(ThrottleTest, ANewAddressForgetsTheOldestUnthrottledOneNeverAThrottledOne) {
-  api::testing::ServiceFixture f;
-  const LoginThrottle& held = f.service->loginAttempts;
+  SignInGuards guards;
+  const LoginThrottle& held = guards.loginAttempts;
   const Clock::time_point start{};
   const auto at = [&](const std::string& key, int seconds) {
-    return recordAttempt(*f.service, key, start + std::chrono::seconds(seconds));
+    return recordAttempt(guards, key, start + std::chrono::seconds(seconds));
   };
   for (int i = 0; i < 10; ++i) at("victim", 0);
   EXPECT_FALSE(at("victim", 0));
