@@ -1,36 +1,14 @@
+// The world as one viewer may see it, and its JSON.
 #include "internal/api/bootstrap/viewer_world.hpp"
-
-#include <algorithm>
 
 #include "internal/api/bootstrap/demo_records.hpp"
 #include "internal/api/bootstrap/map_config.hpp"
-#include "internal/api/bootstrap/visibility.hpp"
+#include "internal/api/privacy/players.hpp"
+#include "internal/api/privacy/world_records.hpp"
 
 namespace wardmere::api::bootstrap {
 
 namespace {
-
-bool showSafehouse(const Safehouse& house, const auth::User& viewer) {
-  if (house.Owner == viewer.Username) return true;
-  if (house.Members && std::find(house.Members->begin(), house.Members->end(), viewer.Username) != house.Members->end()) {
-    return true;
-  }
-  return !viewer.Faction.empty() && viewer.Faction == house.Faction;
-}
-
-// Deaths, safehouses and factions: none for anonymous viewers, all for
-// administrators, otherwise the viewer's own share.
-void worldRecords(const LiveWorld& world, const Viewer& viewer, ViewerWorld& out) {
-  if (!viewer) return;
-  const bool all = isAdministrator(viewer);
-  std::copy_if(world.deaths.begin(), world.deaths.end(), std::back_inserter(out.deaths),
-               [&](const Death& death) { return all || death.PlayerID == viewer->PlayerID; });
-  std::copy_if(world.houses.begin(), world.houses.end(), std::back_inserter(out.safehouses),
-               [&](const Safehouse& house) { return all || showSafehouse(house, *viewer); });
-  // By name, not id; a viewer without a faction is shown the factions without a name.
-  std::copy_if(world.factions.begin(), world.factions.end(), std::back_inserter(out.factions),
-               [&](const Faction& faction) { return all || faction.Name == viewer->Faction; });
-}
 
 // Writes a shared part, or with `splices` lists it to be put in its place.
 void writePart(JsonWriter& writer, const std::shared_ptr<const http::SharedRuns>& part, std::vector<Splice>* splices) {
@@ -87,11 +65,15 @@ Result<ViewerWorld> viewerWorld(StateService& service, const Viewer& viewer, Cat
   // only ever replaced sooner.
   out.version = service.published();
   const auto world = service.world();
+  const privacy::Sight sight{service.config().Privacy, world->demo};
   out.players.reserve(world->players.size());
   for (const auto& [id, player] : world->players) {
-    if (auto shown = visiblePlayer(service, *world, player, viewer)) out.players.push_back(std::move(*shown));
+    if (auto shown = privacy::visiblePlayer(sight, player, viewer)) out.players.push_back(std::move(*shown));
   }
-  worldRecords(*world, viewer, out);
+  auto records = privacy::seenRecords(world->deaths, world->houses, world->factions, viewer);
+  out.deaths = std::move(records.deaths);
+  out.safehouses = std::move(records.safehouses);
+  out.factions = std::move(records.factions);
   if (world->demo) {
     out.deaths.push_back(demoDeath(service.demoEpoch));
     out.safehouses.push_back(demoSafehouse());

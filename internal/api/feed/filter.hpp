@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/bootstrap/visibility.hpp"
+#include "internal/api/privacy/players.hpp"
+#include "internal/api/state/live_world.hpp"
 #include "internal/api/team/viewer.hpp"
 
 namespace wardmere::api {
@@ -51,12 +52,12 @@ class Filter {
     EventPtr event;
     std::optional<Shown> shown;
   };
-  static Seen see(const bootstrap::Sight& sight, const EventPtr& event, const Viewer& viewer);
+  static Seen see(const privacy::Sight& sight, const EventPtr& event, const Viewer& viewer);
 
   // The events as a viewer shown `known` gets them, in order: the shared one
   // where nothing changes, a copy where the data is rewritten, nothing where
   // nothing is to be sent. `known` becomes what the viewer was shown after.
-  static std::vector<EventPtr> pass(Known& known, const bootstrap::Sight& sight, const std::vector<EventPtr>& events,
+  static std::vector<EventPtr> pass(Known& known, const privacy::Sight& sight, const std::vector<EventPtr>& events,
                                     const Viewer& viewer);
 
   // Records which players of `world` (the one the viewer's queue starts
@@ -64,7 +65,7 @@ class Filter {
   void prime(const StateService& service, const LiveWorld& world, const Viewer& viewer);
 
   // This viewer's own pass of `events`.
-  std::vector<EventPtr> pass(const bootstrap::Sight& sight, const std::vector<EventPtr>& events, const Viewer& viewer);
+  std::vector<EventPtr> pass(const privacy::Sight& sight, const std::vector<EventPtr>& events, const Viewer& viewer);
 
   const std::shared_ptr<const Known>& known() const { return known_; }
   // Takes on what another pass found this viewer was shown.

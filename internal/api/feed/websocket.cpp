@@ -386,7 +386,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
             signedOut = true;
             return;
           }
-          const bootstrap::Sight sight{feed.deps.config.Privacy, feed.service.world()->demo};
+          const privacy::Sight sight{feed.deps.config.Privacy, feed.service.world()->demo};
           if (taken.whole) {
             sent = feed.shared.pass(taken.events, sight, viewer, filter);
           } else {

@@ -1,11 +1,11 @@
-#include "internal/api/bootstrap/fuzzy_grid.hpp"
+#include "internal/api/privacy/fuzzy_grid.hpp"
 
 #include <botan/mac.h>
 
 #include <array>
 #include <cmath>
 
-namespace wardmere::api::bootstrap {
+namespace wardmere::api::privacy {
 namespace {
 
 constexpr double squareRootOfTwo = 1.4142135623730951;
@@ -69,4 +69,4 @@ FuzzyPlace FuzzyGrid::place(std::string_view playerID, double x, double y,
   return place;
 }
 
-}  // namespace wardmere::api::bootstrap
+}  // namespace wardmere::api::privacy

@@ -9,7 +9,7 @@
 
 #include "internal/api/models/models.hpp"
 
-namespace wardmere::api::bootstrap {
+namespace wardmere::api::privacy {
 
 // A fixed public grid gives a player away over time: one who stands by an
 // edge flips between two squares, and the moment of a flip pins where a
@@ -40,4 +40,4 @@ class FuzzyGrid {
   std::vector<std::uint8_t> key_;
 };
 
-}  // namespace wardmere::api::bootstrap
+}  // namespace wardmere::api::privacy

@@ -1,6 +1,6 @@
-#include "internal/api/markers/audience.hpp"
+#include "internal/api/privacy/markers.hpp"
 
-namespace wardmere::api::markers {
+namespace wardmere::api::privacy {
 
 namespace {
 
@@ -33,4 +33,4 @@ std::vector<std::string> audiencesOf(const Viewer& viewer) {
   return audiences;
 }
 
-}  // namespace wardmere::api::markers
+}  // namespace wardmere::api::privacy

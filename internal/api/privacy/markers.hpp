@@ -6,7 +6,7 @@
 
 #include "internal/api/team/viewer.hpp"
 
-namespace wardmere::api::markers {
+namespace wardmere::api::privacy {
 
 // Who sees a stored marker, told as the one audience it belongs to: "public"
 // markers everybody; "faction" ones the signed-in viewers of the row's
@@ -18,4 +18,4 @@ std::string audienceOf(std::string_view visibility, std::string_view ownerID, st
 // The audiences a viewer who is not an administrator belongs to.
 std::vector<std::string> audiencesOf(const Viewer& viewer);
 
-}  // namespace wardmere::api::markers
+}  // namespace wardmere::api::privacy

@@ -1,11 +1,11 @@
-#include "internal/api/bootstrap/visibility.hpp"
+// Who sees which player, and in what detail.
+#include "internal/api/privacy/players.hpp"
 
 #include <chrono>
 
-#include "internal/api/state/state_service.hpp"
 #include "internal/common/timefmt.hpp"
 
-namespace wardmere::api::bootstrap {
+namespace wardmere::api::privacy {
 
 namespace {
 
@@ -24,11 +24,6 @@ std::string wholeMinute(const std::string& text) {
 }
 
 }  // namespace
-
-std::optional<Player> visiblePlayer(const StateService& service, const LiveWorld& world, const Player& player,
-                                    const Viewer& viewer) {
-  return visiblePlayer(Sight{service.config().Privacy, world.demo}, player, viewer);
-}
 
 std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, const Viewer& viewer) {
   if (sight.demo) return player;
@@ -82,4 +77,4 @@ std::string sightClass(const Sight& sight, const Viewer& viewer) {
   return "player:" + std::to_string(viewer->PlayerID.size()) + ":" + viewer->PlayerID + viewer->Faction;
 }
 
-}  // namespace wardmere::api::bootstrap
+}  // namespace wardmere::api::privacy

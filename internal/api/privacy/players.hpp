@@ -1,3 +1,4 @@
+// Who sees which player, and in what detail.
 #pragma once
 
 #include <optional>
@@ -7,12 +8,7 @@
 #include "internal/api/team/viewer.hpp"
 #include "internal/config/config.hpp"
 
-namespace wardmere::api {
-class StateService;
-struct LiveWorld;
-}
-
-namespace wardmere::api::bootstrap {
+namespace wardmere::api::privacy {
 
 // What decides how a player is shown: the privacy settings and whether the
 // demo world is shown.
@@ -24,9 +20,6 @@ struct Sight {
 // The one privacy filter for players: the player as this viewer may see it,
 // or nothing when the viewer may not see it at all.
 std::optional<Player> visiblePlayer(const Sight& sight, const Player& player, const Viewer& viewer);
-// The same with the service's settings and the world's demo flag.
-std::optional<Player> visiblePlayer(const StateService& service, const LiveWorld& world, const Player& player,
-                                    const Viewer& viewer);
 
 // True when visiblePlayer would give the player back unchanged, so that a
 // caller handling many players can skip the copy.
@@ -36,4 +29,4 @@ bool seenAsStored(const Sight& sight, const Player& player, const Viewer& viewer
 // same data), so work done for one of them serves the whole class.
 std::string sightClass(const Sight& sight, const Viewer& viewer);
 
-}  // namespace wardmere::api::bootstrap
+}  // namespace wardmere::api::privacy

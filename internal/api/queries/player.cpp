@@ -1,7 +1,7 @@
 #include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/state/state_service.hpp"
-#include "internal/api/bootstrap/visibility.hpp"
+#include "internal/api/privacy/players.hpp"
 #include "internal/api/team/session.hpp"
 
 namespace wardmere::api::queries {
@@ -11,7 +11,7 @@ http::HandlerFunc player(const HandlerDeps& deps) {
     const auto world = deps.state.world();
     const auto found = world->players.find(request.param("id"));
     if (found != world->players.end()) {
-      if (auto shown = bootstrap::visiblePlayer(deps.state, *world, found->second, team::currentViewer(deps, request))) {
+      if (auto shown = privacy::visiblePlayer(privacy::Sight{deps.config.Privacy, world->demo}, found->second, team::currentViewer(deps, request))) {
         http::write(response, 200, *shown);
         return;
       }

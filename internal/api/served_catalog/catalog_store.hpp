@@ -1,9 +1,10 @@
+// Keeps the served catalog in the database beside the world.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "internal/api/state/live_world.hpp"
+#include "internal/api/served_catalog/served_catalog.hpp"
 
 namespace wardmere::database {
 class Database;

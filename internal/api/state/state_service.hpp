@@ -17,7 +17,7 @@
 #include "internal/api/models/models.hpp"
 #include "internal/api/state/subscriber.hpp"
 #include "internal/api/state/live_world.hpp"
-#include "internal/api/bootstrap/fuzzy_grid.hpp"
+#include "internal/api/privacy/fuzzy_grid.hpp"
 #include "internal/common/ticker.hpp"
 #include "internal/common/error.hpp"
 #include "internal/common/json_writer.hpp"
@@ -156,7 +156,7 @@ class StateService {
   std::mutex writer_;
   std::atomic<std::shared_ptr<const LiveWorld>> world_;
   std::optional<timefmt::Time> lastSample_;  // guarded by `writer_`
-  std::optional<bootstrap::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
+  std::optional<privacy::FuzzyGrid> fuzzyGrid_;  // set when public positions are approximate
   // The modification time of a catalog file refused (too large, unreadable,
   // not a catalog), so that it is reported once, not at every check; used by
   // the loop's thread only.

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "internal/api/feed/websocket.hpp"
-#include "internal/api/bootstrap/fuzzy_grid.hpp"
+#include "internal/api/privacy/fuzzy_grid.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/upgrade.hpp"
 #include "tests/integration/feed/feed_client.hpp"
@@ -312,7 +312,7 @@ TEST_F(FeedTest, ApproximatePositionsTellAWatchingViewerNoMoreThanTheRadius) {
   config.Privacy.PublicPlayers = "fuzzy";
   serve(config);
   auto client = connect();
-  const api::bootstrap::FuzzyGrid grid(config.Privacy.FuzzyRadius, {});
+  const api::privacy::FuzzyGrid grid(config.Privacy.FuzzyRadius, {});
 
   struct Seen {
     std::string type;

@@ -53,7 +53,7 @@ TEST(FuzzyPlacesTest, APlayerKeepsItsPlaceFromSnapshotToSnapshot) {
   const FuzzyPlace start = *placeOf(*f.service, "p1");
   EXPECT_NE(placeOf(*f.service, "p2")->X, start.X);
   // The first move is measured from the edge the dance straddles.
-  const double step = bootstrap::FuzzyGrid(250, {}).step();
+  const double step = privacy::FuzzyGrid(250, {}).step();
   const double edge = start.OffsetX + (start.Column + 1) * step;
   for (const double x : {edge - 0.6, edge + 0.6, edge - 0.6, edge + 0.6}) {
     ASSERT_TRUE(f.service->apply(snapshot({player("p1", x, 6800)}), true));
