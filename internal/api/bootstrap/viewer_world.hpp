@@ -8,7 +8,7 @@
 
 #include "internal/api/models/models.hpp"
 #include "internal/api/state/state_service.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 #include "internal/common/error.hpp"
 
 namespace wardmere::api::bootstrap {

@@ -9,7 +9,7 @@
 #include "internal/api/models/models.hpp"
 #include "internal/api/privacy/players.hpp"
 #include "internal/api/state/live_world.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 
 namespace wardmere::api {
 class StateService;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/auth/session_changes.hpp"
 

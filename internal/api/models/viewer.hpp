@@ -1,3 +1,4 @@
+// Who asks: the signed-in account or an anonymous viewer, and its JSON.
 #pragma once
 
 #include <optional>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 
 namespace wardmere::api::privacy {
 

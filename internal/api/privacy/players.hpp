@@ -5,7 +5,7 @@
 #include <string>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 #include "internal/config/config.hpp"
 
 namespace wardmere::api::privacy {

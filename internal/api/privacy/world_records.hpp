@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 
 namespace wardmere::api::privacy {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "internal/http/message.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 #include "internal/auth/cookie.hpp"
 #include "internal/api/deps/handler_deps.hpp"
 
