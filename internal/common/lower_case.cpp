@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "internal/common/utf8.hpp"
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::utf8 {
 
@@ -63,7 +64,7 @@ void appendLowerCase(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
-      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte));
+      out.push_back(ascii::lower(static_cast<char>(byte)));
       ++at;
       continue;
     }

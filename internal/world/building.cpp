@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "internal/world/text.hpp"
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::world {
 
@@ -28,7 +29,7 @@ bool retailNormalized(std::string_view lowered) { return std::ranges::find(retai
 // "Farm / Garden Supply" becomes shop-farm-garden-supply.
 std::string shopKey(std::string_view subtype) {
   std::string key = "shop-";
-  const std::string lowered = lowerAscii(subtype);
+  const std::string lowered = ascii::lowered(subtype);
   for (std::size_t at = 0; at < lowered.size(); ++at) {
     if (lowered.compare(at, 3, " / ") == 0) {
       key += '-';
