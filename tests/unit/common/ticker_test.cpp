@@ -6,7 +6,7 @@
 
 #include "internal/common/ticker.hpp"
 
-namespace wardmere::api {
+namespace wardmere {
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,4 +40,4 @@ TEST(TickerTest, TicksMissedWhileBusyAreNotMadeUp) {
 }
 
 }  // namespace
-}  // namespace wardmere::api
+}  // namespace wardmere

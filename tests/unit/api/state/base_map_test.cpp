@@ -9,7 +9,7 @@
 #include "internal/api/bootstrap/map_config.hpp"
 #include "internal/world/tiles_manifest.hpp"
 #include "tests/unit/api/service_fixture.hpp"
-#include "tests/unit/loop/worker_support.hpp"
+#include "tests/support/worker_support.hpp"
 
 namespace wardmere::api {
 namespace {

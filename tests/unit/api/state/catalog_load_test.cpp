@@ -7,7 +7,7 @@
 
 #include "tests/support/metrics_page.hpp"
 #include "tests/unit/api/service_fixture.hpp"
-#include "tests/unit/loop/worker_support.hpp"
+#include "tests/support/worker_support.hpp"
 
 namespace wardmere::api {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/unit/api/service_fixture.hpp"
-#include "tests/unit/loop/worker_support.hpp"
+#include "tests/support/worker_support.hpp"
 
 namespace wardmere::api {
 namespace {
