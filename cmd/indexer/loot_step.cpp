@@ -1,3 +1,4 @@
+// The indexer's loot step: reads the distribution files and attaches each POI's likely loot.
 #include "cmd/indexer/loot_step.hpp"
 
 #include <bit>

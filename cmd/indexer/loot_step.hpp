@@ -1,3 +1,4 @@
+// The indexer's loot step: reads the distribution files and attaches each POI's likely loot.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The server's command-line account actions (-set-password, -delete-user, -list-users, …).
 #include "cmd/server/account_actions.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// server -check-config: the configuration a start would load, shown before a restart.
 #include "cmd/server/check_config.hpp"
 
 #include <yaml-cpp/yaml.h>

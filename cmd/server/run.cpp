@@ -1,3 +1,4 @@
+// The server's start-up stages in their fixed order, then serving.
 #include "cmd/server/run.hpp"
 
 #include "cmd/server/serve.hpp"

@@ -1,3 +1,4 @@
+// Serving: both listeners and the workers beside them, and their orderly stop.
 #include "cmd/server/serve.hpp"
 
 #include <algorithm>

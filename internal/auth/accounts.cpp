@@ -1,3 +1,4 @@
+// Creating and linking accounts, the administrator and the team account.
 #include "internal/auth/auth.hpp"
 #include "internal/auth/password.hpp"
 #include "internal/database/database.hpp"

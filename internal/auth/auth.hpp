@@ -1,3 +1,4 @@
+// The accounts and their cookie sessions over the users and sessions tables.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reads a catalog file's text into its records.
 #include "internal/catalog/read.hpp"
 
 #include <boost/json.hpp>

@@ -1,3 +1,4 @@
+// Writes the catalog file's records as JSON, and the size warning for a file the server would refuse.
 #include "internal/catalog/records.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Unicode lower-casing of UTF-8 text, whatever the locale.
 #include "internal/common/lower_case.hpp"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// Error texts for failed system calls, as "open data/x.db: no such file or directory".
 #include "internal/common/os_error.hpp"
 
 #include <cctype>

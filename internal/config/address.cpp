@@ -1,3 +1,4 @@
+// Listen addresses and host:port splitting.
 #include "internal/config/address.hpp"
 
 #ifdef _WIN32

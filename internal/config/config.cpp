@@ -1,3 +1,4 @@
+// Loads and checks the YAML configuration.
 #include "internal/config/config.hpp"
 
 #include <yaml-cpp/yaml.h>

@@ -1,3 +1,4 @@
+// Item categories by name, shared by the indexer and the server.
 #include "internal/loot/categories.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Finds and reads the game's loot distribution files.
 #include "internal/loot/distribution_files.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The loot index: which items each room's containers likely hold.
 #pragma once
 
 // The loot index: the named tables of every distribution file, references

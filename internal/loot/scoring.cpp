@@ -1,3 +1,4 @@
+// Scores each item of a room's containers and picks its likely loot.
 #include <algorithm>
 #include <cmath>
 #include <string_view>

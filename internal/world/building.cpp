@@ -1,3 +1,4 @@
+// The POIs of one building: its levels and shops, with their rooms and bounds.
 #include "internal/world/building.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The POIs of one building: its levels and shops, with their rooms and bounds.
 #pragma once
 
 #include <array>

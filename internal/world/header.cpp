@@ -1,3 +1,4 @@
+// Reads a cell's lot header into the POIs of its buildings.
 #include "internal/world/header.hpp"
 
 #include <algorithm>

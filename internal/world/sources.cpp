@@ -1,3 +1,4 @@
+// Map sources: which folders are challenge maps.
 #include "internal/world/sources.hpp"
 
 #include "internal/world/text.hpp"

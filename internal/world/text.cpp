@@ -1,3 +1,4 @@
+// Room names as compared: trimmed and lowered.
 #include "internal/world/text.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Room names as compared: trimmed and lowered.
 #pragma once
 
 #include <string>

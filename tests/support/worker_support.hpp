@@ -1,3 +1,4 @@
+// Drives a background worker tick by tick from a test.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The anonymous bootstrap answers, made once per published state and form and shared.
 #include "internal/api/bootstrap/answer_cache.hpp"
 
 namespace wardmere::api::bootstrap {

@@ -1,3 +1,4 @@
+// The anonymous bootstrap answers, made once per published state and form and shared.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The sample death, safehouse and faction every viewer sees while demo mode is on.
 #include "internal/api/bootstrap/demo_records.hpp"
 
 namespace wardmere::api::bootstrap {

@@ -1,3 +1,4 @@
+// The sample death, safehouse and faction every viewer sees while demo mode is on.
 #pragma once
 
 #include "internal/api/models/models.hpp"

@@ -1,3 +1,4 @@
+// GET /api/v1/bootstrap and the one-key collections built from the viewer's world.
 #include "internal/api/bootstrap/handlers.hpp"
 
 #include "internal/http/compress.hpp"

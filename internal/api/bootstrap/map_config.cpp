@@ -1,3 +1,4 @@
+// The map configuration object clients draw with.
 #include "internal/api/bootstrap/map_config.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The map configuration object clients draw with.
 #pragma once
 
 #include "internal/api/state/base_map.hpp"

@@ -1,3 +1,4 @@
+// The world as one viewer may see it, and its JSON.
 #pragma once
 
 #include <cstdint>

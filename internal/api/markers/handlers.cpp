@@ -1,3 +1,4 @@
+// The marker routes: create, update and delete a marker.
 #include "internal/api/markers/handlers.hpp"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The marker routes: create, update and delete a marker.
 #pragma once
 
 #include "internal/http/router.hpp"

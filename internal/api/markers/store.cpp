@@ -1,3 +1,4 @@
+// The markers held in memory beside their table, with their caps and shared encoded parts.
 #include "internal/api/markers/store.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The game's records (players, deaths, safehouses, factions, snapshots), served POIs and events.
 #pragma once
 
 #include <functional>

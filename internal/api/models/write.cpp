@@ -1,3 +1,4 @@
+// Writes the game's records and served POIs as JSON.
 #include "internal/api/models/models.hpp"
 
 namespace wardmere::api {

@@ -1,3 +1,4 @@
+// Approximate player positions that stay approximate while the player is watched.
 #include "internal/api/privacy/fuzzy_grid.hpp"
 
 #include <botan/mac.h>

@@ -1,3 +1,4 @@
+// Who sees a stored marker: the one audience it belongs to.
 #include "internal/api/privacy/markers.hpp"
 
 namespace wardmere::api::privacy {

@@ -1,3 +1,4 @@
+// Who sees a stored marker: the one audience it belongs to.
 #pragma once
 
 #include <string>

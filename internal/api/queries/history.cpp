@@ -1,3 +1,4 @@
+// GET /api/v1/players/{id}/history: a player's recent positions, for administrators.
 #include <cstdint>
 #include <vector>
 

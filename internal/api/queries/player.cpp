@@ -1,3 +1,4 @@
+// GET /api/v1/players/{id}: one player as the viewer may see it.
 #include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
 #include "internal/api/state/state_service.hpp"

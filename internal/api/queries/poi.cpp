@@ -1,3 +1,4 @@
+// GET /api/v1/pois/{id} and its loot list.
 #include <algorithm>
 
 #include "internal/http/reply.hpp"

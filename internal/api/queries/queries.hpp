@@ -1,3 +1,4 @@
+// The read-only query routes: one player, its history, one POI or its loot, loot search.
 #pragma once
 
 #include "internal/http/router.hpp"

@@ -1,3 +1,4 @@
+// GET /api/v1/loot/search: POIs whose name or loot matches the words asked for.
 #include <string>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Turns a catalog file's records into the server's run-time form.
 #include "internal/api/served_catalog/catalog_prepare.hpp"
 
 #include <memory>

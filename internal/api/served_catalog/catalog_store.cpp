@@ -1,3 +1,4 @@
+// Keeps the served catalog in the database beside the world.
 #include "internal/api/served_catalog/catalog_store.hpp"
 
 #include "internal/database/run_statement.hpp"

@@ -1,3 +1,4 @@
+// The modification time of a file the service watches for changes.
 #include "internal/api/served_catalog/file_time.hpp"
 
 #include <chrono>

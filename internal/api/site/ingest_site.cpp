@@ -1,3 +1,4 @@
+// The ingest listener's site: the game side's snapshots and the metrics page, behind the server key.
 #include <botan/mem_ops.h>
 
 #include "internal/http/decode.hpp"

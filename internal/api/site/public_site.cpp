@@ -1,3 +1,4 @@
+// The public listener's site: every route of the public surface and its pipeline.
 #include "internal/api/feed/websocket.hpp"
 #include "internal/api/site/count_requests.hpp"
 #include "internal/api/site/sites.hpp"

@@ -1,3 +1,4 @@
+// What each listener serves: the public site and the ingest site.
 #pragma once
 
 #include <string>

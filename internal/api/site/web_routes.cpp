@@ -1,3 +1,4 @@
+// The health check, the web client's routes and the base-map tiles.
 #include "internal/api/site/web_routes.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Applying a snapshot: one transaction, then the next world and its events.
 #include "internal/api/state/state_service.hpp"
 #include "internal/database/run_statement.hpp"
 #include "internal/common/log.hpp"

@@ -1,3 +1,4 @@
+// The base map the indexer rendered into the tile folder, as the server shows it.
 #include "internal/api/state/base_map.hpp"
 
 #include <algorithm>

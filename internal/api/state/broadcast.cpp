@@ -1,3 +1,4 @@
+// Publishing worlds and events to the feed's subscribers.
 #include <algorithm>
 
 #include "internal/api/state/state_service.hpp"

@@ -1,3 +1,4 @@
+// The six demo players and where they are at each loop tick.
 #include "internal/api/state/demo_players.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The six demo players and where they are at each loop tick.
 #pragma once
 
 #include <cstdint>

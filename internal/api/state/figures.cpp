@@ -1,3 +1,4 @@
+// What the metrics page reads from the live world.
 #include "internal/api/state/state_service.hpp"
 #include "internal/database/database.hpp"
 

@@ -1,3 +1,4 @@
+// The loop's catalog step: loads a changed catalog file (or the demo one) and publishes it.
 #include <boost/json.hpp>
 #include <filesystem>
 #include <optional>

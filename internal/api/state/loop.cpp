@@ -1,3 +1,4 @@
+// The state service's background loop and its steps.
 #include <chrono>
 
 #include "internal/api/state/demo_players.hpp"

@@ -1,3 +1,4 @@
+// Making the state service: the world restored from the database.
 #include <boost/json.hpp>
 
 #include "internal/api/models/decode.hpp"

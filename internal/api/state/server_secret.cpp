@@ -1,3 +1,4 @@
+// Random secrets of this server, made once and kept in its database.
 #include "internal/api/state/server_secret.hpp"
 
 #include <botan/hex.h>

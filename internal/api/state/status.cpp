@@ -1,3 +1,4 @@
+// The server status object of "server.state" and of the bootstrap.
 #include <fmt/format.h>
 
 #include <chrono>

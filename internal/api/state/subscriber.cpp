@@ -1,3 +1,4 @@
+// One live feed client's queue of events.
 #include "internal/api/state/subscriber.hpp"
 
 namespace wardmere::api {

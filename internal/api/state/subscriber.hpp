@@ -1,3 +1,4 @@
+// One live feed client's queue of events.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The sign-in routes: user and team sign-in, who am I, sign-out.
 #include "internal/api/team/sign_in_guards.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/api/team/handlers.hpp"

@@ -1,3 +1,4 @@
+// The sign-in routes: user and team sign-in, who am I, sign-out.
 #pragma once
 
 #include "internal/http/router.hpp"

@@ -1,3 +1,4 @@
+// The viewer of a request, from its session cookie.
 #include "internal/api/team/sign_in_guards.hpp"
 #include "internal/auth/auth.hpp"
 #include "internal/api/team/session.hpp"

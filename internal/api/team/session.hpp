@@ -1,3 +1,4 @@
+// The viewer of a request, from its session cookie.
 #pragma once
 
 #include "internal/http/message.hpp"

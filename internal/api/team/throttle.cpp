@@ -1,3 +1,4 @@
+// The sign-in guards applied to one attempt, before and after its body is read.
 #include "internal/api/team/throttle.hpp"
 
 #include "internal/http/reply.hpp"

@@ -1,3 +1,4 @@
+// The sign-in guards applied to one attempt, before and after its body is read.
 #pragma once
 
 #include <chrono>

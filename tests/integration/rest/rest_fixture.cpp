@@ -1,3 +1,4 @@
+// The REST tests' fixture: a shared database with accounts, and a served state service.
 #include "tests/integration/rest/rest_fixture.hpp"
 
 #include "internal/config/address_range.hpp"

@@ -1,3 +1,4 @@
+// The REST tests' fixture: a shared database with accounts, and a served state service.
 #pragma once
 
 #include <boost/json/value.hpp>

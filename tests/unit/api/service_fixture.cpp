@@ -1,3 +1,4 @@
+// A state service over a fresh database for the tests, with what the handlers use beside it.
 #include "tests/unit/api/service_fixture.hpp"
 
 #include <gtest/gtest.h>

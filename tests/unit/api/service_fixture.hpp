@@ -1,3 +1,4 @@
+// A state service over a fresh database for the tests, with what the handlers use beside it.
 #pragma once
 
 #include <string>

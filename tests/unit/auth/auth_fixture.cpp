@@ -1,3 +1,4 @@
+// The accounts over a fresh database, for the tests.
 #include "tests/unit/auth/auth_fixture.hpp"
 
 #include <gtest/gtest.h>

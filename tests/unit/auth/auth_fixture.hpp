@@ -1,3 +1,4 @@
+// The accounts over a fresh database, for the tests.
 #pragma once
 
 #include <memory>
