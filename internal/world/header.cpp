@@ -13,6 +13,7 @@
 #include <re2/re2.h>
 
 #include "internal/common/os_error.hpp"
+#include "internal/common/read_sized.hpp"
 #include "internal/common/trim_space.hpp"
 #include "internal/world/building.hpp"
 #include "internal/world/classify.hpp"
@@ -47,21 +48,10 @@ Result<std::string> readHeaderFile(const std::string& path) {
   if (status) return fail(osError("stat", path, status.value()));
   if (size > maxHeaderSize) return fail("header exceeds 64 MiB");
 
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return fail(osError("open", path, errno));
-  // One byte more than the size found, to notice a file that grew meanwhile.
-  std::size_t capacity = static_cast<std::size_t>(size) + 1;
-  std::string bytes;
-  while (true) {
-    const std::size_t filled = bytes.size();
-    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t) {
-      return filled + std::fread(data + filled, 1, capacity - filled, file.get());
-    });
-    if (std::ferror(file.get())) return fail(osError("read", path, errno));
-    if (bytes.size() < capacity) return bytes;
-    if (capacity > maxHeaderSize) return fail("header exceeds 64 MiB");
-    capacity = std::min<std::size_t>(capacity * 2, maxHeaderSize + 1);
-  }
+  auto bytes = fs::readSized(path, size, maxHeaderSize);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return fail("header exceeds 64 MiB");
+  return std::move(**bytes);
 }
 
 }  // namespace
