@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/database/database.hpp"
 #include "internal/metrics/metrics.hpp"
 
@@ -88,7 +88,7 @@ void applySnapshots(benchmark::State& bench, std::int64_t sampleSeconds, std::st
   config.Database.SampleSeconds = sampleSeconds;
   config.Privacy.PublicPlayers = std::move(publicPlayers);
   metrics::Metrics metrics;
-  auto service = Service::New(*db, config, metrics);
+  auto service = StateService::New(*db, config, metrics);
   if (!service) throw std::runtime_error(service.error().text());
   // Everyone online and sampled once before timing starts.
   if (!(*service)->apply(frame(0), true)) throw std::runtime_error("first apply");

@@ -27,17 +27,17 @@
 
 #include <fmt/format.h>
 
-#include "internal/api/service/catalog_file.hpp"
-#include "internal/api/service/catalog_prepare.hpp"
-#include "internal/api/service/catalog_store.hpp"
+#include "internal/catalog/read.hpp"
+#include "internal/api/served_catalog/catalog_prepare.hpp"
+#include "internal/api/served_catalog/catalog_store.hpp"
 #include "internal/common/read_file.hpp"
-#include "internal/api/snapshot/snapshot.hpp"
-#include "internal/api/service/service.hpp"
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 #include "internal/common/fs.hpp"
 #include "internal/database/database.hpp"
 #include "internal/metrics/metrics.hpp"
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 
 namespace {
 
@@ -59,7 +59,7 @@ constexpr std::array<const char*, 5> levels{"Very High", "High", "Medium", "Low"
 // Written by the indexer's own catalog writer; names are the generated ones,
 // so that every POI goes through the server's re-classification.
 std::string syntheticCatalog() {
-  world::Catalog catalog;
+  catalog::CatalogFile catalog;
   for (int i = 0; i < entryCount; ++i) {
     const double score = (i * 37 % 10000) / 100.0;
     catalog.LootEntries.push_back({std::string(items[i % items.size()]) + std::to_string(i), "Unclassified", score,
@@ -71,7 +71,7 @@ std::string syntheticCatalog() {
   }
   catalog.POIs.reserve(poiCount);
   for (int i = 0; i < poiCount; ++i) {
-    world::POI poi;
+    catalog::POI poi;
     poi.ID = fmt::format("vanilla/Muldraugh, KY:{}:{}:{}:0", 20 + i % 60, 20 + i / 60 % 60, i / 3600);
     for (int r = 0; r < 3; ++r) poi.Rooms.emplace_back(roomNames[(i * 7 + r * 5) % roomNames.size()]);
     std::sort(poi.Rooms.begin(), poi.Rooms.end());
@@ -90,7 +90,7 @@ std::string syntheticCatalog() {
   catalog.Metadata.PoisWithLoot = poiCount;
   std::string out;
   JsonWriter writer(out);
-  world::writeJson(writer, catalog);
+  catalog::writeJson(writer, catalog);
   out.push_back('\n');
   return out;
 }
@@ -178,7 +178,7 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   config.Catalog = catalog;
   if (previous) std::filesystem::create_hard_link(path, catalog);
   metrics::Metrics metrics;
-  auto service = api::Service::New(**db, config, metrics);
+  auto service = api::StateService::New(**db, config, metrics);
   (*service)->loadCatalog();  // the one there is, if any
   if (previous) {
     std::filesystem::last_write_time(catalog, std::filesystem::last_write_time(catalog) + std::chrono::seconds(1));
@@ -194,7 +194,7 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   std::thread reader([&] {
     while (loading) {
       const auto began = Clock::now();
-      if (!api::snapshot::snapshot(**service, std::nullopt, api::snapshot::CatalogForm::none)) std::abort();
+      if (!api::bootstrap::viewerWorld(**service, std::nullopt, api::bootstrap::CatalogForm::none)) std::abort();
       report.longestRead = std::max(report.longestRead, millisSince(began));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -212,14 +212,14 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   auto text = fs::readFile(path);
   report.millis[1] = cpuMillis() - stage;
   stage = cpuMillis();
-  auto file = api::decodeCatalog(*text);
+  auto file = catalog::decodeCatalog(*text);
   report.millis[2] = cpuMillis() - stage;
   text->clear();
   text->shrink_to_fit();
   stage = cpuMillis();
   auto prepared = api::prepareCatalog(std::move(*file));
   report.millis[3] = cpuMillis() - stage;
-  const api::Catalog built(std::move(prepared->full), std::move(prepared->compact), std::move(prepared->tables),
+  const api::ServedCatalog built(std::move(prepared->full), std::move(prepared->compact), std::move(prepared->tables),
                            std::move(prepared->entries), timefmt::now());
   stage = cpuMillis();
   if (!api::storeCatalog(**db, built, prepared->metadata)) std::abort();

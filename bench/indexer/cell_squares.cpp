@@ -1,3 +1,4 @@
+// The squares of a synthetic benchmark cell: roads on a grid, buildings between them.
 #include "bench/indexer/cell_squares.hpp"
 
 namespace wardmere::bench {

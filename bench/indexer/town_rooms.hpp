@@ -1,3 +1,4 @@
+// Room names weighted roughly as in a town, for the synthetic benchmark map.
 #pragma once
 
 #include <string>

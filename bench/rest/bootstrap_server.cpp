@@ -13,7 +13,9 @@
 
 #include "internal/api/site/sites.hpp"
 #include "internal/http/server.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/api/team/sign_in_guards.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/database/database.hpp"
 #include "internal/metrics/metrics.hpp"
 
@@ -31,7 +33,7 @@ constexpr std::array<const char*, 8> categories{"Medical", "Food", "Weapon", "To
 constexpr std::array<const char*, 6> kinds{"Residential", "Retail", "Medical", "Industrial", "Food", "Storage"};
 constexpr std::array<const char*, 5> levels{"Very High", "High", "Medium", "Low", "Very Low"};
 
-void loadCatalog(api::Service& service) {
+void loadCatalog(api::StateService& service) {
   api::LootList entries;
   for (int i = 0; i < entryCount; ++i) {
     const double score = (i * 37 % 10000) / 100.0;
@@ -52,13 +54,13 @@ void loadCatalog(api::Service& service) {
     tables["table-" + std::to_string(t)] = std::move(positions);
     expanded.push_back(std::make_shared<const api::LootList>(std::move(list)));
   }
-  std::vector<api::POI> full;
-  std::vector<api::POI> compact;
+  std::vector<api::ServedPOI> full;
+  std::vector<api::ServedPOI> compact;
   full.reserve(poiCount);
   compact.reserve(poiCount);
   for (int i = 0; i < poiCount; ++i) {
     const char* kind = kinds[i % kinds.size()];
-    api::POI poi{.ID = "poi-" + std::to_string(i),
+    api::ServedPOI poi{.ID = "poi-" + std::to_string(i),
                  .Name = std::string(kind) + " " + std::to_string(i),
                  .Category = kind,
                  .Subtype = std::string(kind) + " Building",
@@ -72,9 +74,9 @@ void loadCatalog(api::Service& service) {
     poi.Loot = expanded[i % tableCount];
     full.push_back(std::move(poi));
   }
-  auto catalog = std::make_shared<const api::Catalog>(std::move(full), std::move(compact), std::move(tables),
+  auto catalog = std::make_shared<const api::ServedCatalog>(std::move(full), std::move(compact), std::move(tables),
                                                       std::move(entries), timefmt::now());
-  service.update([&](api::World& world) { world.catalog = catalog; });
+  service.update([&](api::LiveWorld& world) { world.catalog = catalog; });
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   metrics::Metrics metrics;
-  auto service = api::Service::New(**db, config::Config{}, metrics);
+  auto service = api::StateService::New(**db, config::Config{}, metrics);
   if (!service) {
     std::fprintf(stderr, "%s\n", service.error().text().c_str());
     return 1;
@@ -105,7 +107,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
 
   http::Runtime runtime;
-  http::Server server(runtime, api::site::publicSite(**service), {});
+  auth::Accounts accounts(**db, false);
+  api::team::SignInGuards signIn;
+  const api::HandlerDeps deps{**service, (*service)->config(), **db, metrics, accounts, (*service)->markers(), signIn};
+  http::Server server(runtime, api::site::publicSite(deps), {});
   if (auto listening = server.listen(listen); !listening) {
     std::fprintf(stderr, "%s\n", listening.error().text().c_str());
     return 1;

@@ -1,3 +1,4 @@
+// The indexer's loot step: reads the distribution files and attaches each POI's likely loot.
 #include "cmd/indexer/loot_step.hpp"
 
 #include <bit>
@@ -28,7 +29,7 @@ struct scoredItemEqual {
 
 }  // namespace
 
-Status lootStep(const std::string& lootPath, std::string_view source, world::Catalog& catalog, loot::Index& index) {
+Status lootStep(const std::string& lootPath, std::string_view source, catalog::CatalogFile& catalog, loot::Index& index) {
   std::vector<std::string>& warnings = catalog.Metadata.Warnings;
   if (Status walked = loot::walkDistributions(lootPath, source, warnings, index); !walked) return walked;
   const std::vector<std::string>& resolution = index.Resolve();
@@ -37,13 +38,13 @@ Status lootStep(const std::string& lootPath, std::string_view source, world::Cat
   return {};
 }
 
-void populateLoot(world::Catalog& catalog, loot::Index& index) {
+void populateLoot(catalog::CatalogFile& catalog, loot::Index& index) {
   catalog.LootTables.clear();
   catalog.LootEntries.clear();
   // Positions in LootEntries by entry. The index's ForRooms in parts: an entry
   // already stored is found without making its record again.
   std::unordered_map<loot::ScoredItem, std::int64_t, scoredItemHash, scoredItemEqual> positions;
-  for (world::POI& poi : catalog.POIs) {
+  for (catalog::POI& poi : catalog.POIs) {
     std::string key = loot::RoomKey(poi.Rooms);
     auto table = catalog.LootTables.find(key);
     if (table == catalog.LootTables.end()) {

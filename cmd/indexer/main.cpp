@@ -23,7 +23,7 @@
 #include "internal/common/timefmt.hpp"
 #include "internal/loot/loot.hpp"
 #include "internal/version/version.hpp"
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 #include "internal/world/cell_sources.hpp"
 #include "internal/world/header_files.hpp"
 #include "internal/world/header.hpp"
@@ -73,7 +73,7 @@ std::size_t expectedPOIs(const std::vector<world::CellSource>& cells) {
 // Room for the catalog's text, judged a little high so that the text is not
 // moved as it grows: a POI takes about 250 bytes of JSON, a loot position
 // up to 8, a room-set key 70 and a loot entry about 100.
-std::size_t expectedCatalogSize(const world::Catalog& catalog) {
+std::size_t expectedCatalogSize(const catalog::CatalogFile& catalog) {
   std::size_t positions = 0;
   for (const auto& [key, list] : catalog.LootTables) positions += list.size();
   return catalog.POIs.size() * 320 + positions * 8 + catalog.LootTables.size() * 72 +
@@ -83,15 +83,15 @@ std::size_t expectedCatalogSize(const world::Catalog& catalog) {
 // What a complete run reports: its counts, the warnings about the run as
 // a whole, which are printed after the summary line, and the base map's line.
 struct Outcome {
-  world::Summary summary;
+  catalog::Summary summary;
   std::vector<std::string> notices;
   std::string tilesLine;  // empty without -tiles
 };
 
 // The whole run after the options are valid.
 Result<Outcome> run(const Options& options) {
-  world::Catalog catalog;
-  world::CatalogMetadata& metadata = catalog.Metadata;
+  catalog::CatalogFile catalog;
+  catalog::CatalogMetadata& metadata = catalog.Metadata;
   metadata.Build = options.build;
   metadata.Source = options.source;
   metadata.IndexedAt = timefmt::formatSeconds(timefmt::now());
@@ -122,7 +122,7 @@ Result<Outcome> run(const Options& options) {
     }
   }
   if (catalog.POIs.empty()) return fail(noBuildingsText(warnings, tally, options.build));
-  world::sortById(catalog.POIs);
+  catalog::sortById(catalog.POIs);
 
   // Without -loot the index stays empty, which is what the metadata then tells.
   loot::Index index = loot::New();
@@ -133,7 +133,7 @@ Result<Outcome> run(const Options& options) {
   }
 
   const auto poisWithLoot = std::ranges::count_if(
-      catalog.POIs, [](const world::POI& poi) { return !poi.LootKey.empty() || !poi.Loot.empty(); });
+      catalog.POIs, [](const catalog::POI& poi) { return !poi.LootKey.empty() || !poi.Loot.empty(); });
   if (!options.loot.empty() && poisWithLoot == 0) {
     warnings.push_back(
         "No likely loot resolved for indexed buildings. Check lootRooms, lootLists and parser warnings; terrain "
@@ -148,14 +148,14 @@ Result<Outcome> run(const Options& options) {
   metadata.HeaderFiles = static_cast<std::int64_t>(selection->headerFiles);
 
   std::string text = jsonText(catalog, expectedCatalogSize(catalog));
-  if (std::optional<std::string> tooLarge = world::catalogSizeWarning(text.size())) {
+  if (std::optional<std::string> tooLarge = catalog::catalogSizeWarning(text.size())) {
     warnings.push_back(*tooLarge);
     notices.push_back(std::move(*tooLarge));
     text = jsonText(catalog, text.size() + 1024);
   }
   if (Status written = replaceFile(options.output, text); !written) return std::unexpected(written.error());
 
-  const world::Summary summary{
+  const catalog::Summary summary{
       .poiCount = static_cast<std::int64_t>(catalog.POIs.size()),
       .poisWithLoot = metadata.PoisWithLoot,
       .warningCount = static_cast<std::int64_t>(warnings.size()),
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
 
   const Result<Outcome> outcome = run(options);
   if (!outcome) fatal(std::unexpected(outcome.error()));
-  const world::Summary& summary = outcome->summary;
+  const catalog::Summary& summary = outcome->summary;
   std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary.poiCount, summary.lootLists,
                          summary.warningCount, options.output)
                  .c_str(),

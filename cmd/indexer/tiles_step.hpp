@@ -1,3 +1,4 @@
+// The indexer's base-map step: renders the selected cells into the tile folder.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writes the indexer's output files in place with one rename each.
 #include "cmd/indexer/write_json.hpp"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Writes the indexer's output files in place with one rename each.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The server's command-line account actions (-set-password, -delete-user, -list-users, …).
 #include "cmd/server/account_actions.hpp"
 
 #include <cstdlib>
@@ -17,21 +18,21 @@ std::string userPassword() {
   return value != nullptr ? value : "";
 }
 
-Status ensureTeamAccess(auth::Service& accounts) {
+Status ensureTeamAccess(auth::Accounts& accounts) {
   auto ensured = accounts.EnsureTeamAccess(userPassword());
   if (!ensured) return std::unexpected(ensured.error());
   if (*ensured) log::info("team code replaced", {{"sessions_ended", **ensured}});
   return {};
 }
 
-Status setPassword(auth::Service& accounts, const std::string& username) {
+Status setPassword(auth::Accounts& accounts, const std::string& username) {
   auto ended = accounts.SetPassword(username, userPassword());
   if (!ended) return fail(Error::wrap("password change", ended.error()));
   log::info("password changed", {{"username", username}, {"sessions_ended", *ended}});
   return {};
 }
 
-Status deleteUser(auth::Service& accounts, const std::string& username) {
+Status deleteUser(auth::Accounts& accounts, const std::string& username) {
   auto removed = accounts.DeleteUser(username);
   if (!removed) return fail(Error::wrap("user removal", removed.error()));
   log::info("user deleted",
@@ -39,7 +40,7 @@ Status deleteUser(auth::Service& accounts, const std::string& username) {
   return {};
 }
 
-Status listUsers(auth::Service& accounts, std::FILE* out) {
+Status listUsers(auth::Accounts& accounts, std::FILE* out) {
   auto listed = accounts.ListUsers();
   if (!listed) return fail(Error::wrap("user list", listed.error()));
   std::fputs(userTable(*listed).c_str(), out);
@@ -48,7 +49,7 @@ Status listUsers(auth::Service& accounts, std::FILE* out) {
 
 }  // namespace
 
-std::optional<Status> accountAction(const Options& options, auth::Service& accounts, std::FILE* out) {
+std::optional<Status> accountAction(const Options& options, auth::Accounts& accounts, std::FILE* out) {
   if (options.ensureTeamAccess) return ensureTeamAccess(accounts);
   if (!options.createUser.empty()) {
     auto created =

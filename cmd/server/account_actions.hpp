@@ -12,6 +12,6 @@ namespace wardmere::server {
 
 // The outcome of the action the options ask for, or nothing when they ask for
 // none. A list is written to `out`.
-std::optional<Status> accountAction(const Options& options, auth::Service& accounts, std::FILE* out);
+std::optional<Status> accountAction(const Options& options, auth::Accounts& accounts, std::FILE* out);
 
 }  // namespace wardmere::server

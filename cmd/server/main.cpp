@@ -1,3 +1,4 @@
+// The server program's entry point: reads the options and runs the server.
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -1,3 +1,4 @@
+// The server program's command-line options.
 #include "cmd/server/options.hpp"
 
 namespace wardmere::server {

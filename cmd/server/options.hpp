@@ -1,3 +1,4 @@
+// The server program's command-line options.
 #pragma once
 
 #include <string>

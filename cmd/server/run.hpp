@@ -1,3 +1,4 @@
+// The server's start-up stages in their fixed order, then serving.
 #pragma once
 
 #include <stop_token>

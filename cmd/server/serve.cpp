@@ -1,3 +1,4 @@
+// Serving: both listeners and the workers beside them, and their orderly stop.
 #include "cmd/server/serve.hpp"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/server.hpp"
 #include "internal/common/log.hpp"
@@ -73,7 +74,7 @@ class Outcomes {
 
 }  // namespace
 
-Status serve(const config::Config& config, api::Service& service, std::vector<Worker> workers, std::stop_token stop) {
+Status serve(const config::Config& config, const api::HandlerDeps& deps, std::vector<Worker> workers, std::stop_token stop) {
   std::stop_source cancel;
   const std::stop_callback forward(stop, [&cancel] { cancel.request_stop(); });
 
@@ -85,8 +86,8 @@ Status serve(const config::Config& config, api::Service& service, std::vector<Wo
   std::optional<Error> failure;
   {
     http::Runtime runtime(eventLoops());
-    http::Server pub(runtime, api::site::publicSite(service), listenerLimits(config, false));
-    http::Server ing(runtime, api::site::ingestSite(service), listenerLimits(config, true));
+    http::Server pub(runtime, api::site::publicSite(deps), listenerLimits(config, false));
+    http::Server ing(runtime, api::site::ingestSite(deps), listenerLimits(config, true));
     Outcomes outcomes;
     std::latch bound(2);
     std::atomic<bool> bindFailed = false;

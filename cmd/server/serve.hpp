@@ -1,3 +1,4 @@
+// Serving: both listeners and the workers beside them, and their orderly stop.
 #pragma once
 
 #include <functional>
@@ -5,11 +6,9 @@
 #include <vector>
 
 #include "internal/common/error.hpp"
+#include "internal/api/deps/handler_deps.hpp"
 #include "internal/config/config.hpp"
 
-namespace wardmere::api {
-class Service;
-}
 
 namespace wardmere::server {
 
@@ -21,6 +20,7 @@ using Worker = std::function<void(std::stop_token)>;
 // listeners get one shared 5-second budget for the requests in flight, and the
 // workers are waited for, so the caller may close the database afterwards.
 // Returns "HTTP listener stopped" when a listener failed.
-Status serve(const config::Config& config, api::Service& service, std::vector<Worker> workers, std::stop_token stop);
+// The sites' handlers get `deps`.
+Status serve(const config::Config& config, const api::HandlerDeps& deps, std::vector<Worker> workers, std::stop_token stop);
 
 }  // namespace wardmere::server

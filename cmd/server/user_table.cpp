@@ -1,3 +1,4 @@
+// The account list that -list-users prints.
 #include "cmd/server/user_table.hpp"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
+// The positions of a catalog file's places, for the simulated players to walk between.
 #include "cmd/simulate/catalog_places.hpp"
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/service/catalog_file.hpp"
+#include "internal/catalog/read.hpp"
 #include "internal/common/read_file.hpp"
 
 namespace wardmere::simulate {
@@ -15,7 +16,7 @@ constexpr std::size_t catalogLimit = 512u << 20;
 Result<std::vector<Point>> catalogPlaces(const std::string& path) {
   auto text = fs::readFile(path, catalogLimit);
   if (!text) return fail(Error::wrap("catalog", text.error()));
-  auto catalog = api::decodeCatalog(*text);
+  auto catalog = catalog::decodeCatalog(*text);
   if (!catalog) return fail(Error::wrap("catalog " + path, catalog.error()));
   std::vector<Point> places;
   places.reserve(catalog->pois.size());

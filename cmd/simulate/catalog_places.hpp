@@ -1,3 +1,4 @@
+// The positions of a catalog file's places, for the simulated players to walk between.
 #pragma once
 
 #include <string>

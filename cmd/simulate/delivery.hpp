@@ -1,3 +1,4 @@
+// What became of one simulated snapshot.
 #pragma once
 
 #include <chrono>

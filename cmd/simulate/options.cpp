@@ -1,3 +1,4 @@
+// The simulator's command-line options.
 #include "cmd/simulate/options.hpp"
 
 #include <array>

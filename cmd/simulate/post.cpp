@@ -1,3 +1,4 @@
+// Posts one simulated snapshot to the server's ingest endpoint.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,3 +1,4 @@
+// The simulator's run: snapshots at a rate for a duration, each delivered and tallied.
 #include "cmd/simulate/run.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The simulator's run: snapshots at a rate for a duration, each delivered and tallied.
 #pragma once
 
 #include <atomic>

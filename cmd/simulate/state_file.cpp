@@ -1,3 +1,4 @@
+// Writes simulated snapshots to the state file the way the game does, torn writes included.
 #include <fcntl.h>
 #include <unistd.h>
 

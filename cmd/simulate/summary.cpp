@@ -1,3 +1,4 @@
+// The tally of a simulator run, printed as one line at its end.
 #include "cmd/simulate/summary.hpp"
 
 #include <algorithm>

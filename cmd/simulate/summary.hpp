@@ -1,3 +1,4 @@
+// The tally of a simulator run, printed as one line at its end.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Where the simulator posts its snapshots: a loopback address, never another host.
 #include "cmd/simulate/target.hpp"
 
 #include <boost/asio/ip/address.hpp>

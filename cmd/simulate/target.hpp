@@ -1,3 +1,4 @@
+// Where the simulator posts its snapshots: a loopback address, never another host.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The simulated players and how they move between places.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,13 @@
+// Creating and linking accounts, the administrator and the team account.
 #include "internal/auth/auth.hpp"
 #include "internal/auth/password.hpp"
 #include "internal/database/database.hpp"
 
 namespace wardmere::auth {
 
-Service::Service(database::Database& db, bool secure) : DB(&db), Secure(secure) { (void)dummyHash(); }
+Accounts::Accounts(database::Database& db, bool secure) : DB(&db), Secure(secure) { (void)dummyHash(); }
 
-Status Service::EnsureAdmin(std::string_view username, std::string_view password) {
+Status Accounts::EnsureAdmin(std::string_view username, std::string_view password) {
   if (username == teamUsername) return fail("team account cannot be an administrator");
   if (username.empty() && password.empty()) return {};
   {
@@ -29,7 +30,7 @@ Status Service::EnsureAdmin(std::string_view username, std::string_view password
   return insert->bindAll(Token(), username, hash).run();
 }
 
-Status Service::CreateUser(std::string_view username, std::string_view password, std::string_view role,
+Status Accounts::CreateUser(std::string_view username, std::string_view password, std::string_view role,
                            std::string_view playerID, std::string_view faction) {
   const bool roleValid = role == "admin" || role == "player";
   const bool nameValid = !username.empty() && username.size() <= 128 && (username != teamUsername || role == "player");
@@ -44,7 +45,7 @@ Status Service::CreateUser(std::string_view username, std::string_view password,
   return insert->bindAll(Token(), username, hash, role, playerID, faction).run();
 }
 
-Status Service::LinkPlayer(std::string_view username, std::string_view playerID, std::string_view faction) {
+Status Accounts::LinkPlayer(std::string_view username, std::string_view playerID, std::string_view faction) {
   auto connection = DB->write();
   auto update = connection.prepare("UPDATE users SET player_id=?, faction=? WHERE username=?");
   if (!update) return std::unexpected(update.error());
@@ -53,7 +54,7 @@ Status Service::LinkPlayer(std::string_view username, std::string_view playerID,
   return {};
 }
 
-Result<std::optional<std::int64_t>> Service::EnsureTeamAccess(std::string_view password) {
+Result<std::optional<std::int64_t>> Accounts::EnsureTeamAccess(std::string_view password) {
   std::optional<std::string> role;
   {
     auto connection = DB->write();

@@ -1,3 +1,4 @@
+// The accounts and their cookie sessions over the users and sessions tables.
 #pragma once
 
 #include <cstdint>
@@ -58,11 +59,11 @@ bool validPassword(std::string_view password);
 
 // Accounts and cookie sessions over the users and sessions tables. It keeps no
 // state of its own and is safe to use from many tasks at once.
-class Service {
+class Accounts {
  public:
   // Computes the decoy hash (once per process) so that the first sign-in of an
   // unknown user costs no more than any other.
-  Service(database::Database& db, bool secure);
+  Accounts(database::Database& db, bool secure);
 
   database::Database* DB;
   bool Secure;
@@ -101,6 +102,9 @@ class Service {
   void Logout(ResponseCookies& response, const RequestCookies& request);
   // The user of the request's first session cookie, when that session is live.
   std::optional<User> Current(const RequestCookies& request);
+  // When the session of `token` ends (Unix seconds), live or not; nothing
+  // when it is gone or cannot be read.
+  std::optional<std::int64_t> SessionExpiry(std::string_view token);
 };
 
 }  // namespace wardmere::auth

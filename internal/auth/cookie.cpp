@@ -1,3 +1,4 @@
+// Reading request cookies and writing Set-Cookie headers.
 #include "internal/auth/cookie.hpp"
 
 #include <fmt/format.h>

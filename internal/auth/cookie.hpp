@@ -1,3 +1,4 @@
+// Reading request cookies and writing Set-Cookie headers.
 #pragma once
 
 #include <cstdint>

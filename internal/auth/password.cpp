@@ -1,3 +1,4 @@
+// Password hashing and checking with bcrypt.
 #include "internal/auth/password.hpp"
 
 #include <botan/bcrypt.h>

@@ -1,3 +1,4 @@
+// Password hashing and checking with bcrypt.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Signing in and out, and the session behind a request's cookie.
 #include <chrono>
 
 #include "internal/auth/auth.hpp"
@@ -39,7 +40,7 @@ Result<std::optional<StoredAccount>> findAccount(database::Database& db, std::st
 
 }  // namespace
 
-Result<User> Service::Login(ResponseCookies& response, std::string_view username, std::string_view password,
+Result<User> Accounts::Login(ResponseCookies& response, std::string_view username, std::string_view password,
                             std::optional<bool> remember) {
   auto found = findAccount(*DB, username);
   // Nothing was checked, so the caller must not take this for a wrong password.
@@ -84,7 +85,7 @@ Result<User> Service::Login(ResponseCookies& response, std::string_view username
   return std::move(account.user);
 }
 
-void Service::Logout(ResponseCookies& response, const RequestCookies& request) {
+void Accounts::Logout(ResponseCookies& response, const RequestCookies& request) {
   if (auto token = request.first(sessionCookie)) {
     auto connection = DB->write();
     if (auto remove = connection.prepare("DELETE FROM sessions WHERE token_hash=?")) {
@@ -94,7 +95,7 @@ void Service::Logout(ResponseCookies& response, const RequestCookies& request) {
   response.Set.push_back(sessionCookieBase(Secure));
 }
 
-std::optional<User> Service::Current(const RequestCookies& request) {
+std::optional<User> Accounts::Current(const RequestCookies& request) {
   const auto token = request.first(sessionCookie);
   if (!token) return std::nullopt;
   auto connection = DB->read();
@@ -106,6 +107,14 @@ std::optional<User> Service::Current(const RequestCookies& request) {
   auto row = lookup->step();
   if (!row || !*row) return std::nullopt;
   return User{lookup->text(0), lookup->text(1), lookup->text(2), lookup->text(3), lookup->text(4)};
+}
+
+std::optional<std::int64_t> Accounts::SessionExpiry(std::string_view token) {
+  auto connection = DB->read();
+  auto expiry = connection.prepare("SELECT expires_at FROM sessions WHERE token_hash=?");
+  auto row = expiry ? expiry->bind(1, Hash(token)).step() : Result<bool>(false);
+  if (!row || !*row) return std::nullopt;
+  return expiry->integer(0);
 }
 
 }  // namespace wardmere::auth

@@ -1,3 +1,4 @@
+// Random session tokens and the hashes under which they are stored.
 #include <botan/hash.h>
 #include <botan/hex.h>
 #include <botan/system_rng.h>

@@ -20,7 +20,7 @@ Result<std::int64_t> changeForName(database::Transaction& transaction, std::stri
 
 }  // namespace
 
-Result<std::int64_t> Service::SetPassword(std::string_view username, std::string_view password) {
+Result<std::int64_t> Accounts::SetPassword(std::string_view username, std::string_view password) {
   if (!validPassword(password)) return fail("password of at least 8 characters (maximum 72 UTF-8 bytes) required");
   // Hashing takes a quarter of a second; the database is not held meanwhile.
   const auto hash = hashPassword(password);
@@ -37,7 +37,7 @@ Result<std::int64_t> Service::SetPassword(std::string_view username, std::string
   return *ended;
 }
 
-Result<Service::Removed> Service::DeleteUser(std::string_view username) {
+Result<Accounts::Removed> Accounts::DeleteUser(std::string_view username) {
   auto transaction = DB->begin();
   if (!transaction) return std::unexpected(transaction.error());
   Removed removed;
@@ -62,7 +62,7 @@ Result<Service::Removed> Service::DeleteUser(std::string_view username) {
   return removed;
 }
 
-Result<std::vector<Account>> Service::ListUsers() {
+Result<std::vector<Account>> Accounts::ListUsers() {
   auto connection = DB->read();
   auto list = connection.prepare(
       "SELECT u.username,u.role,u.player_id,u.faction,l.last_login_at FROM users u "

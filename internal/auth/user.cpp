@@ -1,3 +1,4 @@
+// The account record's JSON.
 #include "internal/auth/auth.hpp"
 
 namespace wardmere::auth {

@@ -1,3 +1,4 @@
+// The game bridge: reads the game's state file and hands each new snapshot on.
 #pragma once
 
 #include <cstddef>

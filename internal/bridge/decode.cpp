@@ -1,3 +1,4 @@
+// Reads the game's state file into a snapshot.
 #include <boost/json.hpp>
 #include <optional>
 #include <vector>

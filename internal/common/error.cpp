@@ -1,3 +1,4 @@
+// Errors carried as values, with their exact texts.
 #include "internal/common/error.hpp"
 
 namespace wardmere {

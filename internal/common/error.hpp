@@ -1,3 +1,4 @@
+// Errors carried as values, with their exact texts.
 #pragma once
 
 #include <expected>

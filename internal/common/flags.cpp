@@ -1,9 +1,11 @@
+// A command-line option parser with the conventions of Go's flag package.
 #include "internal/common/flags.hpp"
 
 #include <limits>
 #include <stdexcept>
 
 #include "internal/common/utf8.hpp"
+#include "internal/common/ascii.hpp"
 
 namespace wardmere {
 namespace {
@@ -19,22 +21,20 @@ bool parseBool(std::string_view text, bool& value) {
   return false;
 }
 
-char lower(char c) { return static_cast<char>(c | 0x20); }
-
 // Underscores may only separate digits (or follow a base prefix).
 bool underscoresOk(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
   char saw = '^';  // ^ start, 0 digit or prefix, _ underscore, ! anything else
   std::size_t i = 0;
   bool hex = false;
-  if (text.size() >= 2 && text[0] == '0' && (lower(text[1]) == 'b' || lower(text[1]) == 'o' || lower(text[1]) == 'x')) {
+  if (text.size() >= 2 && text[0] == '0' && (ascii::lower(text[1]) == 'b' || ascii::lower(text[1]) == 'o' || ascii::lower(text[1]) == 'x')) {
     i = 2;
     saw = '0';
-    hex = lower(text[1]) == 'x';
+    hex = ascii::lower(text[1]) == 'x';
   }
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if ((c >= '0' && c <= '9') || (hex && lower(c) >= 'a' && lower(c) <= 'f')) {
+    if ((c >= '0' && c <= '9') || (hex && ascii::lower(c) >= 'a' && ascii::lower(c) <= 'f')) {
       saw = '0';
     } else if (c == '_') {
       if (saw != '0') return false;
@@ -59,11 +59,11 @@ std::string parseInt(std::string_view text, std::int64_t& value) {
   if (text.empty()) return "parse error";
   unsigned base = 10;
   if (text[0] == '0') {
-    if (text.size() >= 3 && lower(text[1]) == 'x') {
+    if (text.size() >= 3 && ascii::lower(text[1]) == 'x') {
       base = 16, text.remove_prefix(2);
-    } else if (text.size() >= 3 && lower(text[1]) == 'o') {
+    } else if (text.size() >= 3 && ascii::lower(text[1]) == 'o') {
       base = 8, text.remove_prefix(2);
-    } else if (text.size() >= 3 && lower(text[1]) == 'b') {
+    } else if (text.size() >= 3 && ascii::lower(text[1]) == 'b') {
       base = 2, text.remove_prefix(2);
     } else {
       base = 8, text.remove_prefix(1);
@@ -79,8 +79,8 @@ std::string parseInt(std::string_view text, std::int64_t& value) {
     }
     if (c >= '0' && c <= '9') {
       digit = static_cast<unsigned>(c - '0');
-    } else if (lower(c) >= 'a' && lower(c) <= 'z') {
-      digit = static_cast<unsigned>(lower(c) - 'a' + 10);
+    } else if (ascii::lower(c) >= 'a' && ascii::lower(c) <= 'z') {
+      digit = static_cast<unsigned>(ascii::lower(c) - 'a' + 10);
     } else {
       return "parse error";
     }

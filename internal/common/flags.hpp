@@ -1,3 +1,4 @@
+// A command-line option parser with the conventions of Go's flag package.
 #pragma once
 
 #include <cstdint>

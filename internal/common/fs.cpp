@@ -1,3 +1,4 @@
+// Writing files in place by rename, owner-only.
 #include "internal/common/fs.hpp"
 
 #include <fcntl.h>

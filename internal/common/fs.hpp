@@ -1,3 +1,4 @@
+// Writing files in place by rename, owner-only.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Parsing JSON and reading record members, with Go-style error texts.
 #include "internal/common/json_read.hpp"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Parsing JSON and reading record members, with Go-style error texts.
 #pragma once
 
 #include <boost/json.hpp>

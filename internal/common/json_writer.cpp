@@ -1,3 +1,4 @@
+// Appends JSON to a string with the project's byte-exact rules.
 #include "internal/common/json_writer.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Appends JSON to a string with the project's byte-exact rules.
 #pragma once
 
 #include <cstdint>

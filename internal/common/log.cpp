@@ -1,3 +1,4 @@
+// The structured log: one JSON object per line.
 #include "internal/common/log.hpp"
 
 #include <atomic>

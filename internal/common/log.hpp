@@ -1,3 +1,4 @@
+// The structured log: one JSON object per line.
 #pragma once
 
 #include <cstdint>

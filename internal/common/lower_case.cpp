@@ -1,3 +1,4 @@
+// Unicode lower-casing of UTF-8 text, whatever the locale.
 #include "internal/common/lower_case.hpp"
 
 #ifdef _WIN32
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 #include "internal/common/utf8.hpp"
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::utf8 {
 
@@ -63,7 +65,7 @@ void appendLowerCase(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
-      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte));
+      out.push_back(ascii::lower(static_cast<char>(byte)));
       ++at;
       continue;
     }

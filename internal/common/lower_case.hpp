@@ -1,3 +1,4 @@
+// Unicode lower-casing of UTF-8 text, whatever the locale.
 #pragma once
 
 #include <string>

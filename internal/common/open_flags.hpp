@@ -1,3 +1,4 @@
+// The flags added to every open() of the project.
 #pragma once
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Error texts for failed system calls, as "open data/x.db: no such file or directory".
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Reads a whole file, up to a limit, in one open.
 #include "internal/common/read_file.hpp"
 
 #include <fcntl.h>

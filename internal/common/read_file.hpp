@@ -1,3 +1,4 @@
+// Reads a whole file, up to a limit, in one open.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Which thread is calling, and whether a thread is on a processor, as the system reports it.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The once-a-second ticks and the clock a background worker runs on.
 #include "internal/common/ticker.hpp"
 
 namespace wardmere {

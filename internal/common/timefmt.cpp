@@ -1,3 +1,4 @@
+// Times and their RFC 3339 texts.
 #include "internal/common/timefmt.hpp"
 
 #include <fmt/format.h>

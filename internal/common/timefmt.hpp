@@ -1,3 +1,4 @@
+// Times and their RFC 3339 texts.
 #pragma once
 
 #include <chrono>

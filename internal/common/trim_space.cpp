@@ -1,3 +1,4 @@
+// Removes leading and trailing white space.
 #include "internal/common/trim_space.hpp"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Removes leading and trailing white space.
 #pragma once
 
 #include <string_view>

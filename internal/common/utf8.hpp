@@ -1,3 +1,4 @@
+// Decoding and encoding UTF-8 code points.
 #pragma once
 
 #include <cstddef>

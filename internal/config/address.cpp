@@ -1,3 +1,4 @@
+// Listen addresses and host:port splitting.
 #include "internal/config/address.hpp"
 
 #ifdef _WIN32
@@ -9,15 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::config {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool allDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -71,7 +67,7 @@ bool isHTTPOrigin(std::string_view origin) {
   const auto schemeEnd = origin.find("://");
   if (schemeEnd == std::string_view::npos) return false;
   const std::string_view scheme = origin.substr(0, schemeEnd);
-  if (!equalsIgnoringCase(scheme, "http") && !equalsIgnoringCase(scheme, "https")) return false;
+  if (!ascii::equalsIgnoringCase(scheme, "http") && !ascii::equalsIgnoringCase(scheme, "https")) return false;
   const std::string_view authority = origin.substr(schemeEnd + 3);
   // Any path, query or fragment, and any user information, disqualifies it.
   if (authority.find_first_of("/?#@") != std::string_view::npos) return false;

@@ -1,3 +1,4 @@
+// Listen addresses and host:port splitting.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// IP addresses and CIDR ranges, as the trusted proxies are written.
 #include "internal/config/address_range.hpp"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// Loads and checks the YAML configuration.
 #include "internal/config/config.hpp"
 
 #include <yaml-cpp/yaml.h>
@@ -13,6 +14,7 @@
 #include "internal/common/trim_space.hpp"
 #include "internal/config/address.hpp"
 #include "internal/config/address_range.hpp"
+#include "internal/config/keys.hpp"
 
 namespace wardmere::config {
 namespace {
@@ -25,9 +27,10 @@ void assign(const YAML::Node& section, const char* key, T& field) {
   if (node && !node.IsNull()) field = node.as<T>();
 }
 
-void assignFloors(const YAML::Node& section, std::optional<std::vector<std::int64_t>>& field) {
-  const YAML::Node node = section["rendered_floors"];
-  if (node && !node.IsNull()) field = node.as<std::vector<std::int64_t>>();
+template <typename T>
+void assign(const YAML::Node& section, const char* key, std::optional<T>& field) {
+  const YAML::Node node = section[key];
+  if (node && !node.IsNull()) field = node.as<T>();
 }
 
 YAML::Node sectionOf(const YAML::Node& root, const char* key) {
@@ -38,69 +41,36 @@ YAML::Node sectionOf(const YAML::Node& root, const char* key) {
   return node;
 }
 
+// Reads each key of the walk from the section it is in. Nodes are held by
+// pointer: assigning a yaml-cpp node rewrites the tree it refers to.
+class KeyReader {
+ public:
+  explicit KeyReader(const YAML::Node& root) : root_(root), current_(&root) {}
+
+  template <typename Body>
+  void section(const char* name, Body&& body) {
+    const YAML::Node node = sectionOf(root_, name);
+    if (!node) return;
+    current_ = &node;
+    body();
+    current_ = &root_;
+  }
+  template <typename T>
+  void key(const char* name, T& field) {
+    assign(*current_, name, field);
+  }
+  void secret(const char* name, std::string& field) { assign(*current_, name, field); }
+
+ private:
+  const YAML::Node& root_;
+  const YAML::Node* current_;
+};
+
 void decode(const YAML::Node& root, Config& config) {
   if (!root || root.IsNull()) return;
   if (!root.IsMap()) throw YAML::ParserException(root.Mark(), "the configuration must be a mapping");
-
-  if (auto pz = sectionOf(root, "pz")) assign(pz, "state_file", config.PZ.StateFile);
-  if (auto server = sectionOf(root, "server")) {
-    assign(server, "name", config.Server.Name);
-    assign(server, "build", config.Server.Build);
-    assign(server, "max_players", config.Server.MaxPlayers);
-    assign(server, "world_name", config.Server.WorldName);
-  }
-  if (auto http = sectionOf(root, "http")) {
-    assign(http, "listen", config.HTTP.Listen);
-    assign(http, "origin", config.HTTP.Origin);
-    assign(http, "secure_cookies", config.HTTP.SecureCookies);
-    assign(http, "static", config.HTTP.Static);
-    assign(http, "trusted_proxies", config.HTTP.TrustedProxies);
-  }
-  if (auto ingest = sectionOf(root, "ingest")) {
-    assign(ingest, "listen", config.Ingest.Listen);
-    assign(ingest, "key", config.Ingest.Key);
-  }
-  if (auto database = sectionOf(root, "database")) {
-    assign(database, "path", config.Database.Path);
-    assign(database, "retention_hours", config.Database.RetentionHours);
-    assign(database, "sample_seconds", config.Database.SampleSeconds);
-  }
-  if (auto map = sectionOf(root, "map")) {
-    assign(map, "tiles", config.Map.Tiles);
-    assign(map, "tile_url", config.Map.TileURL);
-    assign(map, "projection", config.Map.Projection);
-    assign(map, "origin_x", config.Map.OriginX);
-    assign(map, "origin_y", config.Map.OriginY);
-    assign(map, "scale_x", config.Map.ScaleX);
-    assign(map, "scale_y", config.Map.ScaleY);
-    assign(map, "floor_height", config.Map.FloorHeight);
-    assignFloors(map, config.Map.RenderedFloors);
-    assign(map, "center_x", config.Map.CenterX);
-    assign(map, "center_y", config.Map.CenterY);
-    assign(map, "min_zoom", config.Map.MinZoom);
-    assign(map, "max_zoom", config.Map.MaxZoom);
-    assign(map, "default_zoom", config.Map.DefaultZoom);
-    assign(map, "cell_size", config.Map.CellSize);
-  }
-  if (auto privacy = sectionOf(root, "privacy")) {
-    assign(privacy, "public_players", config.Privacy.PublicPlayers);
-    assign(privacy, "fuzzy_radius", config.Privacy.FuzzyRadius);
-    assign(privacy, "player_see_all", config.Privacy.PlayerSeeAll);
-  }
-  if (auto admin = sectionOf(root, "admin")) {
-    assign(admin, "username", config.Admin.Username);
-    assign(admin, "password", config.Admin.Password);
-  }
-  if (auto limits = sectionOf(root, "limits")) {
-    assign(limits, "connections", config.Limits.Connections);
-    assign(limits, "connections_per_address", config.Limits.ConnectionsPerAddress);
-    assign(limits, "viewers", config.Limits.Viewers);
-    assign(limits, "viewers_per_address", config.Limits.ViewersPerAddress);
-    assign(limits, "markers_per_account", config.Limits.MarkersPerAccount);
-    assign(limits, "markers", config.Limits.Markers);
-  }
-  assign(root, "demo", config.Demo);
-  assign(root, "catalog", config.Catalog);
+  KeyReader reader(root);
+  forEachKey(config, reader);
 }
 
 Result<std::string> readWholeFile(const std::string& path) {

@@ -1,3 +1,4 @@
+// The server's configuration, as loaded from its YAML file.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The SQLite database: connections, statements, transactions and migrations.
 #include "internal/database/database.hpp"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// The SQLite database: connections, statements, transactions and migrations.
 #pragma once
 
 #include <atomic>

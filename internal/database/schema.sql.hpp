@@ -1,3 +1,4 @@
+// The database schema and its version.
 #pragma once
 
 namespace wardmere::database {

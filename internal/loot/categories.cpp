@@ -1,3 +1,4 @@
+// Item categories by name, shared by the indexer and the server.
 #include "internal/loot/categories.hpp"
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include <re2/re2.h>
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::loot {
 
@@ -75,10 +77,7 @@ const std::vector<categoryRule> compiledRules = compileRules();
 std::span<const categoryRule> categoryRules() { return compiledRules; }
 
 std::string_view ItemCategory(std::string_view item) {
-  std::string name(item);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string name = ascii::lowered(item);
   const std::size_t dot = name.rfind('.');
   const std::string_view own = dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
   for (const categoryRule& rule : compiledRules) {

@@ -1,3 +1,4 @@
+// Item categories by name, shared by the indexer and the server.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Finds and reads the game's loot distribution files.
 #include "internal/loot/distribution_files.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "internal/common/lower_case.hpp"
 #include "internal/common/os_error.hpp"
+#include "internal/common/read_sized.hpp"
 #include "internal/loot/lua.hpp"
 
 namespace wardmere::loot {
@@ -26,26 +28,6 @@ struct walk {
   Status folder(const stdfs::path& path);
   Status file(const stdfs::path& path);
 };
-
-// The bytes of a file of `size` bytes, or nothing when it turns out to hold
-// more than the limit (it grew since its size was taken).
-Result<std::optional<std::string>> readBounded(const std::string& path, std::uintmax_t size) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!stream) return fail(osError("open", path, errno));
-  // One byte more than expected, to notice a file that grew.
-  std::size_t capacity = static_cast<std::size_t>(size) + 1;
-  std::string bytes;
-  while (true) {
-    const std::size_t filled = bytes.size();
-    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t) {
-      return filled + std::fread(data + filled, 1, capacity - filled, stream.get());
-    });
-    if (std::ferror(stream.get())) return fail(osError("read", path, errno));
-    if (bytes.size() < capacity) return bytes;
-    if (capacity > maxDistributionFileSize) return std::nullopt;
-    capacity = static_cast<std::size_t>(std::min<std::uintmax_t>(capacity * 2, maxDistributionFileSize + 1));
-  }
-}
 
 Status walk::folder(const stdfs::path& path) {
   std::error_code error;
@@ -77,7 +59,7 @@ Status walk::file(const stdfs::path& path) {
   if (error) return fail(osError("stat", path.string(), error.value()));
   std::optional<std::string> bytes;
   if (size <= maxDistributionFileSize) {
-    Result<std::optional<std::string>> read = readBounded(path.string(), size);
+    Result<std::optional<std::string>> read = fs::readSized(path.string(), size, maxDistributionFileSize);
     if (!read) return std::unexpected(std::move(read.error()));
     bytes = std::move(*read);
   }

@@ -1,3 +1,4 @@
+// Finds and reads the game's loot distribution files.
 #pragma once
 
 #include <cstdint>

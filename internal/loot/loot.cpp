@@ -1,3 +1,4 @@
+// The loot index: which items each room's containers likely hold.
 #include "internal/loot/loot.hpp"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The loot index: which items each room's containers likely hold.
 #pragma once
 
 // The loot index: the named tables of every distribution file, references
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "internal/loot/value.hpp"
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 
 namespace wardmere::loot {
 
@@ -53,12 +54,12 @@ class Index {
   const std::vector<std::string>& Resolve();
   // The likely loot of a building with these rooms (any case, repeats
   // allowed): every item with its score, highest first, equal scores by name.
-  std::vector<world::Loot> ForRooms(std::span<const std::string> rooms);
+  std::vector<catalog::Loot> ForRooms(std::span<const std::string> rooms);
   // ForRooms before the records are made, in the same order: lets a caller
   // that meets the same entries again and again make each record once.
   std::vector<ScoredItem> scoredItems(std::span<const std::string> rooms);
   // The record of one scored item: its name, category, score and level.
-  world::Loot lootOf(const ScoredItem& scored) const;
+  catalog::Loot lootOf(const ScoredItem& scored) const;
 
  private:
   class scorer;

@@ -1,3 +1,4 @@
+// A reader for the subset of Lua that the game's loot distribution files use.
 #pragma once
 
 // A reader for the subset of Lua that the game's loot distribution files use:

@@ -1,3 +1,4 @@
+// The Lua reader's tokens.
 #include <array>
 #include <limits>
 #include <string>

@@ -1,3 +1,4 @@
+// The Lua reader's parser: tables, assignments and references.
 #include <array>
 #include <charconv>
 #include <cmath>

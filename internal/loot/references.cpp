@@ -1,3 +1,4 @@
+// Replaces references to named tables by the tables they name.
 #include "internal/loot/references.hpp"
 
 #include <algorithm>

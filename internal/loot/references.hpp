@@ -1,3 +1,4 @@
+// Replaces references to named tables by the tables they name.
 #pragma once
 
 // Replacing references to named tables by the tables they name, for one

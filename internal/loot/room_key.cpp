@@ -1,3 +1,4 @@
+// The key under which rooms of the same names share one loot list.
 #include <algorithm>
 
 #include <botan/hash.h>

@@ -1,3 +1,4 @@
+// Scores each item of a room's containers and picks its likely loot.
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -169,14 +170,14 @@ std::vector<ScoredItem> Index::scoredItems(std::span<const std::string> rooms) {
   return scoring->take();
 }
 
-world::Loot Index::lootOf(const ScoredItem& scored) const {
+catalog::Loot Index::lootOf(const ScoredItem& scored) const {
   return {std::string(scoring->names[scored.item]), std::string(scoring->categories[scored.item]), scored.score,
           std::string(Level(scored.score))};
 }
 
-std::vector<world::Loot> Index::ForRooms(std::span<const std::string> rooms) {
+std::vector<catalog::Loot> Index::ForRooms(std::span<const std::string> rooms) {
   const std::vector<ScoredItem> scored = scoredItems(rooms);
-  std::vector<world::Loot> out;
+  std::vector<catalog::Loot> out;
   out.reserve(scored.size());
   for (const ScoredItem& item : scored) out.push_back(lootOf(item));
   return out;

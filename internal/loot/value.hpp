@@ -1,3 +1,4 @@
+// The Lua reader's values: shared texts, numbers and tables.
 #pragma once
 
 #include <algorithm>

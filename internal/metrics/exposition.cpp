@@ -1,3 +1,4 @@
+// Writes the Prometheus text page, the live values read at scrape time.
 #include <prometheus/metric_family.h>
 #include <prometheus/registry.h>
 #include <prometheus/text_serializer.h>

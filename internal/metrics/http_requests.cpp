@@ -1,3 +1,4 @@
+// The request counters' labels: route groups and status classes.
 #include "internal/metrics/http_requests.hpp"
 
 #include <prometheus/counter.h>

@@ -1,3 +1,4 @@
+// The request counters' labels: route groups and status classes.
 #pragma once
 
 #include <array>

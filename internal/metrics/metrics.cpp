@@ -1,3 +1,4 @@
+// The server's counters, gauges and histograms.
 #include "internal/metrics/metrics.hpp"
 
 #include <prometheus/counter.h>

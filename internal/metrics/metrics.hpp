@@ -1,3 +1,4 @@
+// The server's counters, gauges and histograms.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Running in the foreground on POSIX systems: the signals that stop the server.
 #include <csignal>
 #include <thread>
 

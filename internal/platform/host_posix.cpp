@@ -1,3 +1,4 @@
+// Process settings on POSIX systems: fewer malloc arenas.
 #include <cstdlib>
 
 #if defined(__GLIBC__)

@@ -1,3 +1,4 @@
+// What differs between the systems: running, stopping and the service manager.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Installing, starting, stopping and removing the Windows service.
 #include "internal/platform/service_control.hpp"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// Installing, starting, stopping and removing the Windows service.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Running as a Windows service: the control requests and the status reports.
 #include "internal/platform/service_execute.hpp"
 
 #include <stop_token>

@@ -1,3 +1,4 @@
+// Running as a Windows service: the control requests and the status reports.
 #pragma once
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// The Windows service's log file, logs/service.log beside the program, rotated by size.
 #include "internal/platform/service_log.hpp"
 
 #include <cerrno>

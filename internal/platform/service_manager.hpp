@@ -1,3 +1,4 @@
+// The system's service manager as the service actions use it.
 #pragma once
 
 #include <cstdint>

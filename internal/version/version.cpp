@@ -1,3 +1,4 @@
+// The program's version and the commit it was built from.
 #include "internal/version/version.hpp"
 
 #include <fmt/format.h>

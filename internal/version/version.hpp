@@ -1,3 +1,4 @@
+// The program's version and the commit it was built from.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The POIs of one building: its levels and shops, with their rooms and bounds.
 #include "internal/world/building.hpp"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "internal/world/text.hpp"
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::world {
 
@@ -28,7 +30,7 @@ bool retailNormalized(std::string_view lowered) { return std::ranges::find(retai
 // "Farm / Garden Supply" becomes shop-farm-garden-supply.
 std::string shopKey(std::string_view subtype) {
   std::string key = "shop-";
-  const std::string lowered = lowerAscii(subtype);
+  const std::string lowered = ascii::lowered(subtype);
   for (std::size_t at = 0; at < lowered.size(); ++at) {
     if (lowered.compare(at, 3, " / ") == 0) {
       key += '-';
@@ -103,7 +105,7 @@ LabelPoint labelPosition(std::span<const room* const> rooms, std::string_view ca
 }
 
 void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<const std::int32_t> references,
-                      std::span<const room> cellRooms, ClassificationCache& cache, std::vector<POI>& out) {
+                      std::span<const room> cellRooms, ClassificationCache& cache, std::vector<catalog::POI>& out) {
   // The referenced rooms grouped by level, each level in reference order.
   std::vector<const room*> referenced;
   referenced.reserve(references.size());
@@ -149,7 +151,7 @@ void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<c
       const LabelPoint label =
           labelPosition(group.rooms, kind.category, kind.subtype, originX, originY, bounds, cache);
 
-      POI& poi = out.emplace_back();
+      catalog::POI& poi = out.emplace_back();
       poi.ID = fmt::format("{}:{}:{}:{}:{}", cell.source, cell.cellX, cell.cellY, index, level);
       if (!group.key.empty()) poi.ID.append(":").append(group.key);
       poi.Name = kind.subtype;

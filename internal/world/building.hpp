@@ -1,3 +1,4 @@
+// The POIs of one building: its levels and shops, with their rooms and bounds.
 #pragma once
 
 #include <array>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 #include "internal/world/classify.hpp"
 
 namespace wardmere::world {
@@ -67,6 +68,6 @@ LabelPoint labelPosition(std::span<const room* const> rooms, std::string_view ca
 // references point into `cellRooms`; every reference must be valid. Names that
 // are not rooms (roomTraits::notARoom) neither make nor join a POI.
 void assembleBuilding(const cellPlacement& cell, std::int64_t index, std::span<const std::int32_t> references,
-                      std::span<const room> cellRooms, ClassificationCache& cache, std::vector<POI>& out);
+                      std::span<const room> cellRooms, ClassificationCache& cache, std::vector<catalog::POI>& out);
 
 }  // namespace wardmere::world

@@ -1,3 +1,4 @@
+// Room classification: a building's name, category and subtype from its rooms.
 #include "internal/world/classify.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Room classification: a building's name, category and subtype from its rooms.
 #pragma once
 
 #include <array>

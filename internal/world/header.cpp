@@ -1,3 +1,4 @@
+// Reads a cell's lot header into the POIs of its buildings.
 #include "internal/world/header.hpp"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <re2/re2.h>
 
 #include "internal/common/os_error.hpp"
+#include "internal/common/read_sized.hpp"
 #include "internal/common/trim_space.hpp"
 #include "internal/world/building.hpp"
 #include "internal/world/classify.hpp"
@@ -46,21 +48,10 @@ Result<std::string> readHeaderFile(const std::string& path) {
   if (status) return fail(osError("stat", path, status.value()));
   if (size > maxHeaderSize) return fail("header exceeds 64 MiB");
 
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return fail(osError("open", path, errno));
-  // One byte more than the size found, to notice a file that grew meanwhile.
-  std::size_t capacity = static_cast<std::size_t>(size) + 1;
-  std::string bytes;
-  while (true) {
-    const std::size_t filled = bytes.size();
-    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t) {
-      return filled + std::fread(data + filled, 1, capacity - filled, file.get());
-    });
-    if (std::ferror(file.get())) return fail(osError("read", path, errno));
-    if (bytes.size() < capacity) return bytes;
-    if (capacity > maxHeaderSize) return fail("header exceeds 64 MiB");
-    capacity = std::min<std::size_t>(capacity * 2, maxHeaderSize + 1);
-  }
+  auto bytes = fs::readSized(path, size, maxHeaderSize);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return fail("header exceeds 64 MiB");
+  return std::move(**bytes);
 }
 
 }  // namespace
@@ -153,7 +144,7 @@ Result<cellName> matchCellName(std::string_view path) {
 }
 
 Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string_view source, std::int64_t build,
-                       std::vector<POI>& out) {
+                       std::vector<catalog::POI>& out) {
   if (bytes.starts_with(magic)) bytes.remove_prefix(magic.size());
   reader header(bytes);
 
@@ -240,7 +231,7 @@ Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string
   return {};
 }
 
-Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<POI>& out) {
+Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<catalog::POI>& out) {
   Result<cellName> name = matchCellName(path);
   if (!name) return std::unexpected(std::move(name.error()));
   Result<std::string> bytes = readHeaderFile(path);
@@ -251,8 +242,8 @@ Status readHeaderInto(const std::string& path, std::string_view source, std::int
 namespace {
 
 template <typename Append>
-Result<std::vector<POI>> sortedPOIs(Append&& append) {
-  std::vector<POI> pois;
+Result<std::vector<catalog::POI>> sortedPOIs(Append&& append) {
+  std::vector<catalog::POI> pois;
   if (Status appended = append(pois); !appended) return std::unexpected(std::move(appended.error()));
   sortById(pois);
   return pois;
@@ -260,13 +251,13 @@ Result<std::vector<POI>> sortedPOIs(Append&& append) {
 
 }  // namespace
 
-Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build) {
-  return sortedPOIs([&](std::vector<POI>& pois) { return readHeaderInto(path, source, build, pois); });
+Result<std::vector<catalog::POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build) {
+  return sortedPOIs([&](std::vector<catalog::POI>& pois) { return readHeaderInto(path, source, build, pois); });
 }
 
-Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
+Result<std::vector<catalog::POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
                                      std::int64_t build) {
-  return sortedPOIs([&](std::vector<POI>& pois) { return parseHeaderInto(bytes, name, source, build, pois); });
+  return sortedPOIs([&](std::vector<catalog::POI>& pois) { return parseHeaderInto(bytes, name, source, build, pois); });
 }
 
 }  // namespace wardmere::world

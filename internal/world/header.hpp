@@ -1,3 +1,4 @@
+// Reads a cell's lot header into the POIs of its buildings.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "internal/common/error.hpp"
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 
 namespace wardmere::world {
 
@@ -67,17 +68,17 @@ std::optional<std::int32_t> mismatchedVersion(const Error& error);
 
 // Reads one cell header file and returns its POIs sorted by ID. `source` labels
 // every POI; `build` (41 or 42) must match the header's version.
-Result<std::vector<POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build);
+Result<std::vector<catalog::POI>> ReadHeader(const std::string& path, std::string_view source, std::int64_t build);
 
 // ReadHeader after the file has been read: the bytes of a header named `name`.
-Result<std::vector<POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
+Result<std::vector<catalog::POI>> parseHeader(std::string_view bytes, const cellName& name, std::string_view source,
                                      std::int64_t build);
 
 // As ReadHeader and parseHeader, but the POIs are appended to `out` in the
 // order they were assembled, unsorted; on failure `out` is left as it was.
 // Lets a caller gather many headers without moving every POI once more.
-Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<POI>& out);
+Status readHeaderInto(const std::string& path, std::string_view source, std::int64_t build, std::vector<catalog::POI>& out);
 Status parseHeaderInto(std::string_view bytes, const cellName& name, std::string_view source, std::int64_t build,
-                       std::vector<POI>& out);
+                       std::vector<catalog::POI>& out);
 
 }  // namespace wardmere::world

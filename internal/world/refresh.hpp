@@ -1,3 +1,4 @@
+// A POI's generated name, category and subtype classified again by the server's own rules.
 #pragma once
 
 #include <span>

@@ -1,3 +1,4 @@
+// Map sources: which folders are challenge maps.
 #pragma once
 
 #include <string_view>

@@ -1,20 +1,14 @@
+// Room names as compared: trimmed and lowered.
 #include "internal/world/text.hpp"
 
 #include <algorithm>
 
 #include "internal/common/trim_space.hpp"
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::world {
 
-std::string lowerAscii(std::string_view text) {
-  std::string lowered(text);
-  std::ranges::transform(lowered, lowered.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lowered;
-}
-
-std::string normalizedRoomName(std::string_view name) { return lowerAscii(utf8::trimSpace(name)); }
+std::string normalizedRoomName(std::string_view name) { return ascii::lowered(utf8::trimSpace(name)); }
 
 bool notARoomNormalized(std::string_view lowered) {
   // Trimming has taken the white space around the NUL bytes already.

@@ -1,3 +1,4 @@
+// Decoders for the tests, independent of the encoders under test.
 #include "tests/support/decompress.hpp"
 
 #include <brotli/decode.h>

@@ -1,3 +1,4 @@
+// Decoders for the tests, independent of the encoders under test.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Keeps the log lines written during a test.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Reads one series from a Prometheus text page.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Child processes for the tests, with a clean environment.
 #include "tests/support/process.hpp"
 
 #include <fcntl.h>

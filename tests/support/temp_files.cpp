@@ -1,3 +1,4 @@
+// Temporary folders, small files and the paths of the project's programs, for tests on any system.
 #include "tests/support/temp_files.hpp"
 
 #include <fmt/format.h>

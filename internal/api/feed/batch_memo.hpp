@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "internal/api/service/subscriber.hpp"
+#include "internal/api/state/subscriber.hpp"
 
 namespace wardmere::api::feed {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "internal/api/service/service.hpp"
-#include "internal/api/snapshot/visibility.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/api/privacy/players.hpp"
 
 namespace wardmere::api::feed {
 
@@ -16,17 +16,17 @@ Filter::Shown::Shown(const Player& player)
       Vehicle(player.Vehicle),
       Faction(player.Faction) {}
 
-void Filter::prime(const Service& service, const World& world, const Viewer& viewer) {
+void Filter::prime(const StateService& service, const LiveWorld& world, const Viewer& viewer) {
   auto known = std::make_shared<Known>();
   for (const auto& [id, player] : world.players) {
-    if (const auto shown = snapshot::visiblePlayer(service, world, player, viewer)) {
+    if (const auto shown = privacy::visiblePlayer(privacy::Sight{service.config().Privacy, world.demo}, player, viewer)) {
       known->insert_or_assign(id, Shown(*shown));
     }
   }
   known_ = std::move(known);
 }
 
-std::vector<EventPtr> Filter::pass(Known& known, const snapshot::Sight& sight, const std::vector<EventPtr>& events,
+std::vector<EventPtr> Filter::pass(Known& known, const privacy::Sight& sight, const std::vector<EventPtr>& events,
                                    const Viewer& viewer) {
   std::vector<EventPtr> out;
   out.reserve(events.size());
@@ -36,7 +36,7 @@ std::vector<EventPtr> Filter::pass(Known& known, const snapshot::Sight& sight, c
   return out;
 }
 
-std::vector<EventPtr> Filter::pass(const snapshot::Sight& sight, const std::vector<EventPtr>& events,
+std::vector<EventPtr> Filter::pass(const privacy::Sight& sight, const std::vector<EventPtr>& events,
                                    const Viewer& viewer) {
   auto known = std::make_shared<Known>(*known_);
   auto out = pass(*known, sight, events, viewer);
@@ -44,13 +44,13 @@ std::vector<EventPtr> Filter::pass(const snapshot::Sight& sight, const std::vect
   return out;
 }
 
-Filter::Seen Filter::see(const snapshot::Sight& sight, const EventPtr& event, const Viewer& viewer) {
+Filter::Seen Filter::see(const privacy::Sight& sight, const EventPtr& event, const Viewer& viewer) {
   const auto* player = std::get_if<Player>(&event->Data);
   if (player == nullptr) return {event, std::nullopt};
   // Viewers with full sight mostly get the record as stored: its frame is
   // already encoded and shared, and no copy is made.
-  if (snapshot::seenAsStored(sight, *player, viewer)) return {event, Shown(*player)};
-  if (auto copy = snapshot::visiblePlayer(sight, *player, viewer)) {
+  if (privacy::seenAsStored(sight, *player, viewer)) return {event, Shown(*player)};
+  if (auto copy = privacy::visiblePlayer(sight, *player, viewer)) {
     Shown shown(*copy);
     if (*copy == *player) return {event, std::move(shown)};
     return {makeEvent(event->Type, std::move(*copy)), std::move(shown)};

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "internal/api/models/models.hpp"
-#include "internal/api/snapshot/visibility.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/privacy/players.hpp"
+#include "internal/api/state/live_world.hpp"
+#include "internal/api/models/viewer.hpp"
 
 namespace wardmere::api {
-class Service;
+class StateService;
 }
 
 namespace wardmere::api::feed {
@@ -51,20 +52,20 @@ class Filter {
     EventPtr event;
     std::optional<Shown> shown;
   };
-  static Seen see(const snapshot::Sight& sight, const EventPtr& event, const Viewer& viewer);
+  static Seen see(const privacy::Sight& sight, const EventPtr& event, const Viewer& viewer);
 
   // The events as a viewer shown `known` gets them, in order: the shared one
   // where nothing changes, a copy where the data is rewritten, nothing where
   // nothing is to be sent. `known` becomes what the viewer was shown after.
-  static std::vector<EventPtr> pass(Known& known, const snapshot::Sight& sight, const std::vector<EventPtr>& events,
+  static std::vector<EventPtr> pass(Known& known, const privacy::Sight& sight, const std::vector<EventPtr>& events,
                                     const Viewer& viewer);
 
   // Records which players of `world` (the one the viewer's queue starts
   // from) the viewer sees.
-  void prime(const Service& service, const World& world, const Viewer& viewer);
+  void prime(const StateService& service, const LiveWorld& world, const Viewer& viewer);
 
   // This viewer's own pass of `events`.
-  std::vector<EventPtr> pass(const snapshot::Sight& sight, const std::vector<EventPtr>& events, const Viewer& viewer);
+  std::vector<EventPtr> pass(const privacy::Sight& sight, const std::vector<EventPtr>& events, const Viewer& viewer);
 
   const std::shared_ptr<const Known>& known() const { return known_; }
   // Takes on what another pass found this viewer was shown.

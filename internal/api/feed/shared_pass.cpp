@@ -8,9 +8,9 @@ std::shared_ptr<const std::string> SharedPass::publishedBytes(const Batch& batch
   return std::ranges::equal(frames, *batch) ? published_.get(batch) : nullptr;
 }
 
-SharedPass::Sent SharedPass::pass(const Batch& batch, const snapshot::Sight& sight, const Viewer& viewer,
+SharedPass::Sent SharedPass::pass(const Batch& batch, const privacy::Sight& sight, const Viewer& viewer,
                                   Filter& filter) {
-  const auto step = steps_.get(batch, snapshot::sightClass(sight, viewer), [&] {
+  const auto step = steps_.get(batch, privacy::sightClass(sight, viewer), [&] {
     auto after = std::make_shared<Filter::Known>(*filter.known());
     auto frames = std::make_shared<const std::vector<EventPtr>>(Filter::pass(*after, sight, *batch, viewer));
     auto allButLast = publishedBytes(batch, *frames);

@@ -25,7 +25,7 @@ class SharedPass {
     std::shared_ptr<const std::string> allButLast;
   };
   // The batch as the viewer gets it; the viewer's filter moves past it.
-  Sent pass(const Batch& batch, const snapshot::Sight& sight, const Viewer& viewer, Filter& filter);
+  Sent pass(const Batch& batch, const privacy::Sight& sight, const Viewer& viewer, Filter& filter);
 
  private:
   struct Step {

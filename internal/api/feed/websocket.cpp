@@ -21,7 +21,8 @@
 #include "internal/api/feed/viewer_cache.hpp"
 #include "internal/api/feed/viewer_count.hpp"
 #include "internal/http/upgrade.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/common/log.hpp"
 
 namespace wardmere::api::feed {
@@ -44,12 +45,14 @@ using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
 // What every connection of the feed shares: the service, the periods, the
 // watch on sign-in changes and the count of viewers.
 struct Feed {
-  Feed(Service& service, Timings timings)
-      : service(service),
+  Feed(const HandlerDeps& deps, Timings timings)
+      : deps(deps),
+        service(deps.state),
         timings(timings),
-        watch(*service.DB),
-        viewers(service.Config.Limits.Viewers, service.Config.Limits.ViewersPerAddress) {}
-  Service& service;
+        watch(deps.db),
+        viewers(deps.config.Limits.Viewers, deps.config.Limits.ViewersPerAddress) {}
+  const HandlerDeps deps;
+  StateService& service;
   const Timings timings;
   SessionWatch watch;
   ViewerCount viewers;
@@ -65,7 +68,7 @@ std::string hostOf(const std::string& remoteAddress) {
 // The connection's place among the subscribers, left on every way out.
 class Subscription {
  public:
-  explicit Subscription(Service& service) : service_(service) {}
+  explicit Subscription(StateService& service) : service_(service) {}
   ~Subscription() {
     if (queue_) service_.unsubscribe(queue_);
   }
@@ -75,12 +78,12 @@ class Subscription {
   void start(Subscriber::Waker waker) { queue_ = service_.subscribe(std::move(waker), &start_); }
   Subscriber& queue() { return *queue_; }
   // The world the queue's first event follows.
-  const World& start() const { return *start_; }
+  const LiveWorld& start() const { return *start_; }
 
  private:
-  Service& service_;
+  StateService& service_;
   std::shared_ptr<Subscriber> queue_;
-  std::shared_ptr<const World> start_;
+  std::shared_ptr<const LiveWorld> start_;
 };
 
 // The close codes a peer may send: the defined ones that are not reserved
@@ -266,7 +269,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     writeWatch.cancel();
     // Cut for falling behind, as much as one dropped for a full queue; one
     // dropped that way already is not counted again.
-    if (*late && !subscription.queue().closed()) feed.service.Metrics.viewerDropped();
+    if (*late && !subscription.queue().closed()) feed.deps.metrics.viewerDropped();
     co_return !error && !*late;
   }
 
@@ -312,7 +315,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
   asio::awaitable<void> blocking(const std::function<void()>& work) { co_await blockingRunner(work); }
 
   asio::awaitable<void> run(const UpgradeRequestHeader& request) {
-    viewers.emplace(feed.service.Auth, feed.watch, cookiesOf(request));
+    viewers.emplace(feed.deps.accounts, feed.watch, cookiesOf(request));
     link.read_message_max(largestClientMessage);
     link.text(true);
     // Subscribed before the handshake's answer, so that whatever is published
@@ -383,7 +386,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
             signedOut = true;
             return;
           }
-          const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
+          const privacy::Sight sight{feed.deps.config.Privacy, feed.service.world()->demo};
           if (taken.whole) {
             sent = feed.shared.pass(taken.events, sight, viewer, filter);
           } else {
@@ -392,7 +395,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         });
         if (sent.frames && !sent.frames->empty()) {
           if (!co_await sendAll(*sent.frames, sent.allButLast)) co_return;
-          feed.service.Metrics.framesSent(sent.frames->size());
+          feed.deps.metrics.framesSent(sent.frames->size());
         }
         if (signedOut) {
           co_await send(authChangedFrame);
@@ -420,15 +423,15 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
 
 }  // namespace
 
-std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings timings) {
-  auto feed = std::make_shared<Feed>(service, timings);
+std::shared_ptr<const http::UpgradeHandler> websocket(const HandlerDeps& deps, Timings timings) {
+  auto feed = std::make_shared<Feed>(deps, timings);
   return std::make_shared<const http::UpgradeHandler>(http::UpgradeHandler{
       [feed](http::UpgradeRequest& upgrade) -> asio::awaitable<void> {
         if (!wellFormedHandshake(upgrade.request)) {
           co_await refuse(upgrade.stream, bhttp::status::bad_request, feed->timings.write);
           co_return;
         }
-        if (!fromOrigin(upgrade.request, feed->service.Config.HTTP.Origin)) {
+        if (!fromOrigin(upgrade.request, feed->deps.config.HTTP.Origin)) {
           co_await refuse(upgrade.stream, bhttp::status::forbidden, feed->timings.write);
           co_return;
         }

@@ -3,9 +3,7 @@
 #include <chrono>
 #include <memory>
 
-namespace wardmere::api {
-class Service;
-}
+#include "internal/api/deps/handler_deps.hpp"
 
 namespace wardmere::http {
 struct UpgradeHandler;
@@ -24,6 +22,6 @@ struct Timings {
 // sends the viewer every published event it may see, one JSON object and a
 // line feed per text frame, until the viewer's sign-in changes, the client
 // goes away or falls too far behind.
-std::shared_ptr<const http::UpgradeHandler> websocket(Service& service, Timings timings = {});
+std::shared_ptr<const http::UpgradeHandler> websocket(const HandlerDeps& deps, Timings timings = {});
 
 }  // namespace wardmere::api::feed

@@ -1,3 +1,4 @@
+// The marker routes: create, update and delete a marker.
 #include "internal/api/markers/handlers.hpp"
 
 #include <optional>
@@ -6,7 +7,7 @@
 #include "internal/http/decode.hpp"
 #include "internal/http/reply.hpp"
 #include "internal/api/markers/marker.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/team/session.hpp"
 
 namespace wardmere::api::markers {
@@ -50,9 +51,9 @@ Answer answerFor(Refusal refusal) {
 
 }  // namespace
 
-http::HandlerFunc createMarker(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
-    const Viewer viewer = team::currentViewer(service, request);
+http::HandlerFunc createMarker(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
+    const Viewer viewer = team::currentViewer(deps, request);
     if (!viewer) {
       http::fail(response, 401, "sign in required");
       return;
@@ -68,30 +69,30 @@ http::HandlerFunc createMarker(Service& service) {
     }
     const bool update = request.params.contains("id");
     marker.ID = update ? std::string(request.param("id")) : auth::Token();
-    const auto stored = update ? service.Markers.update(marker, *viewer) : service.Markers.create(marker, *viewer);
+    const auto stored = update ? deps.markers.update(marker, *viewer) : deps.markers.create(marker, *viewer);
     if (!stored) {
       const Answer refused = answerFor(stored.error());
       http::fail(response, refused.status, refused.message);
       return;
     }
-    service.announceMarkers();
+    deps.state.announceMarkers();
     http::write(response, update ? 200 : 201, marker);
   };
 }
 
-http::HandlerFunc deleteMarker(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
-    const Viewer viewer = team::currentViewer(service, request);
+http::HandlerFunc deleteMarker(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
+    const Viewer viewer = team::currentViewer(deps, request);
     if (!viewer) {
       http::fail(response, 401, "sign in required");
       return;
     }
-    if (const auto removed = service.Markers.remove(request.param("id"), *viewer); !removed) {
+    if (const auto removed = deps.markers.remove(request.param("id"), *viewer); !removed) {
       const Answer refused = answerFor(removed.error());
       http::fail(response, refused.status, refused.message);
       return;
     }
-    service.announceMarkers();
+    deps.state.announceMarkers();
     // 204: no body and so no content type.
     response.status = 204;
   };

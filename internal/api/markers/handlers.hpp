@@ -1,17 +1,15 @@
+// The marker routes: create, update and delete a marker.
 #pragma once
 
 #include "internal/http/router.hpp"
-
-namespace wardmere::api {
-class Service;
-}
+#include "internal/api/deps/handler_deps.hpp"
 
 namespace wardmere::api::markers {
 
 // POST /api/v1/markers creates (201), PUT /api/v1/markers/{id} updates (200):
 // the route's `id` parameter tells them apart.
-http::HandlerFunc createMarker(Service& service);
+http::HandlerFunc createMarker(const HandlerDeps& deps);
 // DELETE /api/v1/markers/{id}: 204 without a body.
-http::HandlerFunc deleteMarker(Service& service);
+http::HandlerFunc deleteMarker(const HandlerDeps& deps);
 
 }  // namespace wardmere::api::markers

@@ -1,3 +1,4 @@
+// A map marker: a titled point placed by a signed-in user, and its JSON.
 #include "internal/api/markers/marker.hpp"
 
 #include <boost/json.hpp>

@@ -1,8 +1,9 @@
+// The markers held in memory beside their table, with their caps and shared encoded parts.
 #include "internal/api/markers/store.hpp"
 
 #include <algorithm>
 
-#include "internal/api/markers/audience.hpp"
+#include "internal/api/privacy/markers.hpp"
 #include "internal/api/models/models.hpp"
 #include "internal/common/json_read.hpp"
 #include "internal/database/database.hpp"
@@ -158,13 +159,13 @@ bool MarkerStore::detach(Run& run, const Row& row) {
 
 void MarkerStore::attachLocked(const Row& row) {
   if (row.json.empty()) return;
-  attach(audiences_[audienceOf(row.visibility, row.ownerID, row.faction)], row);
+  attach(audiences_[privacy::audienceOf(row.visibility, row.ownerID, row.faction)], row);
   attach(all_, row);
 }
 
 void MarkerStore::detachLocked(const Row& row) {
   if (row.json.empty()) return;
-  const auto run = audiences_.find(audienceOf(row.visibility, row.ownerID, row.faction));
+  const auto run = audiences_.find(privacy::audienceOf(row.visibility, row.ownerID, row.faction));
   if (run != audiences_.end() && detach(run->second, row)) audiences_.erase(run);
   detach(all_, row);
 }
@@ -196,7 +197,7 @@ Result<std::vector<std::shared_ptr<const http::SharedRuns>>> MarkerStore::marker
     appendLocked(all_, parts);
     return parts;
   }
-  for (const std::string& audience : audiencesOf(viewer)) {
+  for (const std::string& audience : privacy::audiencesOf(viewer)) {
     const auto run = audiences_.find(audience);
     if (run != audiences_.end()) appendLocked(run->second, parts);
   }

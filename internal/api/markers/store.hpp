@@ -1,3 +1,4 @@
+// The markers held in memory beside their table, with their caps and shared encoded parts.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "internal/api/markers/marker.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 #include "internal/common/error.hpp"
 #include "internal/config/config.hpp"
 #include "internal/http/shared_runs.hpp"

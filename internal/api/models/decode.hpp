@@ -1,3 +1,4 @@
+// Reading the game's snapshot and the stored world records from parsed JSON.
 #pragma once
 
 #include <boost/json/fwd.hpp>
@@ -16,8 +17,6 @@ Status decode(const boost::json::value& value, Player& target);
 Status decode(const boost::json::value& value, Death& target);
 Status decode(const boost::json::value& value, Safehouse& target);
 Status decode(const boost::json::value& value, Faction& target);
-Status decode(const boost::json::value& value, Loot& target);
-Status decode(const boost::json::value& value, POI& target);
 // `Server` becomes the value re-serialised; parseState keeps the bytes received.
 Status decode(const boost::json::value& value, State& target);
 

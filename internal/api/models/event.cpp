@@ -1,3 +1,4 @@
+// Live feed events, each encoded once as its frame.
 #include "internal/api/models/models.hpp"
 
 namespace wardmere::api {

@@ -1,3 +1,4 @@
+// The game's records (players, deaths, safehouses, factions, snapshots), served POIs and events.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "internal/common/error.hpp"
+#include "internal/catalog/records.hpp"
 #include "internal/common/json_writer.hpp"
 
 namespace wardmere::api {
@@ -102,26 +104,21 @@ struct State {
   std::string Server{};  // the raw JSON text received; empty when absent
 };
 
-struct Loot {
-  std::string Item{};
-  std::string Category{};
-  double Score = 0;
-  std::string Level{};
-
-  bool operator==(const Loot&) const = default;
-};
-
-// Loot records are shared by reference between the catalog's lists.
+// One loot record is the catalog file's; the served lists share them by reference.
+using catalog::Loot;
+using catalog::LootTables;
 using LootList = std::vector<std::shared_ptr<const Loot>>;
 
-struct POI {
+// A POI as the server holds and answers it: the file's record but for its
+// loot, a list shared with every POI holding the same one.
+struct ServedPOI {
   std::string ID{};
   std::string Name{};
   std::string Category{};
   std::string Subtype{};
   double X = 0;
   double Y = 0;
-  double Z = 0;
+  int Z = 0;
   std::string Source{};
   std::vector<std::string> Rooms{};
   std::shared_ptr<const LootList> Loot{};  // null or empty: omitted
@@ -167,11 +164,10 @@ void writeJson(JsonWriter& writer, const Death& death);
 void writeJson(JsonWriter& writer, const Safehouse& safehouse);
 void writeJson(JsonWriter& writer, const Faction& faction);
 void writeJson(JsonWriter& writer, const State& state);
-void writeJson(JsonWriter& writer, const Loot& loot);
-void writeJson(JsonWriter& writer, const POI& poi);
+void writeJson(JsonWriter& writer, const ServedPOI& poi);
 // The POI with the value of its "loot" member written by `loot`, which is
 // called only when the POI has loot.
-void writeJson(JsonWriter& writer, const POI& poi, const std::function<void(JsonWriter&, const LootList&)>& loot);
+void writeJson(JsonWriter& writer, const ServedPOI& poi, const std::function<void(JsonWriter&, const LootList&)>& loot);
 void writeJson(JsonWriter& writer, const EventData& data);
 void writeJson(JsonWriter& writer, const Event& event);
 

@@ -1,3 +1,4 @@
+// Finds the raw bytes of one top-level member of a JSON text.
 #include "internal/api/models/raw_member.hpp"
 
 #include <boost/json.hpp>

@@ -1,3 +1,4 @@
+// Finds the raw bytes of one top-level member of a JSON text.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Checks a game snapshot before it is applied.
 #include <cmath>
 #include <string_view>
 #include <unordered_set>

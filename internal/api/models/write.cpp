@@ -1,3 +1,4 @@
+// Writes the game's records and served POIs as JSON.
 #include "internal/api/models/models.hpp"
 
 namespace wardmere::api {
@@ -85,16 +86,7 @@ void writeJson(JsonWriter& writer, const State& state) {
   writer.endObject();
 }
 
-void writeJson(JsonWriter& writer, const Loot& loot) {
-  writer.beginObject();
-  writer.key("item").string(loot.Item);
-  writer.key("category").string(loot.Category);
-  writer.key("score").number(loot.Score);
-  writer.key("level").string(loot.Level);
-  writer.endObject();
-}
-
-void writeJson(JsonWriter& writer, const POI& poi) {
+void writeJson(JsonWriter& writer, const ServedPOI& poi) {
   writeJson(writer, poi, [](JsonWriter& w, const LootList& list) {
     w.beginArray();
     for (const auto& loot : list) writeJson(w, *loot);
@@ -102,7 +94,7 @@ void writeJson(JsonWriter& writer, const POI& poi) {
   });
 }
 
-void writeJson(JsonWriter& writer, const POI& poi, const std::function<void(JsonWriter&, const LootList&)>& loot) {
+void writeJson(JsonWriter& writer, const ServedPOI& poi, const std::function<void(JsonWriter&, const LootList&)>& loot) {
   writer.beginObject();
   writer.key("id").string(poi.ID);
   writer.key("name").string(poi.Name);

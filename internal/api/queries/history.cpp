@@ -1,9 +1,10 @@
+// GET /api/v1/players/{id}/history: a player's recent positions, for administrators.
 #include <cstdint>
 #include <vector>
 
 #include "internal/http/reply.hpp"
 #include "internal/api/queries/queries.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/team/session.hpp"
 #include "internal/database/database.hpp"
 
@@ -30,15 +31,15 @@ void writeJson(JsonWriter& writer, const Point& point) {
 
 }  // namespace
 
-http::HandlerFunc history(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
-    if (!isAdministrator(team::currentViewer(service, request))) {
+http::HandlerFunc history(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
+    if (!isAdministrator(team::currentViewer(deps, request))) {
       http::fail(response, 403, "admin required");
       return;
     }
     std::vector<Point> points;
     {
-      auto connection = service.DB->read();
+      auto connection = deps.db.read();
       auto rows = connection.prepare(
           "SELECT x,y,z,timestamp FROM player_positions WHERE player_id=? ORDER BY timestamp DESC LIMIT 2000");
       // A statement that fails to start is a query error.

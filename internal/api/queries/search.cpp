@@ -1,3 +1,4 @@
+// GET /api/v1/loot/search: POIs whose name or loot matches the words asked for.
 #include <string>
 #include <vector>
 
@@ -6,7 +7,7 @@
 #include "internal/http/reply.hpp"
 #include "internal/http/shared_runs.hpp"
 #include "internal/api/queries/queries.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/common/lower_case.hpp"
 #include "internal/common/trim_space.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 // form: however large, it holds a few pointers per POI, never a copy of the
 // POIs' text, so a client that does not read costs the server little. With
 // gzip, each run was deflated once for every answer that carries it.
-void answer(const http::Request& request, http::Response& response, const Catalog& catalog, std::string head,
+void answer(const http::Request& request, http::Response& response, const ServedCatalog& catalog, std::string head,
             const std::vector<std::size_t>& matches) {
   static const auto comma = std::make_shared<const http::SharedText>(",");
   static const auto end = std::make_shared<const http::SharedText>("]}\n");
@@ -55,10 +56,10 @@ void answer(const http::Request& request, http::Response& response, const Catalo
 
 // Reads the catalog's search text, lower-cased once per catalog: each loot
 // record is matched once, then each POI by its own text or any matched record.
-http::HandlerFunc search(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
+http::HandlerFunc search(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
     const std::string query = utf8::lowerCase(utf8::trimSpace(request.query("q")));
-    const auto catalog = service.world()->catalog;
+    const auto catalog = deps.state.world()->catalog;
     const SearchText& text = catalog->search;
     std::vector<char> lootMatches(text.loot.size());
     for (std::size_t i = 0; i < text.loot.size(); ++i) {
@@ -83,7 +84,7 @@ http::HandlerFunc search(Service& service) {
     JsonWriter writer(json);
     writer.beginObject();
     writer.key("items").beginArray();
-    for (const Loot* item : items) api::writeJson(writer, *item);
+    for (const Loot* item : items) catalog::writeJson(writer, *item);
     writer.endArray();
     json += ",\"pois\":[";
     answer(request, response, *catalog, std::move(json), pois);

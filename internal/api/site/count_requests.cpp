@@ -1,3 +1,4 @@
+// Counts every answer of a site under the route that took it.
 #include "internal/api/site/count_requests.hpp"
 
 #include <chrono>

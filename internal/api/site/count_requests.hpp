@@ -1,3 +1,4 @@
+// Counts every answer of a site under the route that took it.
 #pragma once
 
 #include "internal/http/server.hpp"

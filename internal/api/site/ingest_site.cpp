@@ -1,3 +1,4 @@
+// The ingest listener's site: the game side's snapshots and the metrics page, behind the server key.
 #include <botan/mem_ops.h>
 
 #include "internal/http/decode.hpp"
@@ -5,7 +6,7 @@
 #include "internal/api/site/sites.hpp"
 #include "internal/http/reply.hpp"
 #include "internal/api/models/decode.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/common/log.hpp"
 #include "internal/metrics/metrics.hpp"
 
@@ -29,66 +30,66 @@ void ok(http::Response& response) {
   http::writeEncoded(response, 200, std::move(json));
 }
 
-void refuse(Service& service, http::Response& response, metrics::Refusal reason, unsigned status,
+void refuse(const HandlerDeps& deps, http::Response& response, metrics::Refusal reason, unsigned status,
             std::string_view message) {
-  service.Metrics.snapshotRefused(metrics::Road::ingest, reason);
+  deps.metrics.snapshotRefused(metrics::Road::ingest, reason);
   http::fail(response, status, message);
 }
 
-http::HandlerFunc ingest(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
+http::HandlerFunc ingest(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
     auto body = request.readBody(http::maxBodyBytes);
     if (!body) {
-      refuse(service, response, metrics::Refusal::invalidJson, 400, "invalid JSON payload");
+      refuse(deps, response, metrics::Refusal::invalidJson, 400, "invalid JSON payload");
       return;
     }
     auto state = parseState(*body);
     if (!state) {
-      refuse(service, response, metrics::Refusal::invalidJson, 400, "invalid JSON payload");
+      refuse(deps, response, metrics::Refusal::invalidJson, 400, "invalid JSON payload");
       return;
     }
     if (auto valid = Validate(*state); !valid) {
       log::warn("invalid ingest payload", {{"error", valid.error().text()}});
-      refuse(service, response, metrics::Refusal::validation, 400, valid.error().text());
+      refuse(deps, response, metrics::Refusal::validation, 400, valid.error().text());
       return;
     }
-    if (auto applied = service.apply(std::move(*state), true); !applied) {
+    if (auto applied = deps.state.apply(std::move(*state), true); !applied) {
       log::error("ingest failed", {{"error", applied.error().text()}});
-      refuse(service, response, metrics::Refusal::persistence, 500, "ingest persistence failed");
+      refuse(deps, response, metrics::Refusal::persistence, 500, "ingest persistence failed");
       return;
     }
-    service.Metrics.snapshotAccepted(metrics::Road::ingest);
+    deps.metrics.snapshotAccepted(metrics::Road::ingest);
     ok(response);
   };
 }
 
 // Read-only and on the loopback listener, so it asks for no key.
-http::HandlerFunc metricsPage(Service& service) {
-  return [&service](http::Request&, http::Response& response) {
+http::HandlerFunc metricsPage(const HandlerDeps& deps) {
+  return [deps](http::Request&, http::Response& response) {
     response.status = 200;
     response.headers.set("Content-Type", metrics::contentType);
-    response.body = service.Metrics.expose(service.figures());
+    response.body = deps.metrics.expose(deps.state.figures());
   };
 }
 
 constexpr std::string_view statePath = "/internal/pz/state";
 
 // Checked before the body is read: a caller without the key costs nothing.
-http::Gate keyGate(Service& service) {
-  return [&service](const http::Request& request, http::Response& response) {
+http::Gate keyGate(const HandlerDeps& deps) {
+  return [deps](const http::Request& request, http::Response& response) {
     if (request.method != "POST" || request.path != statePath) return true;
-    if (keyAccepted(service.Config.Ingest.Key, request.headers.get("X-PZ-Server-Key"))) return true;
-    refuse(service, response, metrics::Refusal::unauthorised, 401, "invalid server key");
+    if (keyAccepted(deps.config.Ingest.Key, request.headers.get("X-PZ-Server-Key"))) return true;
+    refuse(deps, response, metrics::Refusal::unauthorised, 401, "invalid server key");
     return false;
   };
 }
 
 }  // namespace
 
-http::Site ingestSite(Service& service) {
+http::Site ingestSite(const HandlerDeps& deps) {
   http::Router router;
-  router.handle("POST", statePath, ingest(service), http::maxBodyBytes);
-  router.handle("GET", "/metrics", metricsPage(service));
+  router.handle("POST", statePath, ingest(deps), http::maxBodyBytes);
+  router.handle("GET", "/metrics", metricsPage(deps));
   auto routes = std::make_shared<const http::Router>(std::move(router));
   http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
     routes->serve(request, response);
@@ -96,7 +97,7 @@ http::Site ingestSite(Service& service) {
   // Snapshots from the game side may use the listener's reserved places,
   // which scrapers and other local clients cannot take.
   const auto fromGame = [](const http::Request& request) { return request.method == "POST" && request.path == statePath; };
-  return countRequests(service.Metrics, http::Site{std::move(dispatch), routes, keyGate(service), {}, fromGame});
+  return countRequests(deps.metrics, http::Site{std::move(dispatch), routes, keyGate(deps), {}, fromGame});
 }
 
 }  // namespace wardmere::api::site

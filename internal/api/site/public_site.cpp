@@ -1,3 +1,4 @@
+// The public listener's site: every route of the public surface and its pipeline.
 #include "internal/api/feed/websocket.hpp"
 #include "internal/api/site/count_requests.hpp"
 #include "internal/api/site/sites.hpp"
@@ -5,8 +6,8 @@
 #include "internal/api/site/web_client.hpp"
 #include "internal/api/markers/handlers.hpp"
 #include "internal/api/queries/queries.hpp"
-#include "internal/api/service/service.hpp"
-#include "internal/api/snapshot/handlers.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/api/bootstrap/handlers.hpp"
 #include "internal/api/team/handlers.hpp"
 #include "internal/http/decode.hpp"
 #include "internal/http/middleware.hpp"
@@ -22,33 +23,33 @@ constexpr std::size_t tileCacheBytes = 64 << 20;
 
 // The public route table. Features add their routes here; a path that no
 // route takes falls through to the web client (GET) or 405.
-http::Site publicSite(Service& service) {
-  const config::Config& config = service.Config;
+http::Site publicSite(const HandlerDeps& deps) {
+  const config::Config& config = deps.config;
   http::Router router;
   health(router);
-  router.handle("GET", "/api/v1/bootstrap", snapshot::bootstrap(service));
-  for (const std::string_view kind : snapshot::collectionKinds) {
-    router.handle("GET", "/api/v1/" + std::string(kind), snapshot::collection(service, kind));
+  router.handle("GET", "/api/v1/bootstrap", bootstrap::bootstrap(deps));
+  for (const std::string_view kind : bootstrap::collectionKinds) {
+    router.handle("GET", "/api/v1/" + std::string(kind), bootstrap::collection(deps, kind));
   }
-  router.handle("GET", "/api/v1/players/{id}", queries::player(service));
-  router.handle("GET", "/api/v1/players/{id}/history", queries::history(service));
-  router.handle("GET", "/api/v1/pois/{id}", queries::poi(service, queries::PoiAnswer::whole));
-  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(service, queries::PoiAnswer::loot));
-  router.handle("GET", "/api/v1/loot/search", queries::search(service));
-  router.handle("POST", "/api/v1/auth/login", team::login(service), http::maxBodyBytes);
-  router.handle("POST", "/api/v1/auth/team", team::teamLogin(service), http::maxBodyBytes);
-  router.handle("GET", "/api/v1/auth/me", team::me(service));
-  router.handle("POST", "/api/v1/auth/logout", team::logout(service));
-  router.handle("POST", "/api/v1/markers", markers::createMarker(service), http::maxBodyBytes);
-  router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(service), http::maxBodyBytes);
-  router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(service));
-  router.upgrade("/ws", feed::websocket(service));
-  tiles(router, http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes), [&service](std::string_view name) {
-    const auto world = service.world();
+  router.handle("GET", "/api/v1/players/{id}", queries::player(deps));
+  router.handle("GET", "/api/v1/players/{id}/history", queries::history(deps));
+  router.handle("GET", "/api/v1/pois/{id}", queries::poi(deps, queries::PoiAnswer::whole));
+  router.handle("GET", "/api/v1/pois/{id}/loot", queries::poi(deps, queries::PoiAnswer::loot));
+  router.handle("GET", "/api/v1/loot/search", queries::search(deps));
+  router.handle("POST", "/api/v1/auth/login", team::login(deps), http::maxBodyBytes);
+  router.handle("POST", "/api/v1/auth/team", team::teamLogin(deps), http::maxBodyBytes);
+  router.handle("GET", "/api/v1/auth/me", team::me(deps));
+  router.handle("POST", "/api/v1/auth/logout", team::logout(deps));
+  router.handle("POST", "/api/v1/markers", markers::createMarker(deps), http::maxBodyBytes);
+  router.handle("PUT", "/api/v1/markers/{id}", markers::createMarker(deps), http::maxBodyBytes);
+  router.handle("DELETE", "/api/v1/markers/{id}", markers::deleteMarker(deps));
+  router.upgrade("/ws", feed::websocket(deps));
+  tiles(router, http::cachedDiskFileSystem(config.Map.Tiles, tileCacheBytes), [deps](std::string_view name) {
+    const auto world = deps.state.world();
     return world->baseMap != nullptr && world->baseMap->holdsTile(name);
   });
   router.handle("GET", "/*", frontend(webClient(config.HTTP.Static)));
-  return publicPipeline(config.HTTP.Origin, std::move(router), service.Metrics);
+  return publicPipeline(config.HTTP.Origin, std::move(router), deps.metrics);
 }
 
 http::Site publicPipeline(const std::string& origin, http::Router router, metrics::Metrics& metrics) {

@@ -1,13 +1,11 @@
+// What each listener serves: the public site and the ingest site.
 #pragma once
 
 #include <string>
 
 #include "internal/http/router.hpp"
 #include "internal/http/server.hpp"
-
-namespace wardmere::api {
-class Service;
-}
+#include "internal/api/deps/handler_deps.hpp"
 
 namespace wardmere::metrics {
 class Metrics;
@@ -16,11 +14,11 @@ class Metrics;
 namespace wardmere::api::site {
 
 // What the public listener serves: every route of the public surface.
-http::Site publicSite(Service& service);
+http::Site publicSite(const HandlerDeps& deps);
 
 // What the ingest listener serves: POST /internal/pz/state, and GET /metrics
 // (the Prometheus page).
-http::Site ingestSite(Service& service);
+http::Site ingestSite(const HandlerDeps& deps);
 
 // The public pipeline around a route table, outermost first: the request
 // counters, crash recovery, the security headers, the router; state-changing

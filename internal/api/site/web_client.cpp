@@ -1,3 +1,4 @@
+// The web client's files as built into the program, served from memory.
 #include "internal/api/site/web_client.hpp"
 
 namespace wardmere::api::site {

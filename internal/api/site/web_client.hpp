@@ -1,3 +1,4 @@
+// The web client's files as built into the program, served from memory.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The health check, the web client's routes and the base-map tiles.
 #include "internal/api/site/web_routes.hpp"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "internal/http/reply.hpp"
 #include "internal/http/static_files.hpp"
 #include "internal/http/url.hpp"
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::api::site {
 
@@ -27,10 +29,7 @@ std::string fileName(std::string_view urlPath) {
 std::string tileExtension(std::string_view rest) {
   const auto dot = rest.rfind('.');
   if (dot == std::string_view::npos || rest.find_first_of("/\\", dot) != std::string_view::npos) return {};
-  std::string extension(rest.substr(dot));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
+  return ascii::lowered(rest.substr(dot));
 }
 
 // A 1 × 1 fully transparent PNG, which the page stretches over the tile.

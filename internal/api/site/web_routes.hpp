@@ -1,3 +1,4 @@
+// The health check, the web client's routes and the base-map tiles.
 #pragma once
 
 #include <functional>

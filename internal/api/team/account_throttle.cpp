@@ -1,3 +1,4 @@
+// The sign-in throttle per account name, whatever address the attempts come from.
 #include "internal/api/team/account_throttle.hpp"
 
 #include <algorithm>

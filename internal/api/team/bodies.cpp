@@ -1,3 +1,4 @@
+// The sign-in routes' request bodies.
 #include "internal/api/team/bodies.hpp"
 
 #include <boost/json.hpp>

@@ -1,3 +1,4 @@
+// The sign-in routes' request bodies.
 #pragma once
 
 #include <boost/json/fwd.hpp>

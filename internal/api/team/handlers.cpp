@@ -1,3 +1,6 @@
+// The sign-in routes: user and team sign-in, who am I, sign-out.
+#include "internal/api/team/sign_in_guards.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/api/team/handlers.hpp"
 
 #include <chrono>
@@ -6,7 +9,7 @@
 
 #include "internal/http/decode.hpp"
 #include "internal/http/reply.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/api/team/bodies.hpp"
 #include "internal/api/team/session.hpp"
 #include "internal/api/team/throttle.hpp"
@@ -30,74 +33,74 @@ struct Form {
 constexpr Form userForm{metrics::SignIn::user, "invalid credentials", "authentication failed"};
 constexpr Form teamForm{metrics::SignIn::team, "invalid team code", "team authentication failed"};
 
-void signIn(Service& service, LoginAttempt& attempt, const Form& form, std::string_view username,
+void signIn(const HandlerDeps& deps, LoginAttempt& attempt, const Form& form, std::string_view username,
             std::string_view secret, std::optional<bool> remember, http::Response& response) {
   auth::ResponseCookies cookies;
   Result<auth::User> user;
   {
-    const auto slot = allowCheck(service, attempt, username, response, form.metric);
+    const auto slot = allowCheck(deps, attempt, username, response, form.metric);
     if (!slot) return;
-    user = service.Auth.Login(cookies, username, secret, remember);
+    user = deps.accounts.Login(cookies, username, secret, remember);
   }
   if (user) {
-    service.accountAttempts.signedIn(username, attempt.key, std::chrono::steady_clock::now());
+    deps.signIn.accountAttempts.signedIn(username, attempt.key, std::chrono::steady_clock::now());
     setCookies(response, cookies);
     http::write(response, 200, *user);
     return;
   }
   if (user.error().text() == auth::invalidCredentials) {
     log::warn(form.warning, {{"remote", attempt.key}});
-    service.Metrics.signInRefused(form.metric);
+    deps.metrics.signInRefused(form.metric);
     http::fail(response, 401, form.refusal);
     return;
   }
   // Nothing was learnt about the secret, so the attempt is not held against anyone.
-  takeBack(service, attempt);
+  takeBack(deps, attempt);
   log::error("sign-in storage failed", {{"remote", attempt.key}, {"error", user.error().text()}});
   http::fail(response, 500, "database unavailable");
 }
 
 }  // namespace
 
-http::HandlerFunc login(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
-    auto attempt = allowLogin(service, request, response, metrics::SignIn::user);
+http::HandlerFunc login(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
+    auto attempt = allowLogin(deps, request, response, metrics::SignIn::user);
     if (!attempt.allowed) return;
     Credentials body;
     if (!http::decode(request, body) || body.Password.size() > maxSecretBytes) {
       http::fail(response, 400, "invalid login payload");
       return;
     }
-    signIn(service, attempt, userForm, body.Username, body.Password, std::nullopt, response);
+    signIn(deps, attempt, userForm, body.Username, body.Password, std::nullopt, response);
   };
 }
 
-http::HandlerFunc teamLogin(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
-    auto attempt = allowLogin(service, request, response, metrics::SignIn::team);
+http::HandlerFunc teamLogin(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
+    auto attempt = allowLogin(deps, request, response, metrics::SignIn::team);
     if (!attempt.allowed) return;
     TeamAccess body;
     if (!http::decode(request, body) || body.Code.size() > maxSecretBytes) {
       http::fail(response, 400, "invalid team access payload");
       return;
     }
-    signIn(service, attempt, teamForm, auth::teamUsername, body.Code, body.Remember, response);
+    signIn(deps, attempt, teamForm, auth::teamUsername, body.Code, body.Remember, response);
   };
 }
 
-http::HandlerFunc me(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
+http::HandlerFunc me(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
     std::string json;
     JsonWriter writer(json);
-    writeViewer(writer, currentViewer(service, request));
+    writeViewer(writer, currentViewer(deps, request));
     http::writeEncoded(response, 200, std::move(json));
   };
 }
 
-http::HandlerFunc logout(Service& service) {
-  return [&service](http::Request& request, http::Response& response) {
+http::HandlerFunc logout(const HandlerDeps& deps) {
+  return [deps](http::Request& request, http::Response& response) {
     auth::ResponseCookies cookies;
-    service.Auth.Logout(cookies, requestCookies(request));
+    deps.accounts.Logout(cookies, requestCookies(request));
     setCookies(response, cookies);
     std::string json;
     JsonWriter(json).beginObject().key("ok").boolean(true).endObject();

@@ -1,3 +1,4 @@
+// The sign-in throttle per client address.
 #include "internal/api/team/login_throttle.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The sign-in throttle per client address.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The bound on password checks running at once.
 #include "internal/api/team/password_checks.hpp"
 
 #include <algorithm>

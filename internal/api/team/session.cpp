@@ -1,6 +1,9 @@
+// The viewer of a request, from its session cookie.
+#include "internal/api/team/sign_in_guards.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/api/team/session.hpp"
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 
 namespace wardmere::api::team {
 
@@ -14,8 +17,8 @@ void setCookies(http::Response& response, const auth::ResponseCookies& cookies) 
   for (const auth::SetCookie& cookie : cookies.Set) response.headers.add("Set-Cookie", cookie.header());
 }
 
-Viewer currentViewer(Service& service, const http::Request& request) {
-  return service.Auth.Current(requestCookies(request));
+Viewer currentViewer(const HandlerDeps& deps, const http::Request& request) {
+  return deps.accounts.Current(requestCookies(request));
 }
 
 }  // namespace wardmere::api::team

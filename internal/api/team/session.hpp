@@ -1,12 +1,10 @@
+// The viewer of a request, from its session cookie.
 #pragma once
 
 #include "internal/http/message.hpp"
-#include "internal/api/team/viewer.hpp"
+#include "internal/api/models/viewer.hpp"
 #include "internal/auth/cookie.hpp"
-
-namespace wardmere::api {
-class Service;
-}
+#include "internal/api/deps/handler_deps.hpp"
 
 namespace wardmere::api::team {
 
@@ -17,6 +15,6 @@ void setCookies(http::Response& response, const auth::ResponseCookies& cookies);
 
 // The viewer of a request, from its session cookie; any failure reads as
 // anonymous.
-Viewer currentViewer(Service& service, const http::Request& request);
+Viewer currentViewer(const HandlerDeps& deps, const http::Request& request);
 
 }  // namespace wardmere::api::team

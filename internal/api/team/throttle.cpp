@@ -1,15 +1,16 @@
+// The sign-in guards applied to one attempt, before and after its body is read.
 #include "internal/api/team/throttle.hpp"
 
 #include "internal/http/reply.hpp"
-#include "internal/api/service/service.hpp"
+#include "internal/api/state/state_service.hpp"
 #include "internal/config/address.hpp"
 
 namespace wardmere::api::team {
 
 namespace {
 
-void refuse(Service& service, http::Response& response, metrics::SignIn form) {
-  service.Metrics.signInThrottled(form);
+void refuse(const HandlerDeps& deps, http::Response& response, metrics::SignIn form) {
+  deps.metrics.signInThrottled(form);
   http::fail(response, 429, "too many attempts; retry in one minute");
 }
 
@@ -20,42 +21,42 @@ std::string addressKey(std::string_view remoteAddress) {
   return std::string(remoteAddress);
 }
 
-bool recordAttempt(Service& service, const std::string& key, std::chrono::steady_clock::time_point now) {
-  return service.loginAttempts.record(key, now);
+bool recordAttempt(SignInGuards& guards, const std::string& key, std::chrono::steady_clock::time_point now) {
+  return guards.loginAttempts.record(key, now);
 }
 
-LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response,
+LoginAttempt allowLogin(const HandlerDeps& deps, const http::Request& request, http::Response& response,
                         metrics::SignIn form) {
-  service.Metrics.signInAttempted(form);
+  deps.metrics.signInAttempted(form);
   // The client's address, a trusted proxy's forwarded one included.
   const std::string key = request.client.empty() ? addressKey(request.remoteAddress) : request.client;
   LoginAttempt attempt{key, std::chrono::steady_clock::now(), false, std::nullopt};
-  attempt.allowed = recordAttempt(service, attempt.key, attempt.at);
-  if (!attempt.allowed) refuse(service, response, form);
+  attempt.allowed = recordAttempt(deps.signIn, attempt.key, attempt.at);
+  if (!attempt.allowed) refuse(deps, response, form);
   return attempt;
 }
 
-std::optional<PasswordChecks::Slot> allowCheck(Service& service, LoginAttempt& attempt, std::string_view account,
+std::optional<PasswordChecks::Slot> allowCheck(const HandlerDeps& deps, LoginAttempt& attempt, std::string_view account,
                                                http::Response& response, metrics::SignIn form) {
-  const auto admission = service.accountAttempts.admit(account, attempt.key, std::chrono::steady_clock::now());
+  const auto admission = deps.signIn.accountAttempts.admit(account, attempt.key, std::chrono::steady_clock::now());
   if (admission == AccountAdmission::refused) {
-    refuse(service, response, form);
+    refuse(deps, response, form);
     return std::nullopt;
   }
   if (admission == AccountAdmission::counted) attempt.countedAccount = std::string(account);
-  auto slot = service.passwordChecks.enter();
+  auto slot = deps.signIn.passwordChecks.enter();
   if (!slot) {
     // Turned away for the server's load, not for the name: it keeps its attempt.
-    if (attempt.countedAccount) service.accountAttempts.giveBack(*attempt.countedAccount);
+    if (attempt.countedAccount) deps.signIn.accountAttempts.giveBack(*attempt.countedAccount);
     attempt.countedAccount.reset();
-    refuse(service, response, form);
+    refuse(deps, response, form);
   }
   return slot;
 }
 
-void takeBack(Service& service, const LoginAttempt& attempt) {
-  service.loginAttempts.forget(attempt.key, attempt.at);
-  if (attempt.countedAccount) service.accountAttempts.giveBack(*attempt.countedAccount);
+void takeBack(const HandlerDeps& deps, const LoginAttempt& attempt) {
+  deps.signIn.loginAttempts.forget(attempt.key, attempt.at);
+  if (attempt.countedAccount) deps.signIn.accountAttempts.giveBack(*attempt.countedAccount);
 }
 
 }  // namespace wardmere::api::team

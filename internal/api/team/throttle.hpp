@@ -1,3 +1,4 @@
+// The sign-in guards applied to one attempt, before and after its body is read.
 #pragma once
 
 #include <chrono>
@@ -8,10 +9,8 @@
 #include "internal/api/team/password_checks.hpp"
 #include "internal/http/message.hpp"
 #include "internal/metrics/metrics.hpp"
-
-namespace wardmere::api {
-class Service;
-}
+#include "internal/api/deps/handler_deps.hpp"
+#include "internal/api/team/sign_in_guards.hpp"
 
 namespace wardmere::api::team {
 
@@ -23,7 +22,7 @@ std::string addressKey(std::string_view remoteAddress);
 // Records one sign-in attempt of `key` at `now` and tells whether it may go
 // on: fewer than 10 earlier attempts of the key in the minute before `now`.
 // Every attempt is recorded, refused ones included.
-bool recordAttempt(Service& service, const std::string& key, std::chrono::steady_clock::time_point now);
+bool recordAttempt(SignInGuards& guards, const std::string& key, std::chrono::steady_clock::time_point now);
 
 struct LoginAttempt {
   std::string key;
@@ -36,17 +35,17 @@ struct LoginAttempt {
 // The address throttle in front of both sign-in routes; when it refuses, the
 // 429 answer is already written. It runs before the body is read, so a
 // refused attempt costs no password hashing. Counts the attempt under `form`.
-LoginAttempt allowLogin(Service& service, const http::Request& request, http::Response& response,
+LoginAttempt allowLogin(const HandlerDeps& deps, const http::Request& request, http::Response& response,
                         metrics::SignIn form);
 
 // Then, once the body names the account: the account's own throttle, and a
 // slot among the password checks. When either refuses, the 429 answer is
 // written and counted as throttled, and the account keeps its attempt.
-std::optional<PasswordChecks::Slot> allowCheck(Service& service, LoginAttempt& attempt, std::string_view account,
+std::optional<PasswordChecks::Slot> allowCheck(const HandlerDeps& deps, LoginAttempt& attempt, std::string_view account,
                                                http::Response& response, metrics::SignIn form);
 
 // Takes the attempt back from both throttles: the server failed it, not the
 // client.
-void takeBack(Service& service, const LoginAttempt& attempt);
+void takeBack(const HandlerDeps& deps, const LoginAttempt& attempt);
 
 }  // namespace wardmere::api::team

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "internal/api/service/catalog_file.hpp"
+#include "internal/catalog/read.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  (void)wardmere::api::decodeCatalog(std::string_view(reinterpret_cast<const char*>(data), size));
+  (void)wardmere::catalog::decodeCatalog(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "internal/common/json_writer.hpp"
-#include "internal/world/catalog.hpp"
+#include "internal/catalog/records.hpp"
 #include "internal/world/header.hpp"
 
 namespace {
@@ -16,9 +16,9 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-void checkPOIs(const std::vector<wardmere::world::POI>& pois) {
+void checkPOIs(const std::vector<wardmere::catalog::POI>& pois) {
   for (std::size_t index = 0; index < pois.size(); ++index) {
-    const wardmere::world::POI& poi = pois[index];
+    const wardmere::catalog::POI& poi = pois[index];
     if (index > 0) require(pois[index - 1].ID <= poi.ID);
     require(!poi.Rooms.empty());
     require(poi.Bounds[0] <= poi.Bounds[2] && poi.Bounds[1] <= poi.Bounds[3]);

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/api/service/json_value.hpp"
+#include "internal/common/json_value.hpp"
 #include "internal/common/fs.hpp"
 #include "internal/common/json_read.hpp"
 #include "internal/common/json_writer.hpp"
@@ -156,7 +156,7 @@ int inlineLoot(const std::string& input, const std::string& output) {
 
   std::string out;
   wardmere::JsonWriter writer(out);
-  wardmere::api::writeJsonValue(writer, *parsed);
+  wardmere::json::writeJsonValue(writer, *parsed);
   out.push_back('\n');
   if (auto written = wardmere::fs::writeFileAtomic(output, out, "demo-catalog-*.json"); !written) {
     std::fprintf(stderr, "%s\n", written.error().text().c_str());

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "internal/api/feed/websocket.hpp"
-#include "internal/api/snapshot/fuzzy_grid.hpp"
+#include "internal/api/privacy/fuzzy_grid.hpp"
 #include "internal/api/site/sites.hpp"
 #include "internal/http/upgrade.hpp"
 #include "tests/integration/feed/feed_client.hpp"
@@ -43,15 +43,15 @@ api::Player player(std::string id, double x, std::string faction = "Red") {
   return {.ID = id, .Username = id, .SteamID = "7656", .X = x, .Y = 100, .Alive = true, .Faction = faction};
 }
 
-void publish(api::Service& service, std::vector<api::Player> players) {
+void publish(api::StateService& service, std::vector<api::Player> players) {
   api::State state;
   state.Players = std::move(players);
   ASSERT_TRUE(service.apply(std::move(state), true));
 }
 
-std::size_t subscribers(api::Service& service) { return service.subscriberCount(); }
+std::size_t subscribers(api::StateService& service) { return service.subscriberCount(); }
 
-void waitForSubscribers(api::Service& service, std::size_t count) {
+void waitForSubscribers(api::StateService& service, std::size_t count) {
   for (int i = 0; i < 400 && subscribers(service) != count; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(subscribers(service), count);
 }
@@ -96,7 +96,7 @@ class FeedTest : public ::testing::Test {
   void serve(config::Config config, api::feed::Timings timings = {100ms, 400ms, 2000ms}, bool failing = false) {
     served = std::make_unique<ServedService>(shared->db(), std::move(config));
     http::Router router;
-    auto feed = api::feed::websocket(served->service(), timings);
+    auto feed = api::feed::websocket(served->deps(), timings);
     if (failing) {
       feed = std::make_shared<const http::UpgradeHandler>(http::UpgradeHandler{
           [feed](http::UpgradeRequest& upgrade) -> boost::asio::awaitable<void> {
@@ -107,7 +107,7 @@ class FeedTest : public ::testing::Test {
     }
     router.upgrade("/ws", feed);
     fast = std::make_unique<testing::RunningServer>(
-        api::site::publicPipeline(origin, std::move(router), served->service().Metrics));
+        api::site::publicPipeline(origin, std::move(router), served->metrics()));
   }
 
   std::unique_ptr<FeedClient> connect(const std::string& cookie = {}, bool reading = true) {
@@ -175,13 +175,13 @@ TEST_F(FeedTest, SnapshotsKeepReachingTheFeedWhileReadersLoopTheSlowestRequest) 
   auto loot = std::make_shared<const api::LootList>(api::LootList{
       std::make_shared<const api::Loot>(api::Loot{.Item = "Base.Axe", .Category = "Tools"}),
       std::make_shared<const api::Loot>(api::Loot{.Item = "Base.Pills", .Category = "Medical"})});
-  std::vector<api::POI> pois;
+  std::vector<api::ServedPOI> pois;
   for (int i = 0; i < 40000; ++i) {
     pois.push_back({.ID = "p" + std::to_string(i), .Name = "Building " + std::to_string(i), .Category = "Other",
                     .Subtype = "Residence", .Loot = loot});
   }
-  auto catalog = std::make_shared<const api::Catalog>(pois, pois, api::LootTables{}, api::LootList{}, std::nullopt);
-  served->service().update([&](api::World& world) { world.catalog = catalog; });
+  auto catalog = std::make_shared<const api::ServedCatalog>(pois, pois, api::LootTables{}, api::LootList{}, std::nullopt);
+  served->service().update([&](api::LiveWorld& world) { world.catalog = catalog; });
   auto client = connect();
 
   std::atomic<bool> reading = true;
@@ -234,7 +234,7 @@ TEST_F(FeedTest, FramesSentAreCountedOncePerViewer) {
   std::optional<double> sent;
   for (int i = 0; i < 400 && sent != 2; ++i) {
     if (i > 0) std::this_thread::sleep_for(5ms);
-    sent = wardmere::testing::sampleOf(served->service().Metrics.expose({}), "wardmere_feed_frames_sent_total");
+    sent = wardmere::testing::sampleOf(served->metrics().expose({}), "wardmere_feed_frames_sent_total");
   }
   EXPECT_EQ(sent, 2);
 }
@@ -312,7 +312,7 @@ TEST_F(FeedTest, ApproximatePositionsTellAWatchingViewerNoMoreThanTheRadius) {
   config.Privacy.PublicPlayers = "fuzzy";
   serve(config);
   auto client = connect();
-  const api::snapshot::FuzzyGrid grid(config.Privacy.FuzzyRadius, {});
+  const api::privacy::FuzzyGrid grid(config.Privacy.FuzzyRadius, {});
 
   struct Seen {
     std::string type;
@@ -431,7 +431,7 @@ TEST_F(FeedTest, EndOfTheSessionEndsTheFeedWithAuthChanged) {
       // As -set-password does it: the account's sessions end with the change.
       {"password changed, at the next tick", true, 3600,
        [this](const std::string&) {
-         ASSERT_TRUE(served->service().Auth.SetPassword("alice", rest_testing::password));
+         ASSERT_TRUE(served->accounts().SetPassword("alice", rest_testing::password));
        }},
   };
   for (const Case& current : cases) {
@@ -578,7 +578,7 @@ TEST_F(FeedTest, ViewerCutByTheWriteDeadlineIsCountedAsDropped) {
     publish(served->service(), {moving});
   }
   waitForSubscribers(served->service(), 1);
-  EXPECT_EQ(wardmere::testing::sampleOf(served->service().Metrics.expose({}), "wardmere_feed_viewers_dropped_total"), 1);
+  EXPECT_EQ(wardmere::testing::sampleOf(served->metrics().expose({}), "wardmere_feed_viewers_dropped_total"), 1);
 }
 
 }  // namespace

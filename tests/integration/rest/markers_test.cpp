@@ -254,7 +254,7 @@ TEST_F(MarkersTest, BootstrapsEncodeEachPartOncePerChangeOfItsMarkers) {
   const std::string red = create("owner", "faction");
   const std::string mine = create("blue", "private");
   using Seen = std::map<std::string, std::set<std::string>>;  // by user name, "" for anonymous
-  auto& store = served.service().Markers;
+  auto& store = served.service().markers();
   const auto bootstraps = [&](const Seen& seen) {
     for (int round = 0; round < 3; ++round) {
       const auto published = served.service().published();

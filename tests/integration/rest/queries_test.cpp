@@ -23,14 +23,14 @@ std::shared_ptr<const api::Loot> loot(std::string item, std::string category, do
 
 // Two POIs with loot tables (one shared bandage record, another bandage
 // record of the same item), one with inline loot and one without any.
-void loadCatalog(api::Service& service) {
+void loadCatalog(api::StateService& service) {
   const auto bandage = loot("Base.Bandage", "Medical", 90, "Very High");
   const auto pills = loot("Base.Pills", "Medical", 20, "Low");
   const auto axe = loot("Base.Axe", "Weapon", 40, "Medium");
   const auto oldBandage = loot("Base.Bandage", "Medical", 10, "Very Low");
   const auto houseBandage = loot("Base.Bandage", "Medical", 50, "Medium");
   const auto list = [](api::LootList entries) { return std::make_shared<const api::LootList>(std::move(entries)); };
-  std::vector<api::POI> full{
+  std::vector<api::ServedPOI> full{
       {.ID = "p-clinic", .Name = "Knox Clinic", .Category = "Medical", .Subtype = "Clinic", .X = 100, .Y = 200,
        .Source = "Muldraugh", .Rooms = {"clinic"}, .Loot = list({bandage, pills}), .LootKey = "clinic"},
       {.ID = "p-shed", .Name = "Tool Shed", .Category = "Storage", .Subtype = "Shed", .X = 5, .Y = 6, .Z = 1,
@@ -39,13 +39,13 @@ void loadCatalog(api::Service& service) {
       {.ID = "p-house", .Name = "House", .Category = "Residential", .Subtype = "House", .Loot = list({houseBandage})},
       {.ID = "loot", .Name = "Depot", .Category = "Industrial", .Subtype = "Depot"},
   };
-  std::vector<api::POI> compact = full;
+  std::vector<api::ServedPOI> compact = full;
   compact[0].Loot = nullptr;
   compact[1].Loot = nullptr;
-  auto catalog = std::make_shared<const api::Catalog>(std::move(full), std::move(compact),
+  auto catalog = std::make_shared<const api::ServedCatalog>(std::move(full), std::move(compact),
                                                       api::LootTables{{"clinic", {0, 1}}, {"shed", {2, 3}}},
                                                       api::LootList{bandage, pills, axe, oldBandage}, timefmt::now());
-  service.update([&](api::World& world) { world.catalog = catalog; });
+  service.update([&](api::LiveWorld& world) { world.catalog = catalog; });
 }
 
 class QueriesTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+// The REST tests' fixture: a shared database with accounts, and a served state service.
 #include "tests/integration/rest/rest_fixture.hpp"
 
 #include "internal/config/address_range.hpp"
@@ -16,7 +17,7 @@ SharedDatabase::SharedDatabase(const std::vector<Account>& accounts) {
   auto opened = database::Database::Open(folder_.file("wardmere.db"));
   if (!opened) throw std::runtime_error(opened.error().text());
   db_ = std::move(*opened);
-  auth::Service auth(*db_, false);
+  auth::Accounts auth(*db_, false);
   for (const Account& account : accounts) {
     Status made;
     if (account.username == auth::teamUsername) {
@@ -62,8 +63,12 @@ std::vector<std::string> SharedDatabase::rows(const std::string& sql) {
   return out;
 }
 
-ServedService::ServedService(database::Database& db, config::Config config) {
-  auto made = api::Service::New(db, config, metrics_);
+ServedService::ServedService(database::Database& db, config::Config config)
+    : db_(&db), accounts_(std::make_unique<auth::Accounts>(db, config.HTTP.SecureCookies)) {
+  if (auto admin = accounts_->EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
+    throw std::runtime_error(admin.error().text());
+  }
+  auto made = api::StateService::New(db, config, metrics_);
   if (!made) throw std::runtime_error(made.error().text());
   service_ = std::move(*made);
   service_->loadCatalog();  // as the background loop does first
@@ -72,7 +77,11 @@ ServedService::ServedService(database::Database& db, config::Config config) {
   for (const auto& entry : config.HTTP.TrustedProxies) {
     if (auto range = config::parseRange(entry)) limits.trustedProxies.push_back(*range);
   }
-  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(*service_), limits);
+  running_ = std::make_unique<wardmere::testing::RunningServer>(api::site::publicSite(deps()), limits);
+}
+
+api::HandlerDeps ServedService::deps() {
+  return {*service_, service_->config(), *db_, metrics_, *accounts_, service_->markers(), signIn_};
 }
 
 wardmere::testing::Reply ServedService::get(std::string_view target, const std::string& cookie) {

@@ -1,3 +1,4 @@
+// The REST tests' fixture: a shared database with accounts, and a served state service.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -7,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/api/service/service.hpp"
+#include "internal/api/deps/handler_deps.hpp"
+#include "internal/api/state/state_service.hpp"
+#include "internal/api/team/sign_in_guards.hpp"
+#include "internal/auth/auth.hpp"
 #include "internal/config/config.hpp"
 #include "internal/database/database.hpp"
 #include "tests/integration/serving/client.hpp"
@@ -55,7 +59,11 @@ class ServedService {
  public:
   ServedService(database::Database& db, config::Config config);
 
-  api::Service& service() { return *service_; }
+  api::StateService& service() { return *service_; }
+  auth::Accounts& accounts() { return *accounts_; }
+  metrics::Metrics& metrics() { return metrics_; }
+  // What the handlers get: the served ones, and any a test serves itself.
+  api::HandlerDeps deps();
   const std::string& address() const { return running_->address(); }
 
   // GET with an optional Cookie header.
@@ -68,8 +76,11 @@ class ServedService {
   std::vector<std::string> events();
 
  private:
+  database::Database* db_;
   metrics::Metrics metrics_;
-  std::unique_ptr<api::Service> service_;
+  std::unique_ptr<auth::Accounts> accounts_;
+  api::team::SignInGuards signIn_;
+  std::unique_ptr<api::StateService> service_;
   std::shared_ptr<api::Subscriber> subscriber_;
   std::unique_ptr<wardmere::testing::RunningServer> running_;
 };

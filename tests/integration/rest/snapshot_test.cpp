@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/api/snapshot/handlers.hpp"
+#include "internal/api/bootstrap/handlers.hpp"
 #include "tests/integration/rest/rest_fixture.hpp"
 #include "tests/support/decompress.hpp"
 
@@ -29,11 +29,11 @@ const std::vector<std::string> plainKeys{"deaths",  "factions", "map",    "marke
 const std::vector<std::string> compactKeys{"deaths",  "factions", "lootEntries", "lootTables", "map",    "markers",
                                            "players", "pois",     "safehouses",  "server",     "user"};
 
-std::vector<api::POI> pois(const std::string& prefix, bool withLoot, int count = 3) {
+std::vector<api::ServedPOI> pois(const std::string& prefix, bool withLoot, int count = 3) {
   auto entry = std::make_shared<const api::Loot>(api::Loot{"Base.Axe", "Weapon", 40, "Medium"});
-  std::vector<api::POI> list;
+  std::vector<api::ServedPOI> list;
   for (int i = 0; i < count; ++i) {
-    api::POI poi{.ID = prefix + std::to_string(i), .Name = "N", .Category = "C", .Subtype = "S", .Rooms = {"r"}};
+    api::ServedPOI poi{.ID = prefix + std::to_string(i), .Name = "N", .Category = "C", .Subtype = "S", .Rooms = {"r"}};
     if (withLoot) {
       poi.Loot = std::make_shared<const api::LootList>(api::LootList{entry});
       poi.LootKey = "k";
@@ -43,14 +43,14 @@ std::vector<api::POI> pois(const std::string& prefix, bool withLoot, int count =
   return list;
 }
 
-void loadCatalog(api::Service& service, const std::string& prefix, int count = 3) {
+void loadCatalog(api::StateService& service, const std::string& prefix, int count = 3) {
   auto full = pois(prefix, true, count);
   auto compact = full;
   for (auto& poi : compact) poi.Loot = nullptr;
   auto entry = full[0].Loot->front();
-  auto catalog = std::make_shared<const api::Catalog>(std::move(full), std::move(compact), api::LootTables{{"k", {0}}},
+  auto catalog = std::make_shared<const api::ServedCatalog>(std::move(full), std::move(compact), api::LootTables{{"k", {0}}},
                                                       api::LootList{entry}, timefmt::now());
-  service.update([&](api::World& world) { world.catalog = catalog; });
+  service.update([&](api::LiveWorld& world) { world.catalog = catalog; });
 }
 
 class SnapshotTest : public ::testing::Test {
@@ -87,7 +87,7 @@ TEST(SharedAnswersTest, AnonymousAnswersShareOneBufferUntilTheWorldChanges) {
   for (const std::string route : {"bootstrap", "players", "pois"}) {
     SCOPED_TRACE(route);
     const auto handler =
-        route == "bootstrap" ? api::snapshot::bootstrap(service) : api::snapshot::collection(service, route);
+        route == "bootstrap" ? api::bootstrap::bootstrap(served.deps()) : api::bootstrap::collection(served.deps(), route);
     api::State state;
     state.Players = {api::Player{.ID = "p-" + route, .Username = "U"}};
     ASSERT_TRUE(service.apply(std::move(state), true));
@@ -124,7 +124,7 @@ TEST(SharedAnswersTest, SignedInAnswersCarryTheCatalogsBytesWithoutACopy) {
   SharedDatabase shared{{{"ann", "player", "p-ann", ""}}};
   ServedService served(shared.db(), {});
   loadCatalog(served.service(), "a", 2000);
-  const auto handler = api::snapshot::bootstrap(served.service());
+  const auto handler = api::bootstrap::bootstrap(served.deps());
   const std::string ann = shared.sessionCookie("ann");
   for (const std::string coding : {"identity", "gzip"}) {
     SCOPED_TRACE(coding);
@@ -228,9 +228,9 @@ TEST_F(SnapshotTest, TheDemoCatalogIsDroppedWithTheFirstLiveSnapshot) {
   ServedService served(shared.db(), config);
   {
     // The demo catalog: POIs only, no file time, no compact form.
-    auto catalog = std::make_shared<const api::Catalog>(pois("demo", false), std::vector<api::POI>{}, api::LootTables{},
+    auto catalog = std::make_shared<const api::ServedCatalog>(pois("demo", false), std::vector<api::ServedPOI>{}, api::LootTables{},
                                                         api::LootList{}, std::nullopt);
-    served.service().update([&](api::World& world) { world.catalog = catalog; });
+    served.service().update([&](api::LiveWorld& world) { world.catalog = catalog; });
   }
   const js::value before = parse(served.get("/api/v1/bootstrap?compactLoot=1").body);
   EXPECT_EQ(keys(before), plainKeys);

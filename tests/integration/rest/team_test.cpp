@@ -224,7 +224,7 @@ TEST_F(TeamTest, AttemptsAtOneAccountFromEveryAddressWaitWhileItsOwnerStillGetsI
   EXPECT_EQ(sendFrom(served, "127.0.3.2", "/api/v1/auth/team", R"({"code":")" + std::string(password) + R"("})").status,
             200u);
 
-  const std::string page = served.service().Metrics.expose({});
+  const std::string page = served.metrics().expose({});
   EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_throttled_total{form="user"})"), 4);
   EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_refusals_total{form="user"})"), 9);
 }
@@ -322,7 +322,7 @@ TEST_F(TeamTest, StorageFailuresAtSignInAnswer500AndCountAgainstNobody) {
   EXPECT_EQ(served.send("POST", "/api/v1/auth/team", team).status, 200u);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", "wrong")).status, 401u);
   EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", password)).status, 429u);
-  const std::string page = served.service().Metrics.expose({});
+  const std::string page = served.metrics().expose({});
   EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_refusals_total{form="user"})"), 8);
   EXPECT_EQ(wardmere::testing::sampleOf(page, R"(wardmere_sign_in_refusals_total{form="team"})"), 0);
 }
@@ -338,7 +338,7 @@ TEST_F(TeamTest, SignInAttemptsRefusalsAndThrottlingAreCountedByForm) {
   EXPECT_EQ(served.send("POST", "/api/v1/auth/team", "").status, 429u);
   EXPECT_EQ(served.send("POST", "/api/v1/auth/login", body("alice", password)).status, 429u);
 
-  const std::string page = served.service().Metrics.expose({});
+  const std::string page = served.metrics().expose({});
   const auto count = [&page](std::string_view family, std::string_view form) {
     return wardmere::testing::sampleOf(page, std::string(family) + R"({form=")" + std::string(form) + R"("})");
   };

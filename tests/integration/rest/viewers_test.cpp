@@ -46,7 +46,7 @@ enum class Form { stored, full, exact, fuzzy };
 
 // `world` holds where the state service placed each player for viewers given
 // approximate positions; the place itself is tested with the grid.
-js::value shown(const std::string& id, Form form, const api::World* world = nullptr) {
+js::value shown(const std::string& id, Form form, const api::LiveWorld* world = nullptr) {
   js::object player = js::parse(storedPlayers.at(id)).as_object();
   if (form == Form::stored) return player;
   player.erase("steamId");
@@ -137,14 +137,14 @@ class ViewersTest : public ::testing::Test {
     shared = nullptr;
   }
 
-  static void fillState(api::Service& service) {
+  static void fillState(api::StateService& service) {
     api::PlayerMap players;
     for (const auto& [id, text] : storedPlayers) {
       api::Player player;
       ASSERT_TRUE(api::decode(js::parse(text), player));
       players[id] = player;
     }
-    service.update([&](api::World& world) {
+    service.update([&](api::LiveWorld& world) {
       world.players = players;
       world.deaths = {{.ID = "d-alpha", .PlayerID = "p-alpha", .Username = "Alpha", .Timestamp = "2024-05-01T09:00:00Z"},
                       {.ID = "d-beta", .PlayerID = "p-beta", .Username = "Beta", .Timestamp = "2024-05-01T08:00:00Z"}};
@@ -167,7 +167,7 @@ class ViewersTest : public ::testing::Test {
 SharedDatabase* ViewersTest::shared = nullptr;
 std::map<std::string, std::string> ViewersTest::cookies;
 
-std::map<std::string, js::value> expectedPlayers(const ViewerCase& viewer, const Mode& mode, const api::World& world) {
+std::map<std::string, js::value> expectedPlayers(const ViewerCase& viewer, const Mode& mode, const api::LiveWorld& world) {
   std::map<std::string, js::value> out;
   if (viewer.username.empty()) {
     if (mode.publicPlayers == "hidden") return out;

@@ -1,3 +1,4 @@
+// A small HTTP client for the tests, over loopback.
 #include "tests/integration/serving/client.hpp"
 
 #include <gtest/gtest.h>

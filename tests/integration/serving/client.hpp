@@ -1,3 +1,4 @@
+// A small HTTP client for the tests, over loopback.
 #pragma once
 
 #include <chrono>

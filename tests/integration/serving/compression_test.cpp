@@ -38,7 +38,7 @@ std::string script(std::size_t size) {
 // whose bootstrap is worth compressing.
 class CompressionTest : public ::testing::Test {
  protected:
-  CompressionTest() : fixture(makeConfig()), running(api::site::publicSite(*fixture.service)) {
+  CompressionTest() : fixture(makeConfig()), running(api::site::publicSite(fixture.deps())) {
     api::State state;
     state.Players.emplace();
     for (int i = 0; i < 20; ++i) {
@@ -164,7 +164,7 @@ TEST(EmbeddedCompressionTest, BuiltFilesAreServedPrecompressedWithTheirTags) {
   config::Config config;
   config.Demo = true;
   api::testing::ServiceFixture fixture(config);
-  wardmere::testing::RunningServer running(api::site::publicSite(*fixture.service));
+  wardmere::testing::RunningServer running(api::site::publicSite(fixture.deps()));
   const auto files = api::site::webClientFiles();
   if (files.empty()) GTEST_SKIP() << "web/dist was not built";
   for (const EmbeddedFile& file : files) {

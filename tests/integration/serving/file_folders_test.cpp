@@ -49,7 +49,7 @@ void askForTheFifoManyTimes(const std::string& address, const std::string& targe
 
 class FileFoldersTest : public ::testing::Test {
  protected:
-  FileFoldersTest() : fixture(makeConfig()), running(api::site::publicSite(*fixture.service)) {}
+  FileFoldersTest() : fixture(makeConfig()), running(api::site::publicSite(fixture.deps())) {}
 
   config::Config makeConfig() {
     config::Config config;

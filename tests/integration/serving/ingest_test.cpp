@@ -43,7 +43,7 @@ config::Config withKey(std::string ingestKey) {
 class IngestTest : public ::testing::Test {
  protected:
   explicit IngestTest(std::string ingestKey = key)
-      : fixture(withKey(std::move(ingestKey))), running(api::site::ingestSite(*fixture.service), ingestLimits) {}
+      : fixture(withKey(std::move(ingestKey))), running(api::site::ingestSite(fixture.deps()), ingestLimits) {}
 
   Reply post(const std::string& body, const std::string& sentKey = key) {
     return fetch(running.address(), "POST", path, {{"X-PZ-Server-Key", sentKey}}, body);

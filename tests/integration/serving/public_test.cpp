@@ -30,7 +30,7 @@ const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '
 // sits beside both, where no request may reach it.
 class PublicTest : public ::testing::Test {
  protected:
-  explicit PublicTest(bool withIndex = true) : fixture(makeConfig(withIndex)), running(api::site::publicSite(*fixture.service)) {}
+  explicit PublicTest(bool withIndex = true) : fixture(makeConfig(withIndex)), running(api::site::publicSite(fixture.deps())) {}
 
   config::Config makeConfig(bool withIndex) {
     std::filesystem::create_directories(root.file("tiles/12/3"));
@@ -301,7 +301,7 @@ TEST(EmbeddedWebClientTest, ServesTheBuiltShellOrSaysItIsMissing) {
   config::Config config;
   config.Demo = true;
   api::testing::ServiceFixture fixture(config);
-  wardmere::testing::RunningServer running(api::site::publicSite(*fixture.service));
+  wardmere::testing::RunningServer running(api::site::publicSite(fixture.deps()));
   const Reply reply = fetch(running.address(), "GET", "/");
   const auto files = api::site::webClientFiles();
   const auto index = std::find_if(files.begin(), files.end(), [](const EmbeddedFile& file) { return file.name == "index.html"; });

@@ -1,3 +1,4 @@
+// The real server program run as a child process for the tests.
 #include "tests/integration/serving/server_process.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The real server program run as a child process for the tests.
 #pragma once
 
 #include <boost/json/value.hpp>

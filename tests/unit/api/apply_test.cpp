@@ -214,8 +214,8 @@ TEST(ApplyTest, FirstLiveSnapshotReplacesTheDemo) {
   config::Config config;
   config.Demo = true;
   ServiceFixture f(config);
-  f.service->update([](World& world) {
-    world.catalog = std::make_shared<const Catalog>(std::vector<POI>{POI{.ID = "demo-poi"}}, std::vector<POI>{},
+  f.service->update([](LiveWorld& world) {
+    world.catalog = std::make_shared<const ServedCatalog>(std::vector<ServedPOI>{ServedPOI{.ID = "demo-poi"}}, std::vector<ServedPOI>{},
                                                     LootTables{}, LootList{}, std::nullopt);
   });
   ASSERT_TRUE(f.service->apply(snapshot({player("demo-Joran"), player("demo-Raven")}), false));
@@ -244,8 +244,8 @@ TEST(ApplyTest, LoadedCatalogSurvivesTheSwitchToLiveData) {
   config::Config config;
   config.Demo = true;
   ServiceFixture f(config);
-  f.service->update([](World& world) {
-    world.catalog = std::make_shared<const Catalog>(std::vector<POI>{POI{.ID = "catalog-poi"}}, std::vector<POI>{},
+  f.service->update([](LiveWorld& world) {
+    world.catalog = std::make_shared<const ServedCatalog>(std::vector<ServedPOI>{ServedPOI{.ID = "catalog-poi"}}, std::vector<ServedPOI>{},
                                                     LootTables{}, LootList{}, timefmt::now());
   });
   ASSERT_TRUE(f.service->apply(snapshot({}), true));
@@ -270,12 +270,12 @@ TEST(ApplyTest, StatusObject) {
   EXPECT_EQ(status.lastIngest, timefmt::formatNano(*f.service->world()->lastIngest));
 
   // Live data older than 15 seconds is offline.
-  f.service->update([&](World& world) { world.lastIngest = timefmt::now() - std::chrono::seconds(15); });
+  f.service->update([&](LiveWorld& world) { world.lastIngest = timefmt::now() - std::chrono::seconds(15); });
   EXPECT_FALSE(f.service->server(*f.service->world()).online);
-  f.service->update([&](World& world) { world.lastIngest = timefmt::now() - std::chrono::seconds(14); });
+  f.service->update([&](LiveWorld& world) { world.lastIngest = timefmt::now() - std::chrono::seconds(14); });
   EXPECT_TRUE(f.service->server(*f.service->world()).online);
 
-  f.service->update([&](World& world) { world.lastIngest = timefmt::fromUnixMillis(1714564800120); });
+  f.service->update([&](LiveWorld& world) { world.lastIngest = timefmt::fromUnixMillis(1714564800120); });
   EXPECT_EQ(f.service->server(*f.service->world()).lastIngest, "2024-05-01T12:00:00.12Z");
 }
 

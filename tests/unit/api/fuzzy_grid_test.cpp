@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "internal/api/snapshot/fuzzy_grid.hpp"
+#include "internal/api/privacy/fuzzy_grid.hpp"
 
-namespace wardmere::api::snapshot {
+namespace wardmere::api::privacy {
 namespace {
 
 std::vector<std::uint8_t> key(std::uint8_t fill) { return std::vector<std::uint8_t>(32, fill); }
@@ -180,4 +180,4 @@ TEST(FuzzyGridTest, EachPlayerAndEachServerHasAGridOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace wardmere::api::snapshot
+}  // namespace wardmere::api::privacy

@@ -17,7 +17,7 @@ config::Config publicPlayers(std::string mode) {
   return config;
 }
 
-std::optional<FuzzyPlace> placeOf(const Service& service, const std::string& id) {
+std::optional<FuzzyPlace> placeOf(const StateService& service, const std::string& id) {
   return service.world()->players.at(id).Fuzzy;
 }
 
@@ -30,7 +30,7 @@ TEST(FuzzyPlacesTest, TheSecretSurvivesARestartAndDiffersBetweenServers) {
   ASSERT_EQ(secret.size(), 1u);
   EXPECT_EQ(secret[0].size(), 64u);
 
-  auto again = Service::New(*first.db, publicPlayers("fuzzy"), first.metrics);
+  auto again = StateService::New(*first.db, publicPlayers("fuzzy"), first.metrics);
   ASSERT_TRUE(again) << again.error().text();
   ASSERT_TRUE((*again)->apply(snapshot({player("p1", 12000, 6800)}), true));
   EXPECT_EQ(placeOf(**again, "p1"), place);
@@ -42,7 +42,7 @@ TEST(FuzzyPlacesTest, TheSecretSurvivesARestartAndDiffersBetweenServers) {
 
   // A secret that is not what the server wrote is refused, not used.
   first.exec("UPDATE server_secrets SET value='not hex'");
-  auto refused = Service::New(*first.db, publicPlayers("fuzzy"), first.metrics);
+  auto refused = StateService::New(*first.db, publicPlayers("fuzzy"), first.metrics);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "server secret unreadable");
 }
@@ -53,14 +53,14 @@ TEST(FuzzyPlacesTest, APlayerKeepsItsPlaceFromSnapshotToSnapshot) {
   const FuzzyPlace start = *placeOf(*f.service, "p1");
   EXPECT_NE(placeOf(*f.service, "p2")->X, start.X);
   // The first move is measured from the edge the dance straddles.
-  const double step = snapshot::FuzzyGrid(250, {}).step();
+  const double step = privacy::FuzzyGrid(250, {}).step();
   const double edge = start.OffsetX + (start.Column + 1) * step;
   for (const double x : {edge - 0.6, edge + 0.6, edge - 0.6, edge + 0.6}) {
     ASSERT_TRUE(f.service->apply(snapshot({player("p1", x, 6800)}), true));
     EXPECT_EQ(placeOf(*f.service, "p1"), start) << x;
   }
   // A world set up apart from the game's data is placed too, from where it was.
-  f.service->update([&](World& world) { world.players.at("p1").X = edge + step / 2; });
+  f.service->update([&](LiveWorld& world) { world.players.at("p1").X = edge + step / 2; });
   EXPECT_EQ(placeOf(*f.service, "p1")->Column, start.Column + 1);
 
   // Only approximate positions need a place; nor is a secret made for the others.

@@ -6,6 +6,7 @@
 
 #include "internal/api/models/decode.hpp"
 #include "internal/api/models/models.hpp"
+#include "internal/catalog/read.hpp"
 #include "internal/common/json_read.hpp"
 
 namespace wardmere::api {
@@ -174,7 +175,7 @@ TEST(ModelsJsonTest, ParseStateWantsOneValue) {
 }
 
 TEST(ModelsJsonTest, PoiWritesLootOnlyWhenItHasSome) {
-  POI poi{.ID = "b1", .Name = "Shop", .Category = "Retail", .Subtype = "Grocery", .X = 1, .Y = 2, .Z = 0,
+  ServedPOI poi{.ID = "b1", .Name = "Shop", .Category = "Retail", .Subtype = "Grocery", .X = 1, .Y = 2, .Z = 0,
           .Source = "base", .Rooms = {"grocery"}};
   EXPECT_EQ(encode(poi),
             R"({"id":"b1","name":"Shop","category":"Retail","subtype":"Grocery","x":1,"y":2,"z":0,"source":"base",)"
@@ -188,12 +189,11 @@ TEST(ModelsJsonTest, PoiWritesLootOnlyWhenItHasSome) {
             R"("rooms":["grocery"],"loot":[{"item":"Base.Axe","category":"Weapons","score":87.5,"level":"Very High"}],)"
             R"("lootKey":"k1"})");
 
-  const auto read = decoded<POI>(
+  const auto read = decoded<catalog::POI>(
       R"({"id":"b1","z":2,"rooms":["a"],"bounds":{"x":1},"loot":[{"item":"Base.Axe","score":3}],"lootKey":"k"})");
-  EXPECT_EQ(read.Z, 2.0);
-  ASSERT_TRUE(read.Loot);
-  ASSERT_EQ(read.Loot->size(), 1u);
-  EXPECT_EQ((*read.Loot)[0]->Score, 3.0);
+  EXPECT_EQ(read.Z, 2);
+  ASSERT_EQ(read.Loot.size(), 1u);
+  EXPECT_EQ(read.Loot[0].Score, 3.0);
 }
 
 TEST(ModelsJsonTest, EventFrameIsEncodedOnceWithItsData) {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "internal/api/snapshot/snapshot.hpp"
+#include "internal/api/bootstrap/viewer_world.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
 namespace wardmere::api::testing {
@@ -53,7 +53,7 @@ TEST(PublishedWorldTest, ReadersAnswerWhileAWriterWaitsForAForeignLock) {
   std::this_thread::sleep_for(300ms);  // the writer is waiting for the lock by now
 
   // A whole bootstrap, the markers' first read from the database included.
-  const auto read = snapshot::snapshot(*f.service, auth::User{"id", "boss", "admin", "", ""});
+  const auto read = bootstrap::viewerWorld(*f.service, auth::User{"id", "boss", "admin", "", ""});
   const bool writerStillWaiting = !applied;
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_TRUE(writerStillWaiting);

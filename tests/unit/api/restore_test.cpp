@@ -1,6 +1,7 @@
 // What New restores from the database, and what it refuses to start with.
 #include <gtest/gtest.h>
 
+#include "internal/auth/auth.hpp"
 #include "internal/database/database.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
@@ -48,7 +49,7 @@ TEST_F(RestoreTest, DeathsComeBackNewestFirstUpToOneThousand) {
   // Rows that cannot be decoded are skipped, not fatal.
   exec("UPDATE player_deaths SET payload='not json' WHERE id='d1000'");
   exec("UPDATE player_deaths SET payload='{\"id\":7}' WHERE id='d999'");
-  auto service = Service::New(*db, {}, metrics);
+  auto service = StateService::New(*db, {}, metrics);
   ASSERT_TRUE(service) << service.error().text();
   const auto deaths = (*service)->world()->deaths;
   ASSERT_EQ(deaths.size(), 998u);
@@ -62,7 +63,7 @@ TEST_F(RestoreTest, SafehousesAndFactionsComeBackAndBrokenRecordsLeaveListsEmpty
        R"('[{"id":"s1","name":"Base","owner":"Ann","x":1,"y":2,"z":0,"width":5,"height":5,"members":["Ann"]}]'),)"
        R"(('factions','state','[{"id":"f1","members":"broken"}]'),)"
        R"(('factions','other','[{"id":"f2"}]'))");
-  auto service = Service::New(*db, {}, metrics);
+  auto service = StateService::New(*db, {}, metrics);
   ASSERT_TRUE(service) << service.error().text();
   const auto world = (*service)->world();
   ASSERT_EQ(world->houses.size(), 1u);
@@ -84,7 +85,7 @@ TEST_F(RestoreTest, OpenSessionsEndAtTheLastSightingAndNobodyIsOnline) {
   exec("PRAGMA foreign_keys=OFF; INSERT INTO player_sessions(player_id,started_at) VALUES('ghost',10); "
        "PRAGMA foreign_keys=ON");
   const auto before = timefmt::unixSeconds(timefmt::now());
-  auto service = Service::New(*db, {}, metrics);
+  auto service = StateService::New(*db, {}, metrics);
   ASSERT_TRUE(service) << service.error().text();
   EXPECT_EQ(rows("SELECT ended_at FROM player_sessions WHERE player_id<>'ghost' ORDER BY id"),
             (Rows{"1000", "700", "2000"}));
@@ -104,22 +105,17 @@ TEST_F(RestoreTest, OpenSessionsEndAtTheLastSightingAndNobodyIsOnline) {
 }
 
 TEST_F(RestoreTest, AdministratorIsEnsuredOrTheStartFails) {
-  config::Config config;
-  config.Admin.Username = "__team_access";
-  config.Admin.Password = "long enough";
-  auto refused = Service::New(*db, config, metrics);
+  auth::Accounts accounts(*db, false);
+  auto refused = accounts.EnsureAdmin("__team_access", "long enough");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "team account cannot be an administrator");
 
-  config.Admin.Username = "root";
-  config.Admin.Password = "short";
-  refused = Service::New(*db, config, metrics);
+  refused = accounts.EnsureAdmin("root", "short");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
             "admin username and password of at least 8 characters (maximum 72 UTF-8 bytes) required");
 
-  config.Admin.Password = "long enough";
-  ASSERT_TRUE(Service::New(*db, config, metrics));
+  ASSERT_TRUE(accounts.EnsureAdmin("root", "long enough"));
   EXPECT_EQ(rows("SELECT role FROM users WHERE username='root'"), Rows{"admin"});
 }
 

@@ -1,3 +1,4 @@
+// A state service over a fresh database for the tests, with what the handlers use beside it.
 #include "tests/unit/api/service_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,19 @@ ServiceFixture::ServiceFixture(config::Config config) : path(folder.file("wardme
   auto opened = database::Database::Open(path);
   if (!opened) throw std::runtime_error(opened.error().text());
   db = std::move(*opened);
-  auto made = Service::New(*db, config, metrics);
+  accounts = std::make_unique<auth::Accounts>(*db, config.HTTP.SecureCookies);
+  if (auto admin = accounts->EnsureAdmin(config.Admin.Username, config.Admin.Password); !admin) {
+    throw std::runtime_error(admin.error().text());
+  }
+  auto made = StateService::New(*db, config, metrics);
   if (!made) throw std::runtime_error(made.error().text());
   service = std::move(*made);
   service->loadCatalog();  // as the background loop does first
   subscriber = service->subscribe({});
+}
+
+HandlerDeps ServiceFixture::deps() {
+  return {*service, service->config(), *db, metrics, *accounts, service->markers(), signIn};
 }
 
 std::vector<std::string> ServiceFixture::events() {

@@ -62,7 +62,7 @@ TEST(SharedPassTest, EachViewerIsSentWhatItsOwnPassWouldSend) {
     config::PrivacyConfig privacy;
     privacy.PublicPlayers = kind.publicPlayers;
     privacy.PlayerSeeAll = kind.seeAll;
-    const snapshot::Sight sight{privacy, false};
+    const privacy::Sight sight{privacy, false};
     SharedPass shared;
     // Two viewers from the start, one that comes in after the first batch;
     // each beside a viewer doing its own pass.
@@ -92,7 +92,7 @@ TEST(SharedPassTest, EachViewerIsSentWhatItsOwnPassWouldSend) {
 TEST(SharedPassTest, AViewerShownOtherwiseGetsItsOwnFramesAndJoinsTheOthersOnceItMatches) {
   config::PrivacyConfig privacy;
   privacy.PublicPlayers = "exact";
-  const snapshot::Sight sight{privacy, false};
+  const privacy::Sight sight{privacy, false};
   const auto batchOf = [](std::vector<EventPtr> events) {
     return std::make_shared<const std::vector<EventPtr>>(std::move(events));
   };
@@ -132,15 +132,15 @@ TEST(SightClassTest, ViewersOfOneClassAreShownEveryPlayerAlike) {
                                     user("player")};
   for (const auto* privacy : {&fuzzy, &seeAll}) {
     for (const bool demo : {false, true}) {
-      const snapshot::Sight sight{*privacy, demo};
+      const privacy::Sight sight{*privacy, demo};
       for (std::size_t a = 0; a < viewers.size(); ++a) {
         for (std::size_t b = 0; b < viewers.size(); ++b) {
           bool alike = true;
           for (const Player& player : players) {
-            alike = alike && snapshot::visiblePlayer(sight, player, viewers[a]) ==
-                                 snapshot::visiblePlayer(sight, player, viewers[b]);
+            alike = alike && privacy::visiblePlayer(sight, player, viewers[a]) ==
+                                 privacy::visiblePlayer(sight, player, viewers[b]);
           }
-          const bool sameClass = snapshot::sightClass(sight, viewers[a]) == snapshot::sightClass(sight, viewers[b]);
+          const bool sameClass = privacy::sightClass(sight, viewers[a]) == privacy::sightClass(sight, viewers[b]);
           // One class must never mix sights; telling alike viewers apart only costs sharing.
           if (sameClass) {
             EXPECT_TRUE(alike) << "viewers " << a << " and " << b << ", demo " << demo;

@@ -1,3 +1,4 @@
+// The accounts over a fresh database, for the tests.
 #include "tests/unit/auth/auth_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ AuthFixture::AuthFixture(bool secure) {
   auto opened = database::Database::Open(folder.file("wardmere.db"));
   if (!opened) throw std::runtime_error(opened.error().text());
   db = std::move(*opened);
-  auth = std::make_unique<Service>(*db, secure);
+  auth = std::make_unique<Accounts>(*db, secure);
 }
 
 std::vector<std::string> AuthFixture::rows(const std::string& sql) {

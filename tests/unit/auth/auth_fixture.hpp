@@ -1,3 +1,4 @@
+// The accounts over a fresh database, for the tests.
 #pragma once
 
 #include <memory>
@@ -20,7 +21,7 @@ struct AuthFixture {
 
   wardmere::testing::TempDir folder;
   std::unique_ptr<database::Database> db;
-  std::unique_ptr<Service> auth;
+  std::unique_ptr<Accounts> auth;
 };
 
 }  // namespace wardmere::auth::testing

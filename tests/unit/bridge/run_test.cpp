@@ -17,7 +17,7 @@
 #include "internal/metrics/metrics.hpp"
 #include "tests/support/metrics_page.hpp"
 #include "tests/support/temp_files.hpp"
-#include "tests/unit/loop/worker_support.hpp"
+#include "tests/support/worker_support.hpp"
 
 namespace wardmere::bridge {
 namespace {

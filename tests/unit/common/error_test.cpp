@@ -1,3 +1,4 @@
+// Tests of errors as values and their texts.
 #include "internal/common/error.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the command-line option parser.
 #include "internal/common/flags.hpp"
 
 #include <gtest/gtest.h>

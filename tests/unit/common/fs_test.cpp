@@ -1,3 +1,4 @@
+// Tests of writing files in place.
 #include "internal/common/fs.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of JSON parsing and member reading.
 #include "internal/common/json_read.hpp"
 
 #include <gtest/gtest.h>

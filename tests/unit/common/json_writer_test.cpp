@@ -1,3 +1,4 @@
+// Tests of the JSON writer's byte-exact output.
 #include "internal/common/json_writer.hpp"
 
 #include <gtest/gtest.h>

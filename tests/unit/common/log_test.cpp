@@ -1,3 +1,4 @@
+// Tests of the structured log's lines.
 #include "internal/common/log.hpp"
 
 #include <gtest/gtest.h>

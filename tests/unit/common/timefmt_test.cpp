@@ -1,3 +1,4 @@
+// Tests of times and their texts.
 #include "internal/common/timefmt.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of loading and checking the configuration.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

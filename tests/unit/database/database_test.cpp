@@ -1,3 +1,4 @@
+// Tests of the database: migrations, statements and transactions.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>

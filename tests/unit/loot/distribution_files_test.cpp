@@ -48,7 +48,7 @@ TEST(WalkDistributions, FilesInByteOrderDepthFirst) {
                                                               {"room:bedroom", "vanilla/Distributions.lua"},
                                                               {"room:kitchen", "vanilla/Distributions.lua"}}));
   // The later file's T is the one the kitchen refers to.
-  const std::vector<world::Loot> loot = index.ForRooms(std::vector<std::string>{"kitchen"});
+  const std::vector<catalog::Loot> loot = index.ForRooms(std::vector<std::string>{"kitchen"});
   ASSERT_EQ(loot.size(), 1u);
   EXPECT_EQ(loot[0].Item, "Second");
 }

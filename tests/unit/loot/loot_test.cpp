@@ -34,9 +34,9 @@ Index indexOf(const std::vector<File>& files) {
 }
 
 // "item score level" per entry, in the order given.
-std::vector<std::string> describe(const std::vector<world::Loot>& loot) {
+std::vector<std::string> describe(const std::vector<catalog::Loot>& loot) {
   std::vector<std::string> out;
-  for (const world::Loot& entry : loot) out.push_back(fmt::format("{} {} {}", entry.Item, entry.Score, entry.Level));
+  for (const catalog::Loot& entry : loot) out.push_back(fmt::format("{} {} {}", entry.Item, entry.Score, entry.Level));
   return out;
 }
 
@@ -128,10 +128,10 @@ TEST(ForRooms, AnIndexMovedAfterScoringScoresTheSame) {
 
 TEST(ForRooms, EntriesCarryTheItemCategory) {
   Index index = indexOf({{"vanilla/d.lua", R"(d = { r = { c = { items = { "Base.Axe", 1, "Base.Pen", 3 } } } })"}});
-  const std::vector<world::Loot> loot = index.ForRooms(std::vector<std::string>{"r"});
+  const std::vector<catalog::Loot> loot = index.ForRooms(std::vector<std::string>{"r"});
   ASSERT_EQ(loot.size(), 2u);
-  EXPECT_EQ(loot[0], (world::Loot{"Base.Pen", "Stationery & household", 52.76, "Medium"}));
-  EXPECT_EQ(loot[1], (world::Loot{"Base.Axe", "Tools", 22.12, "Low"}));
+  EXPECT_EQ(loot[0], (catalog::Loot{"Base.Pen", "Stationery & household", 52.76, "Medium"}));
+  EXPECT_EQ(loot[1], (catalog::Loot{"Base.Axe", "Tools", 22.12, "Low"}));
 }
 
 TEST(Resolve, Warnings) {

@@ -1,3 +1,4 @@
+// An in-process service control manager with one service slot, for the tests.
 #include "tests/unit/platform/fake_service_manager.hpp"
 
 #include <condition_variable>

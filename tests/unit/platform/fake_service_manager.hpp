@@ -1,3 +1,4 @@
+// An in-process service control manager with one service slot, for the tests.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of installing, starting, stopping and removing the service.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Tests of running as a service: control requests and status reports.
 #include <gtest/gtest.h>
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// Tests of the service log's rotation.
 #include "internal/platform/service_log.hpp"
 
 #include <gtest/gtest.h>

@@ -15,12 +15,12 @@ namespace {
 using testing::Header;
 using testing::HeaderRoom;
 
-std::vector<POI> cellPOIs(const Header& header, const std::string& file = "0_0.lotheader",
+std::vector<catalog::POI> cellPOIs(const Header& header, const std::string& file = "0_0.lotheader",
                           const std::string& source = "vanilla") {
-  const Result<std::vector<POI>> pois =
+  const Result<std::vector<catalog::POI>> pois =
       parseHeader(testing::buildHeader(header), *matchCellName(file), source, header.version == 0 ? 41 : 42);
   EXPECT_TRUE(pois.has_value()) << pois.error().text();
-  return pois.value_or(std::vector<POI>{});
+  return pois.value_or(std::vector<catalog::POI>{});
 }
 
 // One building on level 0 whose rooms each have one 2×2 rectangle, side by side.
@@ -43,7 +43,7 @@ struct Expected {
   std::vector<std::string> rooms;
 };
 
-void expectPOIs(const std::vector<POI>& pois, const std::vector<Expected>& expected) {
+void expectPOIs(const std::vector<catalog::POI>& pois, const std::vector<Expected>& expected) {
   ASSERT_EQ(pois.size(), expected.size());
   for (std::size_t index = 0; index < pois.size(); ++index) {
     SCOPED_TRACE(expected[index].id);
@@ -120,7 +120,7 @@ TEST(BuildingPOIs, LevelsRectanglelessLevelsAndBuildingIndex) {
   // Building 0 has no rectangle at all; building 1 spans levels -1, 0 and 1
   // and refers to the kitchen twice.
   header.buildings = {{2}, {0, 1, 3, 0}};
-  const std::vector<POI> pois = cellPOIs(header, "-1_2.lotheader", "vanilla/A/B");
+  const std::vector<catalog::POI> pois = cellPOIs(header, "-1_2.lotheader", "vanilla/A/B");
   ASSERT_EQ(pois.size(), 3u);
   EXPECT_EQ(pois[0].ID, "vanilla/A/B:-1:2:1:-1");
   EXPECT_EQ(pois[0].Z, -1);
@@ -147,7 +147,7 @@ TEST(BuildingPOIs, OutsideAreasAndNamelessRoomsAreNotRooms) {
   // Building 0 is only roof and nameless rooms; building 1 has a bedroom
   // among them on level 0 and nothing real above it.
   header.buildings = {{0, 3, 4}, {0, 1, 2, 3, 4, 5}, {6, 1, 7}};
-  const std::vector<POI> pois = cellPOIs(header, "1_1.lotheader");
+  const std::vector<catalog::POI> pois = cellPOIs(header, "1_1.lotheader");
   ASSERT_EQ(pois.size(), 2u);
   EXPECT_EQ(pois[0].ID, "vanilla:1:1:1:0");
   EXPECT_EQ(pois[0].Rooms, std::vector<std::string>{"bedroom"});
@@ -166,7 +166,7 @@ TEST(BuildingPOIs, BoundsAndLabels) {
     header.version = 0;
     header.rooms = {{"bedroom", 0, {{10, 20, 5, 4}}}};
     header.buildings = {{0}};
-    const std::vector<POI> pois = cellPOIs(header, "2_3.lotheader");
+    const std::vector<catalog::POI> pois = cellPOIs(header, "2_3.lotheader");
     ASSERT_EQ(pois.size(), 1u);
     EXPECT_EQ(pois[0].Bounds, (std::array<double, 4>{610, 920, 615, 924}));
     EXPECT_EQ(pois[0].X, 612.5);
@@ -179,7 +179,7 @@ TEST(BuildingPOIs, BoundsAndLabels) {
                     {"bedroom", 0, {{20, 0, 2, 3}, {30, 0, 3, 2}}},  // equal areas: the first wins
                     {"bathroom", 0, {{40, 0, 1, 1}}}};
     header.buildings = {{0, 1, 2}};
-    const std::vector<POI> pois = cellPOIs(header, "1_0.lotheader");
+    const std::vector<catalog::POI> pois = cellPOIs(header, "1_0.lotheader");
     ASSERT_EQ(pois.size(), 1u);
     EXPECT_EQ(pois[0].Subtype, "Residence");
     EXPECT_EQ(pois[0].X, 256 + 21);
@@ -194,7 +194,7 @@ TEST(BuildingPOIs, BoundsAndLabels) {
                     {"bedroom", 0, {{0, 5, 2, 2}}},
                     {"kitchen", 0, {{0, 9, 4, 6}}}};
     header.buildings = {{0, 1, 2, 3}};
-    const std::vector<POI> pois = cellPOIs(header);
+    const std::vector<catalog::POI> pois = cellPOIs(header);
     ASSERT_EQ(pois.size(), 3u);
     EXPECT_EQ(pois[1].ID, "vanilla:0:0:0:0:shared");
     EXPECT_EQ(pois[1].X, 2);
@@ -205,7 +205,7 @@ TEST(BuildingPOIs, BoundsAndLabels) {
     Header header;
     header.rooms = {{"bedroom", 0, {{0, 0, 0, 5}, {4, 1, 3, 0}}}, {"kitchen", 0, {{1, 1, 2, 2}}}};
     header.buildings = {{0, 1}};
-    const std::vector<POI> pois = cellPOIs(header);
+    const std::vector<catalog::POI> pois = cellPOIs(header);
     ASSERT_EQ(pois.size(), 1u);
     EXPECT_EQ(pois[0].Bounds, (std::array<double, 4>{0, 0, 7, 5}));
     EXPECT_EQ(pois[0].X, 3.5);

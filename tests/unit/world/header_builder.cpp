@@ -1,3 +1,4 @@
+// Builds lot header bytes for the tests.
 #include "tests/unit/world/header_builder.hpp"
 
 namespace wardmere::testing {

@@ -1,3 +1,4 @@
+// Builds lot header bytes for the tests.
 #pragma once
 
 #include <array>

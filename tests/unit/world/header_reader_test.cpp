@@ -66,7 +66,7 @@ Header oneBuilding(std::int32_t version) {
   return header;
 }
 
-Result<std::vector<POI>> parse(const std::string& bytes, std::int64_t build, const std::string& file = "0_0.lotheader") {
+Result<std::vector<catalog::POI>> parse(const std::string& bytes, std::int64_t build, const std::string& file = "0_0.lotheader") {
   const Result<cellName> name = matchCellName(file);
   EXPECT_TRUE(name.has_value()) << file;
   return parseHeader(bytes, *name, "vanilla", build);
@@ -209,7 +209,7 @@ TEST(HeaderReader, DamagedAndHostileInputFailWithTheirExactError) {
     ASSERT_TRUE(name.has_value());
     largestAllocation = 0;
     tracking = true;
-    const Result<std::vector<POI>> result = parseHeader(example.bytes, *name, "vanilla", example.build);
+    const Result<std::vector<catalog::POI>> result = parseHeader(example.bytes, *name, "vanilla", example.build);
     tracking = false;
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text(), example.error);
@@ -229,7 +229,7 @@ TEST(HeaderReader, AFailedHeaderAppendsNothing) {
   Header shortGrid = oneBuilding(1);
   shortGrid.gridBytes = 10;
   for (const Header& header : {badReference, shortGrid}) {
-    std::vector<POI> gathered(1);
+    std::vector<catalog::POI> gathered(1);
     gathered[0].ID = "earlier";
     const Status status = parseHeaderInto(testing::buildHeader(header), *matchCellName("0_0.lotheader"), "vanilla", 42,
                                           gathered);
@@ -240,7 +240,7 @@ TEST(HeaderReader, AFailedHeaderAppendsNothing) {
 }
 
 TEST(HeaderReader, MalformedHeaderKeepsTheReaderErrorAsCause) {
-  const Result<std::vector<POI>> result = parse(ByteWriter().i32(1).i32(1).raw("x").bytes(), 42, "-3_-7.lotheader");
+  const Result<std::vector<catalog::POI>> result = parse(ByteWriter().i32(1).i32(1).raw("x").bytes(), 42, "-3_-7.lotheader");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text(), "-3_-7.lotheader: malformed header: EOF");
   ASSERT_NE(result.error().cause(), nullptr);
@@ -259,10 +259,10 @@ TEST(HeaderReader, ReadsBothVersionsWithAndWithoutMagic) {
     header.magic = example.magic;
     header.strings = {"tile_a", "  spaced tile  ", ""};
     header.rooms[0].objects = 2;
-    const Result<std::vector<POI>> result = parse(testing::buildHeader(header), example.build, "1_2.lotheader");
+    const Result<std::vector<catalog::POI>> result = parse(testing::buildHeader(header), example.build, "1_2.lotheader");
     ASSERT_TRUE(result.has_value()) << result.error().text();
     ASSERT_EQ(result->size(), 1u);
-    const POI& poi = result->front();
+    const catalog::POI& poi = result->front();
     EXPECT_EQ(poi.ID, "vanilla:1:2:0:0");
     EXPECT_EQ(poi.Rooms, (std::vector<std::string>{"bedroom", "kitchen"}));
     const double size = example.version == 0 ? 300 : 256;

@@ -1,3 +1,4 @@
+// Builds lotpack and chunkdata bytes for the tests.
 #include "tests/unit/world/lot_builder.hpp"
 
 #include "tests/unit/world/header_builder.hpp"

@@ -1,3 +1,4 @@
+// Builds lotpack and chunkdata bytes for the tests.
 #pragma once
 
 #include <cstdint>
