@@ -196,6 +196,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
   asio::steady_timer writeWatch;
   asio::steady_timer writeFree;  // cancelled when a write of the feed's own frames ends
   bool writing = false;          // one of them is being written
+  bool closeSent = false;
   Clock::time_point readDeadline;
   // With one message per publication the feed writes and reads the frames
   // itself, so that a message compressed once can go to every viewer.
@@ -282,7 +283,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         }
       }
     }
-    if (answer) co_await ownWrite(*answer);
+    if (answer) co_await ownWrite(*answer, true);
     done = true;
     finishHelper();
   }
@@ -302,12 +303,15 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     return closeFrame(validCloseCode(code) ? code : ws_frames::protocolError);
   }
 
-  // Writes whole frames of the feed's own, one write at a time; the error, if any.
-  asio::awaitable<beast::error_code> ownWrite(std::string_view bytes) {
+  // Writes whole frames of the feed's own, one write at a time, none after a
+  // close frame; the error, if any.
+  asio::awaitable<beast::error_code> ownWrite(std::string_view bytes, bool closing = false) {
     while (writing) {
       writeFree.expires_at(Clock::time_point::max());
       co_await writeFree.async_wait(asTuple);
     }
+    if (closeSent) co_return asio::error::operation_aborted;
+    closeSent = closing;
     writing = true;
     auto [error, written] = co_await asio::async_write(gather.next_layer(), asio::buffer(bytes.data(), bytes.size()),
                                                        asTuple);
