@@ -40,8 +40,9 @@ void StateService::broadcastLocked(std::vector<EventPtr> events) {
   });
 }
 
-std::shared_ptr<Subscriber> StateService::subscribe(Subscriber::Waker waker, std::shared_ptr<const LiveWorld>* start) {
-  auto subscriber = std::make_shared<Subscriber>(std::move(waker));
+std::shared_ptr<Subscriber> StateService::subscribe(Subscriber::Waker waker, std::shared_ptr<const LiveWorld>* start,
+                                                     Subscriber::WhenFull whenFull) {
+  auto subscriber = std::make_shared<Subscriber>(std::move(waker), whenFull);
   std::lock_guard lock(subscribersMutex_);
   if (start) *start = world();
   subscribers_.push_back(subscriber);
