@@ -405,7 +405,7 @@ export function App() {
           )}
         </div>
       </main>
-      <StatusBar server={world.server} />
+      <StatusBar server={world.server} connection={connection} />
       {dialog === "login" && (
         <SignInDialog
           mode={signInMode}
