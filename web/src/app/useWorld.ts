@@ -70,10 +70,10 @@ export function useWorld(onAuthChanged: () => void) {
   // An answer that comes while a world is shown (the user may be searching) is parsed by a worker;
   // while none is, the page parses it itself, sooner than a worker's start and hand-over in pieces.
   // The time its head came is when its data was current (the parse may take a while).
-  const answeredAt = useRef(0);
+  const answered = useRef({ at: 0, date: null as string | null });
   const request = useCallback(async (path: string) => {
     const response = await apiResponse(path);
-    answeredAt.current = Date.now();
+    answered.current = { at: Date.now(), date: response.headers.get("Date") };
     return shown.current === null ? response.json() : jsonOffThread(response);
   }, []);
 
@@ -101,14 +101,14 @@ export function useWorld(onAuthChanged: () => void) {
     const load = loads.current.begin();
     try {
       const loaded = await loadWorld(request);
-      const loadedAt = answeredAt.current;
+      const answer = answered.current;
       // In slices, against the POIs shown now; should others be shown by the time it ends, the
       // update compares with those instead.
       const against = shown.current?.pois;
       const comparison = against === undefined ? null : await runSliced(comparePoisWork(against, loaded.pois), new AbortController().signal);
       const next = loads.current.take(load, loaded);
       if (next === null) return;
-      clock.current.fresh(loaded.server.lastIngest, loadedAt);
+      clock.current.fresh(loaded.server.lastIngest, answer.at, answer.date);
       setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous, comparison ?? undefined));
       setError("");
       followViewer(generation, next);

@@ -19,6 +19,12 @@ class FakeSocket implements FeedSocket {
   onclose: FeedSocket["onclose"] = null;
   onerror: FeedSocket["onerror"] = null;
   closed = false;
+  constructor(readonly asked: string[]) {}
+  /** Opens with the protocol the server chose: the one asked for, or none (an older server). */
+  open(chosen: string) {
+    this.protocol = chosen;
+    this.onopen?.({});
+  }
   close() {
     if (this.closed) return;
     this.closed = true;
@@ -34,8 +40,8 @@ function harness() {
   const opens: string[] = [];
   const feed = new LiveFeed({
     url: "ws://host/ws",
-    createSocket: () => {
-      const socket = new FakeSocket();
+    createSocket: (_url, protocols) => {
+      const socket = new FakeSocket(protocols);
       sockets.push(socket);
       return socket;
     },
@@ -45,43 +51,73 @@ function harness() {
     setTimer,
     clearTimer,
   });
-  /** Fires the newest pending timer and fails the socket it opens. */
+  const newest = () => sockets[sockets.length - 1];
+  /** Fails an attempt that reaches no server: the socket asking for the protocol, then the one without. */
+  const failAttempt = () => {
+    newest().close();
+    newest().close();
+  };
+  /** Fires the newest pending timer and fails the attempt it starts. */
   const failAgain = () => {
     timers[timers.length - 1].run();
-    sockets[sockets.length - 1].close();
+    failAttempt();
   };
-  return { feed, sockets, timers, states, messages, opens, failAgain };
+  return { feed, sockets, timers, states, messages, opens, newest, failAttempt, failAgain };
 }
 
 describe("LiveFeed", () => {
   it("waits 1, 2, 4, 8 and then 15 seconds between failed attempts", () => {
     const h = harness();
     h.feed.start();
-    h.sockets[0].close();
+    h.failAttempt();
     for (let i = 0; i < 6; i++) h.failAgain();
     expect(h.timers.map((t) => t.ms)).toEqual([1000, 2000, 4000, 8000, 15000, 15000, 15000]);
-    expect(h.sockets).toHaveLength(7);
+    expect(h.sockets).toHaveLength(14);
+  });
+
+  it("asks for the publication protocol on every attempt, and without it at once when that socket fails", () => {
+    const h = harness();
+    h.feed.start();
+    h.failAttempt();
+    h.failAgain();
+    expect(h.sockets.map((s) => s.asked)).toEqual([[FEED_PROTOCOL], [], [FEED_PROTOCOL], []]);
+    // An older server: the socket without the protocol opens, speaking none.
+    h.timers[1].run();
+    h.newest().close();
+    h.newest().open("");
+    expect(h.opens).toEqual([""]);
+    expect(h.timers).toHaveLength(2);
+    // A closed open socket is an attempt over: the next one asks for the protocol again.
+    h.newest().close();
+    h.timers[2].run();
+    h.newest().open(FEED_PROTOCOL);
+    expect(h.opens).toEqual(["", FEED_PROTOCOL]);
+    expect(h.sockets.map((s) => s.asked).slice(4)).toEqual([[FEED_PROTOCOL], [], [FEED_PROTOCOL]]);
   });
 
   it("resets the wait after a successful open and reports the states", () => {
     const h = harness();
     h.feed.start();
-    h.sockets[0].close();
+    h.failAttempt();
     h.failAgain();
     h.timers[1].run();
-    h.sockets[2].protocol = FEED_PROTOCOL;
-    h.sockets[2].onopen?.({});
+    h.newest().open(FEED_PROTOCOL);
     expect(h.opens).toEqual([FEED_PROTOCOL]);
-    h.sockets[2].close();
+    h.newest().close();
     expect(h.timers.map((t) => t.ms)).toEqual([1000, 2000, 1000]);
-    expect(h.states).toEqual(["connecting", "reconnecting", "connecting", "reconnecting", "connecting", "connected", "reconnecting"]);
+    expect(h.states).toEqual([
+      ...["connecting", "connecting", "reconnecting"],
+      ...["connecting", "connecting", "reconnecting"],
+      ...["connecting", "connected", "reconnecting"],
+    ]);
   });
 
-  it("closes the socket on an error, which then reconnects", () => {
+  it("closes the socket on an error, which then tries again", () => {
     const h = harness();
     h.feed.start();
     h.sockets[0].onerror?.({});
     expect(h.sockets[0].closed).toBe(true);
+    h.sockets[1].onerror?.({});
     expect(h.timers).toHaveLength(1);
   });
 
@@ -96,7 +132,7 @@ describe("LiveFeed", () => {
   it("stop closes the socket and cancels a pending reconnection", () => {
     const h = harness();
     h.feed.start();
-    h.sockets[0].close();
+    h.failAttempt();
     h.feed.stop();
     expect(h.timers[0].cancelled).toBe(true);
 
@@ -104,6 +140,7 @@ describe("LiveFeed", () => {
     open.feed.start();
     open.feed.stop();
     expect(open.sockets[0].closed).toBe(true);
+    expect(open.sockets).toHaveLength(1);
     expect(open.timers).toHaveLength(0);
     expect(open.states).toEqual(["connecting"]);
   });

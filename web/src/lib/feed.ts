@@ -27,7 +27,7 @@ export interface FeedSocket {
 
 export interface FeedOptions {
   url: string;
-  createSocket: (url: string) => FeedSocket;
+  createSocket: (url: string, protocols: string[]) => FeedSocket;
   onConnection: (state: Exclude<LinkState, "unreachable">) => void;
   /** The socket is open, speaking `protocol`. */
   onOpen: (protocol: string) => void;
@@ -39,6 +39,11 @@ export interface FeedOptions {
 /**
  * One WebSocket to the live feed that reopens itself after a close, waiting 1, 2, 4, 8 and then
  * 15 seconds between attempts; a successful open resets the wait.
+ *
+ * Each attempt asks for the protocol of one message per publication. Browsers fail a handshake
+ * whose answer names no protocol when one was asked for, which is how an older server answers,
+ * so a socket that closes without opening is tried again at once without asking; only when that
+ * one fails too is the attempt over.
  */
 export class LiveFeed {
   private socket: FeedSocket | null = null;
@@ -71,18 +76,20 @@ export class LiveFeed {
     }
   }
 
-  private open(): void {
+  private open(askProtocol = true): void {
     this.timer = null;
     this.options.onConnection("connecting");
     let socket: FeedSocket;
     try {
-      socket = this.options.createSocket(this.options.url);
+      socket = this.options.createSocket(this.options.url, askProtocol ? [FEED_PROTOCOL] : []);
     } catch {
       this.closed();
       return;
     }
     this.socket = socket;
+    let opened = false;
     socket.onopen = () => {
+      opened = true;
       this.delay = FIRST_RECONNECT_DELAY;
       this.options.onConnection("connected");
       this.options.onOpen(socket.protocol);
@@ -94,7 +101,8 @@ export class LiveFeed {
     socket.onclose = () => {
       if (this.socket !== socket) return;
       this.socket = null;
-      this.closed();
+      if (!opened && askProtocol) this.open(false);
+      else this.closed();
     };
   }
 
@@ -107,12 +115,9 @@ export class LiveFeed {
   }
 }
 
-/**
- * A FeedSocket over the browser's WebSocket, asking for the protocol of one message per
- * publication; an older server answers without it and sends one event per message.
- */
-export function browserSocket(url: string): FeedSocket {
-  const ws = new WebSocket(url, [FEED_PROTOCOL]);
+/** A FeedSocket over the browser's WebSocket. */
+export function browserSocket(url: string, protocols: string[]): FeedSocket {
+  const ws = new WebSocket(url, protocols);
   const socket: FeedSocket = {
     get protocol() {
       return ws.protocol;

@@ -44,6 +44,19 @@ describe("DataClock", () => {
     expect(clock.delay(base + 1500 + 60_000)).toBe(0);
   });
 
+  it("measures from the answer's date when the answer held no snapshot yet", () => {
+    // The bootstrap came while the game was silent; the feed then brings snapshots 4 s late.
+    const clock = new DataClock();
+    clock.fresh("", base + 100, new Date(base).toUTCString());
+    for (let i = 1; i <= 4; i++) clock.seen(at(i * 500), base + i * 500 + 4000);
+    expect(clock.delay(base + 2000 + 4000)).toBe(3900);
+    // Without the date, a feed late from its first message would read as on time.
+    const undated = new DataClock();
+    undated.fresh("", base + 100, null);
+    for (let i = 1; i <= 4; i++) undated.seen(at(i * 500), base + i * 500 + 4000);
+    expect(undated.delay(base + 2000 + 4000)).toBe(0);
+  });
+
   it("knows no delay before any snapshot time, or from a demo's empty one", () => {
     const clock = new DataClock();
     clock.seen("", base);

@@ -9,18 +9,23 @@ const SHORTEST_INTERVAL = 100;
 
 /**
  * The age of the world data: the time of the last live snapshot it holds against the page's own
- * clock. The server's clock may differ from the page's, so the difference seen when fresh data
- * came (the least one: a bootstrap just answered, or a feed message not held up) is taken as no
- * delay. The snapshot interval is the middle of the last gaps between snapshot times.
+ * clock. The server's clock may differ from the page's, so the least difference seen between the
+ * two is taken as no delay: a snapshot time in a feed message not held up, in a bootstrap just
+ * answered, or the answer's own date (whole seconds, so the age may read up to a second short,
+ * never long). The snapshot interval is the middle of the last gaps between snapshot times.
  */
 export class DataClock {
   private latest: number | null = null;
   private offset = Infinity;
   private gaps: number[] = [];
 
-  /** A snapshot time read from a fresh answer of the server: the delay is measured anew from it. */
-  fresh(snapshotTime: string, seenAt: number): void {
-    this.offset = Infinity;
+  /**
+   * A snapshot time read from a fresh answer of the server, with the answer's date when it has
+   * one: the delay is measured anew from them.
+   */
+  fresh(snapshotTime: string, seenAt: number, answeredAt?: string | null): void {
+    const serverNow = Date.parse(answeredAt ?? "");
+    this.offset = Number.isNaN(serverNow) ? Infinity : seenAt - serverNow;
     this.seen(snapshotTime, seenAt);
   }
 
