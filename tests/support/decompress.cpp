@@ -39,6 +39,33 @@ std::string gunzip(std::string_view data) {
   return out;
 }
 
+std::string inflateMessage(std::string_view payload) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+    ADD_FAILURE() << "inflateInit2";
+    return {};
+  }
+  std::string input(payload);
+  input.append("\x00\x00\xff\xff", 4);
+  stream.next_in = reinterpret_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  std::string out;
+  std::array<char, 65536> chunk;
+  int status = Z_OK;
+  while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0)) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    stream.avail_out = chunk.size();
+    status = inflate(&stream, Z_SYNC_FLUSH);
+    out.append(chunk.data(), chunk.size() - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (status != Z_OK || stream.avail_in != 0) {
+    ADD_FAILURE() << "deflate payload does not decode: " << status;
+    return {};
+  }
+  return out;
+}
+
 std::string unbrotli(std::string_view data) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   const auto* next = reinterpret_cast<const std::uint8_t*>(data.data());

@@ -11,13 +11,19 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "internal/api/feed/coalesce.hpp"
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
+#include "internal/api/feed/handshake_offers.hpp"
+#include "internal/api/feed/shared_messages.hpp"
 #include "internal/api/feed/shared_pass.hpp"
+#include "internal/api/feed/ws_frames.hpp"
 #include "internal/api/feed/viewer_cache.hpp"
 #include "internal/api/feed/viewer_count.hpp"
 #include "internal/http/upgrade.hpp"
@@ -38,6 +44,7 @@ constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t largestClientMessage = 1024;
 constexpr std::size_t gatherLimit = 64 * 1024;
 constexpr std::string_view authChangedFrame = "{\"type\":\"auth.changed\",\"data\":null}\n";
+constexpr std::string_view messageProtocol = "wardmere.v2";
 
 using UpgradeRequestHeader = bhttp::request<bhttp::string_body>;
 
@@ -54,7 +61,28 @@ struct Feed {
   SessionWatch watch;
   ViewerCount viewers;
   SharedPass shared;
+  SharedMessages messages;
 };
+
+// The values of every `field` header of the request.
+std::vector<std::string_view> headerValues(const UpgradeRequestHeader& request, bhttp::field field) {
+  std::vector<std::string_view> values;
+  for (auto [at, end] = request.equal_range(field); at != end; ++at) values.emplace_back(at->value());
+  return values;
+}
+
+// What the client asked for beyond the plain feed.
+struct Agreed {
+  bool messages = false;               // one message per publication
+  std::optional<std::string> deflate;  // the extension's answer, when compressing
+};
+
+Agreed agreedFor(const UpgradeRequestHeader& request) {
+  Agreed agreed;
+  agreed.messages = offersSubprotocol(headerValues(request, bhttp::field::sec_websocket_protocol), messageProtocol);
+  if (agreed.messages) agreed.deflate = acceptDeflate(headerValues(request, bhttp::field::sec_websocket_extensions));
+  return agreed;
+}
 
 // "ip:port" or "[ip]:port" without the port.
 std::string hostOf(const std::string& remoteAddress) {
@@ -72,7 +100,9 @@ class Subscription {
   Subscription(const Subscription&) = delete;
   Subscription& operator=(const Subscription&) = delete;
 
-  void start(Subscriber::Waker waker) { queue_ = service_.subscribe(std::move(waker), &start_); }
+  void start(Subscriber::Waker waker, Subscriber::WhenFull whenFull) {
+    queue_ = service_.subscribe(std::move(waker), &start_, whenFull);
+  }
   Subscriber& queue() { return *queue_; }
   // The world the queue's first event follows.
   const World& start() const { return *start_; }
@@ -150,7 +180,9 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         wake(upgrade.stream.get_executor()),
         ticker(upgrade.stream.get_executor()),
         readWatch(upgrade.stream.get_executor()),
-        writeWatch(upgrade.stream.get_executor()) {}
+        writeWatch(upgrade.stream.get_executor()),
+        writeFree(upgrade.stream.get_executor()),
+        agreed(agreedFor(upgrade.request)) {}
 
   Feed& feed;
   const ViewerCount::Place place;
@@ -162,7 +194,13 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
   asio::steady_timer ticker;
   asio::steady_timer readWatch;
   asio::steady_timer writeWatch;
+  asio::steady_timer writeFree;  // cancelled when a write of the feed's own frames ends
+  bool writing = false;          // one of them is being written
   Clock::time_point readDeadline;
+  // With one message per publication the feed writes and reads the frames
+  // itself, so that a message compressed once can go to every viewer.
+  const Agreed agreed;
+  MessageViewer messageViewer;
   // A wake-up for queued events is on its way. Shared with the waker, which
   // must never hold the connection: it runs under the publisher's lock, and
   // the last hold on the connection would end it there, unsubscribing under
@@ -211,6 +249,70 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     }
     done = true;
     finishHelper();
+  }
+
+  // The client's frames, read by the feed itself: pings answered, pongs move
+  // the read deadline, a close is answered and ends the feed, and so does a
+  // frame against the protocol or a message over the limit.
+  asio::awaitable<void> ownReader() {
+    using ws_frames::Opcode;
+    ws_frames::ClientFrameReader frames(agreed.deflate.has_value(), largestClientMessage);
+    std::array<char, 2048> chunk{};
+    std::optional<std::string> answer;  // the close frame to end with
+    while (!answer) {
+      auto [error, read] = co_await gather.next_layer().async_read_some(asio::buffer(chunk), asTuple);
+      if (error) break;
+      frames.append({chunk.data(), read});
+      while (!answer) {
+        auto got = frames.next();
+        if (!got) {
+          answer = closeFrame(got.error());
+          break;
+        }
+        if (!*got) break;
+        const ws_frames::ControlFrame& control = **got;
+        if (control.opcode == Opcode::Ping) {
+          const std::string pong = ws_frames::frame(Opcode::Pong, control.payload);
+          if (co_await ownWrite(pong)) break;
+        } else if (control.opcode == Opcode::Pong) {
+          readDeadline = Clock::now() + feed.timings.read;
+        } else {
+          answer = closeAnswer(control.payload);
+        }
+      }
+    }
+    if (answer) co_await ownWrite(*answer);
+    done = true;
+    finishHelper();
+  }
+
+  static std::string closeFrame(std::uint16_t code) {
+    const std::string payload{static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
+    return ws_frames::frame(ws_frames::Opcode::Close, payload);
+  }
+
+  // The answer to a client's close: its code echoed when valid, none when it
+  // gave none, a protocol error otherwise.
+  static std::string closeAnswer(std::string_view payload) {
+    if (payload.empty()) return ws_frames::frame(ws_frames::Opcode::Close, {});
+    if (payload.size() < 2) return closeFrame(ws_frames::protocolError);
+    const auto code = static_cast<std::uint16_t>(static_cast<unsigned char>(payload[0]) << 8 |
+                                                 static_cast<unsigned char>(payload[1]));
+    return closeFrame(validCloseCode(code) ? code : ws_frames::protocolError);
+  }
+
+  // Writes whole frames of the feed's own, one write at a time; the error, if any.
+  asio::awaitable<beast::error_code> ownWrite(std::string_view bytes) {
+    while (writing) {
+      writeFree.expires_at(Clock::time_point::max());
+      co_await writeFree.async_wait(asTuple);
+    }
+    writing = true;
+    auto [error, written] = co_await asio::async_write(gather.next_layer(), asio::buffer(bytes.data(), bytes.size()),
+                                                       asTuple);
+    writing = false;
+    writeFree.cancel();
+    co_return error;
   }
 
   asio::awaitable<void> watchReads() {
@@ -271,10 +373,16 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
   }
 
   asio::awaitable<bool> send(std::string_view frame) {
+    if (agreed.messages) co_return co_await sendOwn(ws_frames::frame(ws_frames::Opcode::Text, frame));
     co_return co_await timedWrite([this, frame]() -> asio::awaitable<beast::error_code> {
       auto [error, written] = co_await link.async_write(asio::buffer(frame.data(), frame.size()), asTuple);
       co_return error;
     });
+  }
+
+  // Whole frames of the feed's own under the write deadline.
+  asio::awaitable<bool> sendOwn(std::string_view frames) {
+    co_return co_await timedWrite([this, frames]() { return ownWrite(frames); });
   }
 
   // The frames of a batch leave in few writes. With `shared`, the encoded
@@ -302,6 +410,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
   }
 
   asio::awaitable<bool> ping() {
+    if (agreed.messages) co_return co_await sendOwn(ws_frames::frame(ws_frames::Opcode::Ping, {}));
     co_return co_await timedWrite([this]() -> asio::awaitable<beast::error_code> {
       auto [error] = co_await link.async_ping({}, asTuple);
       co_return error;
@@ -315,15 +424,24 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     viewers.emplace(feed.service.Auth, feed.watch, cookiesOf(request));
     link.read_message_max(largestClientMessage);
     link.text(true);
+    if (agreed.messages) {
+      messageViewer.deflate = agreed.deflate.has_value();
+      link.set_option(ws::stream_base::decorator([agreed = agreed](ws::response_type& response) {
+        response.set(bhttp::field::sec_websocket_protocol, messageProtocol);
+        if (agreed.deflate) response.set(bhttp::field::sec_websocket_extensions, *agreed.deflate);
+      }));
+    }
     // Subscribed before the handshake's answer, so that whatever is published
-    // after the client sees it reaches the client.
-    subscription.start(waker());
+    // after the client sees it reaches the client. A viewer sent one message
+    // per publication is never dropped for falling behind: it catches up on
+    // what it missed merged.
+    subscription.start(waker(), agreed.messages ? Subscriber::WhenFull::KeepForMerging : Subscriber::WhenFull::Refuse);
     auto [refused] = co_await link.async_accept(request, asTuple);
     if (refused) co_return;
     log::info("websocket connected");
 
     readDeadline = Clock::now() + feed.timings.read;
-    link.control_callback([this](ws::frame_type kind, beast::string_view) {
+    if (!agreed.messages) link.control_callback([this](ws::frame_type kind, beast::string_view) {
       if (kind == ws::frame_type::pong) readDeadline = Clock::now() + feed.timings.read;
       // Called before the close is answered; a code the WebSocket layer takes
       // for valid but is not (5000 and up) is answered as a protocol error.
@@ -332,7 +450,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         gather.closeWith(ws::close_code::protocol_error);
       }
     });
-    startHelper(&ViewerSession::reader);
+    startHelper(agreed.messages ? &ViewerSession::ownReader : &ViewerSession::reader);
     startHelper(&ViewerSession::watchReads);
     startHelper(&ViewerSession::tick);
 
@@ -359,49 +477,28 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     beast::get_lowest_layer(link).socket().close(ignored);
     readWatch.cancel();
     writeWatch.cancel();
+    writeFree.cancel();
     // The helpers refer to the stream, which the server frees once this ends.
     while (helpers > 0) co_await waitForWake();
     link.control_callback();
     if (failure) std::rethrow_exception(failure);
   }
 
+  // What taking from the queue came to.
+  enum class Taken { Nothing, Sent, End };
+
   asio::awaitable<void> loop() {
     while (true) {
       if (done) co_return;
       signalled->store(false);
-      const Subscriber::Taken taken = subscription.queue().takeBatch();
-      if (taken.events) {
-        SharedPass::Sent sent;
-        bool signedOut = false;
-        co_await blocking([&] {
-          // One look at the sign-in serves the whole batch: it is taken at once,
-          // after its last event was published, so a change before any of its
-          // events shows in that look. Connections at the same publication end
-          // at the same event and share the look.
-          const Viewer viewer = viewers->resolve(taken.events->back());
-          if (idOf(viewer) != initialUser) {
-            signedOut = true;
-            return;
-          }
-          const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
-          if (taken.whole) {
-            sent = feed.shared.pass(taken.events, sight, viewer, filter);
-          } else {
-            sent.frames = std::make_shared<const std::vector<EventPtr>>(filter.pass(sight, *taken.events, viewer));
-          }
-        });
-        if (sent.frames && !sent.frames->empty()) {
-          if (!co_await sendAll(*sent.frames, sent.allButLast)) co_return;
-          feed.service.Metrics.framesSent(sent.frames->size());
-        }
-        if (signedOut) {
-          co_await send(authChangedFrame);
-          co_return;
-        }
+      Taken taken = Taken::Nothing;
+      if (agreed.messages) {
+        taken = co_await sendMessage();
+      } else {
+        taken = co_await sendFrames();
       }
-      // Dropped for slowness: what was queued is sent, then the end.
-      if (taken.closed) co_return;
-      if (taken.events) continue;
+      if (taken == Taken::End) co_return;
+      if (taken == Taken::Sent) continue;
       if (tickDue) {
         tickDue = false;
         bool signedOut = false;
@@ -415,6 +512,87 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
       }
       co_await waitForWake();
     }
+  }
+
+  // The viewer as of `last`, the last event taken; false when its sign-in changed.
+  bool sameViewer(const EventPtr& last, Viewer& viewer) {
+    // One look at the sign-in serves everything taken at once: it is taken
+    // after its last event was published, so a change before any of its
+    // events shows in that look. Connections at the same publication end at
+    // the same event and share the look.
+    viewer = viewers->resolve(last);
+    return idOf(viewer) == initialUser;
+  }
+
+  asio::awaitable<Taken> signOut() {
+    co_await send(authChangedFrame);
+    co_return Taken::End;
+  }
+
+  // One frame per event, one publication at a time.
+  asio::awaitable<Taken> sendFrames() {
+    const Subscriber::Taken taken = subscription.queue().takeBatch();
+    if (taken.events) {
+      SharedPass::Sent sent;
+      bool signedOut = false;
+      co_await blocking([&] {
+        Viewer viewer;
+        if (!sameViewer(taken.events->back(), viewer)) {
+          signedOut = true;
+          return;
+        }
+        const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
+        if (taken.whole) {
+          sent = feed.shared.pass(taken.events, sight, viewer, filter);
+        } else {
+          sent.frames = std::make_shared<const std::vector<EventPtr>>(filter.pass(sight, *taken.events, viewer));
+        }
+      });
+      if (sent.frames && !sent.frames->empty()) {
+        if (!co_await sendAll(*sent.frames, sent.allButLast)) co_return Taken::End;
+        feed.service.Metrics.framesSent(sent.frames->size());
+      }
+      if (signedOut) co_return co_await signOut();
+    }
+    // Dropped for slowness: what was queued is sent, then the end.
+    if (taken.closed) co_return Taken::End;
+    co_return taken.events ? Taken::Sent : Taken::Nothing;
+  }
+
+  // Everything queued as one message: a publication as the viewer's sight
+  // class shares it, or a backlog merged to the latest state.
+  asio::awaitable<Taken> sendMessage() {
+    const Subscriber::TakenAll taken = subscription.queue().takeAll();
+    if (!taken.batches.empty()) {
+      std::shared_ptr<const std::string> wire;
+      std::size_t frames = 0;
+      bool signedOut = false;
+      co_await blocking([&] {
+        Viewer viewer;
+        if (!sameViewer(taken.batches.back()->back(), viewer)) {
+          signedOut = true;
+          return;
+        }
+        const snapshot::Sight sight{feed.service.Config.Privacy, feed.service.world()->demo};
+        if (taken.batches.size() == 1 && taken.whole) {
+          const SharedPass::Sent sent = feed.shared.pass(taken.batches.front(), sight, viewer, filter);
+          frames = sent.frames->size();
+          wire = feed.messages.frame(taken.batches.front(), snapshot::sightClass(sight, viewer), sent.frames,
+                                     messageViewer);
+        } else {
+          const auto own = filter.pass(sight, coalesce(taken.batches), viewer);
+          frames = own.size();
+          wire = SharedMessages::ownFrame(own, messageViewer);
+        }
+      });
+      if (wire) {
+        if (!co_await sendOwn(*wire)) co_return Taken::End;
+        feed.service.Metrics.framesSent(frames);
+      }
+      if (signedOut) co_return co_await signOut();
+    }
+    if (taken.closed) co_return Taken::End;
+    co_return taken.batches.empty() ? Taken::Nothing : Taken::Sent;
   }
 };
 

@@ -163,6 +163,9 @@ EventPtr worldUpdated(std::string_view member);
 // JSON writing: members in declaration order, the "omitted when empty" members
 // left out when false, empty or absent.
 void writeJson(JsonWriter& writer, const Player& player);
+// The player's members that differ from `base` (all of them without one), and
+// always its id; a member `base` has and `player` has not is written as null.
+void writeChangedJson(JsonWriter& writer, const Player& player, const Player* base);
 void writeJson(JsonWriter& writer, const Death& death);
 void writeJson(JsonWriter& writer, const Safehouse& safehouse);
 void writeJson(JsonWriter& writer, const Faction& faction);

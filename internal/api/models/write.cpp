@@ -13,20 +13,61 @@ void position(JsonWriter& writer, double x, double y, double z) {
 
 }  // namespace
 
-void writeJson(JsonWriter& writer, const Player& player) {
+void writeJson(JsonWriter& writer, const Player& player) { writeChangedJson(writer, player, nullptr); }
+
+void writeChangedJson(JsonWriter& writer, const Player& player, const Player* base) {
+  const auto same = [base]<typename T>(const T& now, T Player::*member) { return base != nullptr && now == base->*member; };
+  // A member left out now but sent before is sent as null, so that leaving it
+  // out never reads as "unchanged".
+  const auto text = [&](std::string_view key, std::string Player::*member) {
+    const std::string& value = player.*member;
+    if (same(value, member)) return;
+    if (!value.empty()) {
+      writer.key(key).string(value);
+    } else {
+      writer.key(key).null();
+    }
+  };
+  const auto number = [&](std::string_view key, double Player::*member) {
+    if (!same(player.*member, member)) writer.key(key).number(player.*member);
+  };
   writer.beginObject();
-  if (player.Approximate) writer.key("approximate").boolean(true);
+  if (!same(player.Approximate, &Player::Approximate)) {
+    if (player.Approximate) {
+      writer.key("approximate").boolean(true);
+    } else if (base != nullptr) {
+      writer.key("approximate").null();
+    }
+  }
   writer.key("id").string(player.ID);
-  writer.key("username").string(player.Username);
-  optionalText(writer, "steamId", player.SteamID);
-  position(writer, player.X, player.Y, player.Z);
-  writer.key("alive").boolean(player.Alive);
-  if (player.Health) writer.key("health").number(*player.Health);
-  writer.key("vehicle").boolean(player.Vehicle);
-  optionalText(writer, "vehicleType", player.VehicleType);
-  optionalText(writer, "faction", player.Faction);
-  writer.key("sessionStart").string(player.SessionStart);
-  writer.key("updatedAt").string(player.UpdatedAt);
+  if (!same(player.Username, &Player::Username)) writer.key("username").string(player.Username);
+  if (base == nullptr) {
+    optionalText(writer, "steamId", player.SteamID);
+    position(writer, player.X, player.Y, player.Z);
+  } else {
+    text("steamId", &Player::SteamID);
+    number("x", &Player::X);
+    number("y", &Player::Y);
+    number("z", &Player::Z);
+  }
+  if (!same(player.Alive, &Player::Alive)) writer.key("alive").boolean(player.Alive);
+  if (!same(player.Health, &Player::Health)) {
+    if (player.Health) {
+      writer.key("health").number(*player.Health);
+    } else if (base != nullptr) {
+      writer.key("health").null();
+    }
+  }
+  if (!same(player.Vehicle, &Player::Vehicle)) writer.key("vehicle").boolean(player.Vehicle);
+  if (base == nullptr) {
+    optionalText(writer, "vehicleType", player.VehicleType);
+    optionalText(writer, "faction", player.Faction);
+  } else {
+    text("vehicleType", &Player::VehicleType);
+    text("faction", &Player::Faction);
+  }
+  if (!same(player.SessionStart, &Player::SessionStart)) writer.key("sessionStart").string(player.SessionStart);
+  if (!same(player.UpdatedAt, &Player::UpdatedAt)) writer.key("updatedAt").string(player.UpdatedAt);
   writer.endObject();
 }
 

@@ -39,8 +39,9 @@ void Service::broadcastLocked(std::vector<EventPtr> events) {
   });
 }
 
-std::shared_ptr<Subscriber> Service::subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start) {
-  auto subscriber = std::make_shared<Subscriber>(std::move(waker));
+std::shared_ptr<Subscriber> Service::subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start,
+                                               Subscriber::WhenFull whenFull) {
+  auto subscriber = std::make_shared<Subscriber>(std::move(waker), whenFull);
   std::lock_guard lock(subscribersMutex_);
   if (start) *start = world();
   subscribers_.push_back(subscriber);

@@ -111,7 +111,8 @@ class Service {
 
   // Adds and removes a live feed queue. `start`, when given, receives the
   // world that the queue's first event follows.
-  std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start = nullptr);
+  std::shared_ptr<Subscriber> subscribe(Subscriber::Waker waker, std::shared_ptr<const World>* start = nullptr,
+                                        Subscriber::WhenFull whenFull = Subscriber::WhenFull::Refuse);
   void unsubscribe(const std::shared_ptr<Subscriber>& subscriber);
   // Whether the queue is among the subscribers, and how many there are.
   bool subscribed(const std::shared_ptr<Subscriber>& subscriber);

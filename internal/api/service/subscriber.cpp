@@ -5,10 +5,14 @@ namespace wardmere::api {
 bool Subscriber::tryPush(Batch batch) {
   {
     std::lock_guard lock(mutex_);
-    if (closed_ || size_ == capacity) return false;
+    if (closed_ || (size_ == capacity && whenFull_ == WhenFull::Refuse)) return false;
     if (batch->empty()) return true;
-    ring_[(head_ + size_) % capacity] = std::move(batch);
-    ++size_;
+    if (size_ == capacity) {
+      beyond_.push_back(std::move(batch));
+    } else {
+      ring_[(head_ + size_) % capacity] = std::move(batch);
+      ++size_;
+    }
   }
   wake();
   return true;
@@ -54,6 +58,24 @@ Subscriber::Taken Subscriber::takeBatch() {
   }
   next.closed = closed_ && size_ == 0;
   return next;
+}
+
+Subscriber::TakenAll Subscriber::takeAll() {
+  TakenAll all;
+  std::lock_guard lock(mutex_);
+  all.whole = taken_ == 0;
+  all.batches.reserve(size_ + beyond_.size());
+  while (size_ > 0) {
+    const Batch& front = ring_[head_];
+    all.batches.push_back(taken_ == 0 ? front
+                                      : std::make_shared<const std::vector<EventPtr>>(
+                                            front->begin() + static_cast<std::ptrdiff_t>(taken_), front->end()));
+    popFront();
+  }
+  for (Batch& batch : beyond_) all.batches.push_back(std::move(batch));
+  beyond_.clear();
+  all.closed = closed_;
+  return all;
 }
 
 }  // namespace wardmere::api

@@ -31,7 +31,13 @@ class Subscriber {
   static constexpr std::size_t capacity = 128;
   using Waker = std::function<void()>;
 
-  explicit Subscriber(Waker waker = {}) : waker_(std::move(waker)) {}
+  // What a full queue does with the next publication: refuse it (its
+  // subscriber is then dropped), or keep it beyond the bound for a reader
+  // that takes everything queued at once and sends it merged.
+  enum class WhenFull { Refuse, KeepForMerging };
+
+  explicit Subscriber(Waker waker = {}, WhenFull whenFull = WhenFull::Refuse)
+      : waker_(std::move(waker)), whenFull_(whenFull) {}
 
   // Queues the publication unless the queue is full or closed; never waits.
   // An empty batch is accepted and queues nothing.
@@ -63,6 +69,15 @@ class Subscriber {
   };
   Taken takeBatch();
 
+  // Every publication queued, oldest first (what is left of the first one,
+  // when some of it was taken); `closed` as for takeBatch.
+  struct TakenAll {
+    std::vector<Batch> batches;
+    bool whole = false;  // the first is its whole publication
+    bool closed = false;
+  };
+  TakenAll takeAll();
+
  private:
   void wake() const {
     if (waker_) waker_();
@@ -70,12 +85,16 @@ class Subscriber {
   void popFront();
 
   const Waker waker_;
+  const WhenFull whenFull_;
   std::mutex mutex_;
   std::array<Batch, capacity> ring_;
   std::size_t head_ = 0;
   std::size_t size_ = 0;
   std::size_t taken_ = 0;  // events of the front batch already taken
   bool closed_ = false;
+  // Publications past the bound, for a queue that keeps them; bounded by what
+  // is published while its reader writes once, which the write deadline bounds.
+  std::vector<Batch> beyond_;
 };
 
 }  // namespace wardmere::api

@@ -59,12 +59,19 @@ FeedClient::FeedClient(const std::string& address, const Handshake& handshake, b
   impl_->stream.set_option(ws::stream_base::decorator([handshake](ws::request_type& request) {
     if (handshake.origin) request.set(beast::http::field::origin, *handshake.origin);
     if (!handshake.cookie.empty()) request.set(beast::http::field::cookie, handshake.cookie);
+    if (!handshake.protocols.empty()) request.set(beast::http::field::sec_websocket_protocol, handshake.protocols);
   }));
+  if (handshake.deflate) {
+    ws::permessage_deflate offer;
+    offer.client_enable = true;
+    impl_->stream.set_option(offer);
+  }
   ws::response_type response;
   beast::error_code error;
   impl_->stream.handshake(response, address, "/ws", error);
   status_ = response.result_int();
   refusalBody_ = response.body();
+  for (const auto& field : response) answerHeaders_.emplace_back(field.name_string(), field.value());
   if (error) return;
   if (reading) startReading();
 }
@@ -74,6 +81,13 @@ FeedClient::~FeedClient() {
   impl_->stream.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
   if (impl_->reader.joinable()) impl_->reader.join();
   impl_->stream.next_layer().close(ignored);
+}
+
+std::string FeedClient::answerHeader(const std::string& name) const {
+  for (const auto& [key, value] : answerHeaders_) {
+    if (beast::iequals(key, name)) return value;
+  }
+  return {};
 }
 
 void FeedClient::startReading() {

@@ -4,12 +4,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wardmere::feed_testing {
 
 struct Handshake {
   std::optional<std::string> origin;  // no Origin header when absent
   std::string cookie;                 // no Cookie header when empty
+  std::string protocols;              // Sec-WebSocket-Protocol; none when empty
+  bool deflate = false;               // offers permessage-deflate and inflates what comes compressed
 };
 
 // A WebSocket client over loopback (Beast). Once reading, a thread of its own
@@ -25,6 +29,8 @@ class FeedClient {
   // 101 when upgraded, else the refusal's status.
   unsigned status() const { return status_; }
   const std::string& refusalBody() const { return refusalBody_; }
+  // A header of the server's answer to the handshake; empty when absent.
+  std::string answerHeader(const std::string& name) const;
 
   void startReading();
   void send(const std::string& text);
@@ -41,6 +47,7 @@ class FeedClient {
   std::unique_ptr<Impl> impl_;
   unsigned status_ = 0;
   std::string refusalBody_;
+  std::vector<std::pair<std::string, std::string>> answerHeaders_;
 };
 
 }  // namespace wardmere::feed_testing
