@@ -7,21 +7,25 @@ const line = (type: string, data: unknown) => JSON.stringify({ type, data });
 /** One publication of the one-message-per-publication protocol. */
 const publication = (...events: [string, unknown][]) => events.map(([type, data]) => line(type, data)).join("\n") + "\n";
 
-/** Records, in the page, the protocols each feed socket asked for and the one the server chose. */
-async function recordSockets(page: Page) {
-  await page.addInitScript(() => {
+/**
+ * Records, in the page, the protocols each feed socket asked for and the one the server chose.
+ * With `failNewer`, a socket asking for a protocol fails, as a browser fails the handshake of a
+ * server that answers without one.
+ */
+async function recordSockets(page: Page, failNewer = false) {
+  await page.addInitScript((failing) => {
     const seen: { asked: string[]; chosen?: string }[] = [];
     (window as unknown as { feedSockets: typeof seen }).feedSockets = seen;
     const Native = window.WebSocket;
     window.WebSocket = class extends Native {
       constructor(url: string | URL, protocols?: string | string[]) {
-        super(url, protocols);
+        super(failing && protocols !== undefined && protocols.length > 0 ? "ws://127.0.0.1:9/" : url, protocols);
         const entry: { asked: string[]; chosen?: string } = { asked: protocols === undefined ? [] : [protocols].flat() };
         seen.push(entry);
         this.addEventListener("open", () => (entry.chosen = this.protocol));
       }
     };
-  });
+  }, failNewer);
 }
 
 const feedSockets = (page: Page) =>
@@ -58,13 +62,26 @@ describe("the feed's protocol", () => {
     await recordSockets(page);
     await page.goto(server.url);
     await eventually(async () => expect(await indicator(page)).toContain("LIVE LINK"));
-    const [socket] = await feedSockets(page);
-    expect(socket.asked).toEqual(["wardmere.v2"]);
+    expect(await feedSockets(page)).toEqual([{ asked: ["wardmere.v2"], chosen: "wardmere.v2" }]);
     await server.ingest([{ id: "p-ana", username: "Ana", x: 12010, y: 6790, z: 0 }]);
     await page.getByRole("tab", { name: /^Survivors/ }).click();
     await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: false }]));
     await server.ingest([{ id: "p-ana", username: "Ana", x: 12020, y: 6790, z: 0, vehicle: true }]);
     await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: true }]));
+  });
+
+  it("falls back to one event per message when the socket asking for the newer protocol fails", async () => {
+    const page = await browser.context.newPage();
+    await recordSockets(page, true);
+    await page.goto(server.url);
+    await eventually(async () => expect(await indicator(page)).toContain("LIVE LINK"));
+    expect(await feedSockets(page)).toEqual([{ asked: ["wardmere.v2"] }, { asked: [], chosen: "" }]);
+    await page.getByRole("tab", { name: /^Survivors/ }).click();
+    await server.ingest([{ id: "p-ana", username: "Ana", x: 12030, y: 6790, z: 0, vehicle: false }]);
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: false }]));
+    await server.ingest([{ id: "p-ana", username: "Ana", x: 12040, y: 6790, z: 0, vehicle: true }]);
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: true }]));
+    await page.close();
   });
 
   it("applies publications whose frames leave out what did not change", async () => {
@@ -87,13 +104,16 @@ describe("the feed's protocol", () => {
         { name: "Bo", detail: "Unaffiliated", vehicle: false },
       ]),
     );
+    // The rest of Ana's record is what the page already has.
     feed!.send(publication(["player.state", { id: "p-ana", vehicle: true }], ["player.left", { id: "p-bo" }]));
     await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Reds", vehicle: true }]));
-    // Gone, then seen again in a frame that carries its position alone: the page still knows the rest.
+    feed!.send(publication(["player.position", { id: "p-ana", x: 12100 }], ["player.state", { id: "p-ana", faction: null }]));
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: true }]));
+    // After a leave the next frame is whole: nothing of the earlier frames comes back.
     feed!.send(publication(["player.left", { id: "p-ana" }]));
     await eventually(async () => expect(await survivorRows(page)).toEqual([]));
-    feed!.send(publication(["player.position", { id: "p-ana", x: 12100 }]));
-    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Reds", vehicle: true }]));
+    feed!.send(publication(["player.state", { ...ana, faction: "Blues" }]));
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Blues", vehicle: false }]));
     await page.close();
   });
 });

@@ -120,10 +120,12 @@ describe("one message per publication", () => {
     { name: "a move carries the position alone", events: [["player.position", { id: "a", x: 11 }]], want: { ...whole, x: 11 } },
     { name: "a state change carries its members alone", events: [["player.state", { id: "a", health: 40, vehicle: true }]], want: { ...whole, x: 11, health: 40, vehicle: true } },
     { name: "two moves in one publication, the last one wins", events: [["player.position", { id: "a", y: 21 }], ["player.position", { id: "a", y: 22, z: 1 }]], want: { ...whole, x: 11, y: 22, z: 1, health: 40, vehicle: true } },
+    { name: "a member sent as null is gone", events: [["player.state", { id: "a", faction: null, health: null }]], want: { ...player("a", { username: "Ana", x: 11, y: 22, z: 1, vehicle: true }) } },
+    { name: "nothing but the id changes nothing", events: [["player.state", { id: "a" }]], want: { ...player("a", { username: "Ana", x: 11, y: 22, z: 1, vehicle: true }) } },
     { name: "a leave removes the player", events: [["player.left", { id: "a" }]], want: null },
-    { name: "a frame after the leave is completed from the last frame before it", events: [["player.position", { id: "a", x: 30 }]], want: { ...whole, x: 30, y: 22, z: 1, health: 40, vehicle: true } },
-    { name: "a new join replaces every member", events: [["player.joined", { ...whole, health: 75 }]], want: { ...whole, health: 75 } },
-    { name: "nothing but the id changes nothing", events: [["player.state", { id: "a" }]], want: { ...whole, health: 75 } },
+    // After a leave the next frame is whole again: nothing of the frames before it comes back.
+    { name: "the first frame after a leave stands alone", events: [["player.position", { ...player("a", { username: "Ana", x: 30 }) }]], want: player("a", { username: "Ana", x: 30 }) },
+    { name: "a join replaces every member", events: [["player.joined", { ...whole, health: 75 }]], want: { ...whole, health: 75 } },
   ];
 
   it("rebuilds whole players from frames that leave out unchanged members", () => {
@@ -149,11 +151,17 @@ describe("one message per publication", () => {
     expect(after.players).toEqual([{ ...whole, health: 5 }]);
   });
 
+  it("puts a whole frame in place of the world's record, dropping members the frame does not have", () => {
+    const loaded = world([{ ...whole, vehicleType: "Van" }]);
+    const { world: after } = receive(new FeedDecoder(true), loaded, frame("player.position", whole));
+    expect(after.players).toEqual([whole]);
+  });
+
   it("a connection's decoder starts with no frames", () => {
     const decoder = new FeedDecoder(true);
     receive(decoder, world([]), frame("player.joined", whole));
     const fresh = new FeedDecoder(true);
-    expect(changesOf(fresh.actions(frame("player.position", { id: "a", x: 3 })))).toEqual([{ kind: "player", fields: { id: "a", x: 3 } }]);
+    expect(changesOf(fresh.actions(frame("player.position", { id: "a", x: 3 })))).toEqual([{ kind: "player", fields: { id: "a", x: 3 }, whole: true }]);
   });
 
   it("reads every line of a message in order, skipping a line that does not parse", () => {
@@ -167,7 +175,7 @@ describe("one message per publication", () => {
     ].join("\n");
     expect(new FeedDecoder(true).actions(message)).toEqual([
       { kind: "change", change: { kind: "left", id: "b" } },
-      { kind: "change", change: { kind: "player", fields: whole } },
+      { kind: "change", change: { kind: "player", fields: whole, whole: true } },
       { kind: "refresh", lists: ["deaths"] },
       { kind: "change", change: { kind: "server", fields: { playerCount: 1 } } },
     ]);
@@ -185,6 +193,7 @@ describe("applyChanges", () => {
       { kind: "player", fields: { id: "a", username: "again" } },
       { kind: "left", id: "c" },
       { kind: "player", fields: { id: "b", y: 6 } },
+      { kind: "player", fields: { ...player("b", { x: 40 }) }, whole: true },
       { kind: "left", id: "d" },
       { kind: "player", fields: { ...player("d", { x: 8 }) } },
     ];

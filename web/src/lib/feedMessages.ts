@@ -5,8 +5,11 @@ import { changedLists, type WorldList } from "./worldLists";
 /** A change to the world data; a run of them is applied in one pass by `applyChanges`. */
 export type WorldChange =
   | { kind: "server"; fields: Partial<ServerStatus> }
-  /** The player's members to merge in; a new id appends the player. */
-  | { kind: "player"; fields: Record<string, unknown> }
+  /**
+   * The player's members to merge in, or with `whole` the player's record to put in its place;
+   * a new id appends the player.
+   */
+  | { kind: "player"; fields: Record<string, unknown>; whole?: boolean }
   | { kind: "left"; id: unknown };
 
 /** What one event of the live feed asks of the client. */
@@ -21,11 +24,12 @@ export type FeedAction =
 /**
  * The events of one connection's messages. With `partialPlayers`, a player's position or state
  * may carry only the members that changed since the last frame about that player on this
- * connection; those frames are completed here from the last one, so the world always gets whole
- * players. A connection's decoder is new with each connection.
+ * connection (a member that is gone comes as null); a player's first frame, a join and the first
+ * frame after a leave are whole. Those frames are completed here from the last one, and the
+ * world's record of the player is replaced by the whole one: what the connection has said of the
+ * player is all there is to it. A connection's decoder is new with each connection.
  */
 export class FeedDecoder {
-  // Kept past a "player.left": a frame after it may still be written against the one before.
   private readonly lastFrames = new Map<string, Record<string, unknown>>();
 
   constructor(private readonly partialPlayers: boolean) {}
@@ -64,26 +68,28 @@ export class FeedDecoder {
       case "server.state":
         return { kind: "change", change: { kind: "server", fields: fields as Partial<ServerStatus> } };
       case "player.left":
+        if (typeof fields.id === "string") this.lastFrames.delete(fields.id);
         return { kind: "change", change: { kind: "left", id: fields.id } };
       case "player.joined":
-        return { kind: "change", change: { kind: "player", fields: this.whole(fields) } };
       case "player.position":
       case "player.state":
-        return { kind: "change", change: { kind: "player", fields: this.completed(fields) } };
+        return { kind: "change", change: this.playerChange(type === "player.joined", fields) };
     }
     return null;
   }
 
-  private whole(fields: Record<string, unknown>): Record<string, unknown> {
-    if (this.partialPlayers && typeof fields.id === "string") this.lastFrames.set(fields.id, fields);
-    return fields;
+  private playerChange(joined: boolean, fields: Record<string, unknown>): WorldChange {
+    if (!this.partialPlayers || typeof fields.id !== "string") return { kind: "player", fields };
+    const last = joined ? undefined : this.lastFrames.get(fields.id);
+    const whole = withoutNulls(last === undefined ? fields : { ...last, ...fields });
+    this.lastFrames.set(fields.id, whole);
+    return { kind: "player", fields: whole, whole: true };
   }
+}
 
-  private completed(fields: Record<string, unknown>): Record<string, unknown> {
-    if (!this.partialPlayers || typeof fields.id !== "string") return fields;
-    const last = this.lastFrames.get(fields.id);
-    return this.whole(last === undefined ? fields : { ...last, ...fields });
-  }
+function withoutNulls(fields: Record<string, unknown>): Record<string, unknown> {
+  if (!Object.values(fields).includes(null)) return fields;
+  return Object.fromEntries(Object.entries(fields).filter(([, value]) => value !== null));
 }
 
 /**
@@ -95,7 +101,7 @@ export function applyChanges(world: World, changes: readonly WorldChange[]): Wor
   const list = new PlayerEdit(world.players);
   for (const change of changes) {
     if (change.kind === "server") server = { ...server, ...change.fields };
-    else if (change.kind === "player") list.merge(change.fields);
+    else if (change.kind === "player") list.put(change.fields, change.whole === true);
     else list.remove(change.id);
   }
   const players = list.result();
@@ -111,14 +117,15 @@ class PlayerEdit {
 
   constructor(private readonly original: Player[]) {}
 
-  merge(fields: Record<string, unknown>): void {
+  /** Merges the members into the player's record, or with `whole` puts them in its place. */
+  put(fields: Record<string, unknown>, whole: boolean): void {
     const index = this.index().get(fields.id);
     const players = this.own();
     if (index === undefined) {
       this.index().set(fields.id, players.length);
       players.push(fields as unknown as Player);
     } else {
-      players[index] = { ...players[index]!, ...fields };
+      players[index] = whole ? (fields as unknown as Player) : { ...players[index]!, ...fields };
     }
   }
 
