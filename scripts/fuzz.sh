@@ -26,6 +26,7 @@ targets=(
   "auth_cookie_fuzzer:tests/fuzz/auth/seeds"
   "catalog_fuzzer:tests/fuzz/catalog/seeds"
   "marker_fuzzer:tests/fuzz/markers/seeds"
+  "feed_wire_fuzzer:tests/fuzz/feed/seeds"
 )
 
 cmake --preset fuzz >/dev/null || exit 1

@@ -5,7 +5,14 @@
 // player frame it caused (median, 99th percentile, largest), frames per second,
 // frames missing, and the server's CPU time and peak resident memory.
 //
-//   feed_load <server binary> [viewers=500] [players=64] [seconds=60] [rate=2] [catalog] [readers=8]
+//   feed_load [--protocol=legacy|v2|v2-deflate] <server binary> [viewers=500] [players=64] [seconds=60] [rate=2]
+//             [catalog] [readers=8]
+//
+// The protocol is the feed's: one frame per event (legacy), or one message
+// per publication (v2), compressed with permessage-deflate (v2-deflate). The
+// bytes each viewer reads off its socket are counted. With v2, viewer 0 also
+// compresses what it got as a compressor of its own per viewer would (one
+// stream, its history kept), to tell what that would save and cost.
 //
 // With a catalog file, the server loads it, and `readers` connections loop the
 // slowest public requests meanwhile (a search that matches nothing and the
@@ -31,6 +38,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <zlib.h>
 #include <chrono>
 #include <charconv>
 #include <cstdio>
@@ -69,7 +77,67 @@ struct Settings {
   int rate = 2;
   std::string catalog;  // none: no catalog, no readers
   int readers = 8;
+  std::string protocol = "legacy";
 };
+
+// Raw deflate, as permessage-deflate carries it: one stream either reset for
+// every message or kept across them.
+class Deflate {
+ public:
+  explicit Deflate(bool inflating) : inflating_(inflating) {
+    const int started = inflating ? inflateInit2(&stream_, -15)
+                                  : deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (started != Z_OK) throw std::runtime_error("zlib");
+  }
+  ~Deflate() {
+    if (inflating_) {
+      inflateEnd(&stream_);
+    } else {
+      deflateEnd(&stream_);
+    }
+  }
+  Deflate(const Deflate&) = delete;
+  Deflate& operator=(const Deflate&) = delete;
+
+  // Forgets the history, as a compressor shared by viewers does before each message.
+  void reset() { deflateReset(&stream_); }
+
+  // One message through the stream, flushed; the output.
+  std::string_view run(std::string_view input) {
+    if (inflating_) inflateReset(&stream_);
+    std::string in(input);
+    if (inflating_) in.append("\x00\x00\xff\xff", 4);
+    stream_.next_in = reinterpret_cast<Bytef*>(in.data());
+    stream_.avail_in = static_cast<uInt>(in.size());
+    out_.clear();
+    char chunk[65536];
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(chunk);
+      stream_.avail_out = sizeof chunk;
+      const int result = inflating_ ? inflate(&stream_, Z_SYNC_FLUSH) : deflate(&stream_, Z_SYNC_FLUSH);
+      out_.append(chunk, sizeof chunk - stream_.avail_out);
+      if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error("zlib data");
+    } while (stream_.avail_out == 0);
+    return out_;
+  }
+
+ private:
+  bool inflating_;
+  z_stream stream_{};
+  std::string out_;
+};
+
+// Viewer 0's look at what a compressor of its own would do with the v2
+// messages it was sent: bytes out with and without history, and the CPU.
+struct OwnCompressor {
+  std::uint64_t messages = 0;
+  std::uint64_t plainBytes = 0;
+  std::uint64_t sharedBytes = 0;   // each message on its own
+  std::uint64_t historyBytes = 0;  // one stream, history kept
+  double sharedSeconds = 0;
+  double historySeconds = 0;
+};
+OwnCompressor ownCompressor;
 
 unsigned short freePort() {
   asio::io_context io;
@@ -156,6 +224,7 @@ class Arrivals {
 
 std::atomic<int> connected = 0;
 std::atomic<int> closedEarly = 0;
+std::atomic<std::uint64_t> wireBytes = 0;
 
 // The snapshot number of a player frame, or -1 for any other frame.
 int snapshotOf(std::string_view frame) {
@@ -212,6 +281,7 @@ class FrameReader {
   // Frames whole in the buffer, in order; `consume` drops what was handled.
   struct Frame {
     unsigned opcode;
+    unsigned first;  // the whole first byte: FIN, RSV1 (compressed) and the opcode
     std::string_view payload;
   };
   std::optional<Frame> next() {
@@ -232,7 +302,7 @@ class FrameReader {
     }
     if (rest.size() - header < length) return std::nullopt;
     offset_ += header + length;
-    return Frame{byte(0) & 0x0fu, rest.substr(header, length)};
+    return Frame{byte(0) & 0x0fu, byte(0), rest.substr(header, length)};
   }
   // Room for the next read, after moving what is not handled yet to the
   // front. The buffer only grows, so a read costs no clearing of memory.
@@ -251,15 +321,48 @@ class FrameReader {
   std::size_t end_ = 0;
 };
 
+// One v2 message through a compressor that keeps its history, and alone.
+void measureOwnCompressor(Deflate& history, std::string_view message) {
+  thread_local Deflate alone(false);
+  const auto timed = [](auto&& work) {
+    const auto start = Clock::now();
+    const std::size_t bytes = work();
+    return std::pair{bytes, std::chrono::duration<double>(Clock::now() - start).count()};
+  };
+  const auto [kept, keptSeconds] = timed([&] { return history.run(message).size(); });
+  const auto [own, ownSeconds] = timed([&] {
+    alone.reset();
+    return alone.run(message).size();
+  });
+  ++ownCompressor.messages;
+  ownCompressor.plainBytes += message.size();
+  ownCompressor.historyBytes += kept;
+  ownCompressor.sharedBytes += own;
+  ownCompressor.historySeconds += keptSeconds;
+  ownCompressor.sharedSeconds += ownSeconds;
+}
+
 asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::string cookie, Arrivals& arrivals,
-                             const std::atomic<bool>& stopping) {
+                             const std::atomic<bool>& stopping, std::string protocol, bool first) {
   ws::stream<tcp::socket> link(co_await asio::this_coro::executor);
   co_await link.next_layer().async_connect(endpoint, asio::use_awaitable);
-  link.set_option(ws::stream_base::decorator([origin, cookie](ws::request_type& request) {
+  link.set_option(ws::stream_base::decorator([origin, cookie, protocol](ws::request_type& request) {
     request.set(bhttp::field::origin, origin);
     request.set(bhttp::field::cookie, "pz_session=" + cookie);
+    if (protocol != "legacy") request.set(bhttp::field::sec_websocket_protocol, "wardmere.v2");
+    if (protocol == "v2-deflate") request.set(bhttp::field::sec_websocket_extensions, "permessage-deflate; client_max_window_bits");
   }));
-  co_await link.async_handshake(fmt::format("127.0.0.1:{}", endpoint.port()), "/ws", asio::use_awaitable);
+  ws::response_type answer;
+  co_await link.async_handshake(answer, fmt::format("127.0.0.1:{}", endpoint.port()), "/ws", asio::use_awaitable);
+  const bool messages = answer[bhttp::field::sec_websocket_protocol] == "wardmere.v2";
+  const bool compressed = answer[bhttp::field::sec_websocket_extensions].starts_with("permessage-deflate");
+  if (messages != (protocol != "legacy") || compressed != (protocol == "v2-deflate")) {
+    fail("the server did not answer the protocol asked for");
+  }
+  std::optional<Deflate> inflater;
+  if (compressed) inflater.emplace(true);
+  std::optional<Deflate> history;
+  if (first && messages && !compressed) history.emplace(false);
   ++connected;
   auto& socket = link.next_layer();
   std::uint64_t others = 0;
@@ -270,6 +373,7 @@ asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::st
     const std::size_t read =
         co_await socket.async_read_some(reader.space(), asio::redirect_error(asio::use_awaitable, error));
     if (error) break;
+    wireBytes.fetch_add(read, std::memory_order_relaxed);
     reader.filled(read);
     ReadTally tally(arrivals, Clock::now());
     while (auto frame = reader.next()) {
@@ -284,7 +388,18 @@ asio::awaitable<void> viewer(tcp::endpoint endpoint, std::string origin, std::st
         co_await asio::async_write(socket, asio::buffer(pong), asio::redirect_error(asio::use_awaitable, error));
         continue;
       }
-      if (!tally.add(snapshotOf(frame->payload))) ++others;
+      if (!messages) {
+        if (!tally.add(snapshotOf(frame->payload))) ++others;
+        continue;
+      }
+      const bool deflated = (frame->first & 0x40) != 0;
+      const std::string_view text = deflated ? inflater->run(frame->payload) : frame->payload;
+      if (history) measureOwnCompressor(*history, text);
+      for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (!tally.add(snapshotOf(text.substr(start, end - start)))) ++others;
+        start = end + 1;
+      }
     }
     others += tally.finish();
   }
@@ -339,8 +454,22 @@ double percentile(const std::vector<double>& sorted, double fraction) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) fail("usage: feed_load <server binary> [viewers] [players] [seconds] [rate]");
   Settings settings;
+  std::vector<char*> positional{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--protocol=")) {
+      settings.protocol = std::string(arg.substr(11));
+      if (settings.protocol != "legacy" && settings.protocol != "v2" && settings.protocol != "v2-deflate") {
+        fail("unknown protocol " + settings.protocol);
+      }
+    } else {
+      positional.push_back(argv[i]);
+    }
+  }
+  argc = static_cast<int>(positional.size());
+  argv = positional.data();
+  if (argc < 2) fail("usage: feed_load [--protocol=legacy|v2|v2-deflate] <server binary> [viewers] [players] [seconds] [rate]");
   settings.server = std::filesystem::absolute(argv[1]).string();
   if (argc > 2) settings.viewers = std::stoi(argv[2]);
   if (argc > 3) settings.players = std::stoi(argv[3]);
@@ -388,7 +517,9 @@ int main(int argc, char** argv) {
   std::atomic<bool> stopping = false;
   asio::io_context clients;
   for (int v = 0; v < settings.viewers; ++v) {
-    asio::co_spawn(clients, viewer(httpEndpoint, origin, tokens[static_cast<std::size_t>(v)], arrivals, stopping),
+    asio::co_spawn(clients,
+                   viewer(httpEndpoint, origin, tokens[static_cast<std::size_t>(v)], arrivals, stopping,
+                          settings.protocol, v == 0),
                    [](std::exception_ptr failure) {
                      if (failure) ++closedEarly;
                    });
@@ -465,8 +596,8 @@ int main(int argc, char** argv) {
                         static_cast<std::uint64_t>(snapshots);
   const double wall = std::chrono::duration<double>(finished - started).count();
   const double cpu = cpuAfter - cpuBefore;
-  fmt::print("viewers {} · players {} · snapshots {} at {}/s\n", settings.viewers, settings.players, snapshots,
-             settings.rate);
+  fmt::print("protocol {} · viewers {} · players {} · snapshots {} at {}/s\n", settings.protocol, settings.viewers,
+             settings.players, snapshots, settings.rate);
   fmt::print("player frames: {} of {} expected ({} missing); other frames: {}; viewers closed early: {}\n",
              delivered, expected, expected - std::min<std::uint64_t>(expected, delivered),
              arrivals.otherFrames, closedEarly.load());
@@ -484,5 +615,18 @@ int main(int argc, char** argv) {
   fmt::print("load program CPU: {:.1f} s (viewers and ingest, on the same machine)\n", processCpuSeconds(getpid()));
   fmt::print("server CPU: {:.1f} s over {:.1f} s ({:.0f}% of one core); peak resident memory {}\n", cpu, wall,
              100 * cpu / wall, peak);
+  // Over the publishing time: the handshake's bytes and the last frames' wait are small beside it.
+  const double publishing = static_cast<double>(snapshots) / settings.rate;
+  fmt::print("wire bytes per viewer: {:.2f} KiB/s ({} bytes read by {} viewers over {:.0f} s of snapshots)\n",
+             static_cast<double>(wireBytes.load()) / settings.viewers / publishing / 1024, wireBytes.load(),
+             settings.viewers, publishing);
+  if (ownCompressor.messages > 0) {
+    const auto perSecond = [&](std::uint64_t bytes) { return static_cast<double>(bytes) / publishing / 1024; };
+    fmt::print("viewer 0's messages compressed: each alone (shared) {:.2f} KiB/s, {:.1f} us each; one stream with its "
+               "history (a compressor per viewer) {:.2f} KiB/s, {:.1f} us each; uncompressed {:.2f} KiB/s\n",
+               perSecond(ownCompressor.sharedBytes), 1e6 * ownCompressor.sharedSeconds / ownCompressor.messages,
+               perSecond(ownCompressor.historyBytes), 1e6 * ownCompressor.historySeconds / ownCompressor.messages,
+               perSecond(ownCompressor.plainBytes));
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 // that were sent the same so far, and compressed once for all of them.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@ namespace wardmere::api::feed {
 struct MessageViewer {
   bool deflate = false;  // the connection agreed on permessage-deflate
   std::shared_ptr<const Bases> bases = std::make_shared<const Bases>();
+  Unsent unsent;
 };
 
 class SharedMessages {
@@ -44,7 +46,16 @@ class SharedMessages {
     mutable std::shared_ptr<const std::string> deflated;
   };
 
+  // Takes on `before` when the viewer holds nothing else: what it holds is
+  // in `before` alike, and what it lacks it records as unsent.
+  static bool follow(const std::shared_ptr<const Bases>& before, MessageViewer& viewer);
+
   BatchMemo<std::shared_ptr<const Step>, std::pair<std::string, const void*>> steps_;
+  // Per sight class, what viewers hold after the last step made: a viewer
+  // that came later takes it on before it could make the next step from
+  // what it alone holds, which the others could not follow.
+  std::mutex latestMutex_;
+  std::map<std::string, std::shared_ptr<const Bases>> latest_;
 };
 
 }  // namespace wardmere::api::feed

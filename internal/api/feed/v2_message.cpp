@@ -1,20 +1,33 @@
 #include "internal/api/feed/v2_message.hpp"
 
+#include <algorithm>
+
 namespace wardmere::api::feed {
 
-bool sameBases(const Bases& a, const Bases& b) {
-  if (a.size() != b.size()) return false;
-  for (const auto& [id, event] : a) {
-    const auto other = b.find(id);
-    if (other == b.end()) return false;
-    if (other->second != event && other->second->Data != event->Data) return false;
-  }
-  return true;
+namespace {
+
+const std::string* playerOf(const Event& event) {
+  if (const auto* player = std::get_if<Player>(&event.Data)) return &player->ID;
+  if (const auto* gone = std::get_if<PlayerRef>(&event.Data)) return &gone->ID;
+  return nullptr;
 }
 
-std::string messageText(const std::vector<EventPtr>& frames, Bases& bases) {
+}  // namespace
+
+bool tellsOf(const std::vector<EventPtr>& frames, const Unsent& unsent) {
+  if (unsent.empty()) return false;
+  return std::ranges::any_of(frames, [&unsent](const EventPtr& event) {
+    const std::string* id = playerOf(*event);
+    return id != nullptr && unsent.contains(*id);
+  });
+}
+
+std::string messageText(const std::vector<EventPtr>& frames, Bases& bases, Unsent& unsent) {
   std::string text;
   for (const EventPtr& event : frames) {
+    // A player the client was never told of comes whole, and is held after.
+    const std::string* id = playerOf(*event);
+    const bool held = id != nullptr && unsent.erase(*id) == 0;
     if (const auto* gone = std::get_if<PlayerRef>(&event->Data); gone && event->Type == "player.left") {
       bases.erase(gone->ID);
     }
@@ -24,7 +37,7 @@ std::string messageText(const std::vector<EventPtr>& frames, Bases& bases) {
       continue;
     }
     const auto [base, fresh] = bases.try_emplace(player->ID, event);
-    if (fresh || event->Type == "player.joined") {
+    if (fresh || !held || event->Type == "player.joined") {
       base->second = event;
       text += event->Frame;
       continue;

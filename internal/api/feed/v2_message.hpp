@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,17 @@ namespace wardmere::api::feed {
 // what the client holds of the player.
 using Bases = boost::unordered_flat_map<std::string, EventPtr>;
 
-// Equal records, whether or not the frames are the same objects.
-bool sameBases(const Bases& a, const Bases& b);
+// Players of a connection's `Bases` it was never sent a frame about: it
+// follows, with those left out, the records of viewers that were.
+using Unsent = boost::unordered_flat_set<std::string>;
 
 // The message text for `frames` (each line a frame, in order), sent to a
-// connection whose client holds `bases`; `bases` then holds what it holds
-// after. Nothing when `frames` is empty.
-std::string messageText(const std::vector<EventPtr>& frames, Bases& bases);
+// connection whose client holds `bases` less `unsent`; `bases` then holds
+// what others following them hold after, and `unsent` loses every player
+// the message tells of. Nothing when `frames` is empty.
+std::string messageText(const std::vector<EventPtr>& frames, Bases& bases, Unsent& unsent);
+
+// Whether `frames` tell of a player in `unsent`.
+bool tellsOf(const std::vector<EventPtr>& frames, const Unsent& unsent);
 
 }  // namespace wardmere::api::feed

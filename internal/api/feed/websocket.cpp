@@ -259,11 +259,12 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     ws_frames::ClientFrameReader frames(agreed.deflate.has_value(), largestClientMessage);
     std::array<char, 2048> chunk{};
     std::optional<std::string> answer;  // the close frame to end with
-    while (!answer) {
+    bool broken = false;
+    while (!answer && !broken) {
       auto [error, read] = co_await gather.next_layer().async_read_some(asio::buffer(chunk), asTuple);
       if (error) break;
       frames.append({chunk.data(), read});
-      while (!answer) {
+      while (!answer && !broken) {
         auto got = frames.next();
         if (!got) {
           answer = closeFrame(got.error());
@@ -273,7 +274,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         const ws_frames::ControlFrame& control = **got;
         if (control.opcode == Opcode::Ping) {
           const std::string pong = ws_frames::frame(Opcode::Pong, control.payload);
-          if (co_await ownWrite(pong)) break;
+          broken = static_cast<bool>(co_await ownWrite(pong));
         } else if (control.opcode == Opcode::Pong) {
           readDeadline = Clock::now() + feed.timings.read;
         } else {

@@ -65,7 +65,8 @@ TEST(V2Message, PositionsAndStatesLeaveOutWhatDidNotChangeAndAreRebuiltWhole) {
     c.change(after);
     const auto frames = events({{"player.joined", carl()}, {c.type, after}});
     Bases bases;
-    const std::string text = messageText(frames, bases);
+    Unsent unsent;
+    const std::string text = messageText(frames, bases, unsent);
     const std::string expected = c.line.empty() ? frames[1]->Frame : c.line + "\n";
     EXPECT_EQ(text, frames[0]->Frame + expected);
     ASSERT_EQ(bases.count("p-carl"), 1u);
@@ -93,41 +94,82 @@ TEST(V2Message, APlayersFirstFrameAndTheOneAfterItLeftAreWhole) {
                               {"player.left", PlayerRef{"p-carl"}},
                               {"player.state", moved}});
   Bases bases;
+  Unsent unsent;
   std::string whole;
   for (const auto& event : frames) whole += event->Frame;
-  EXPECT_EQ(messageText(frames, bases), whole);
+  EXPECT_EQ(messageText(frames, bases, unsent), whole);
   EXPECT_EQ(bases.at("p-carl"), frames[3]);
-  EXPECT_EQ(messageText({}, bases), "");
+  EXPECT_EQ(messageText({}, bases, unsent), "");
+  // Held but never told of: whole, and held as told after.
+  unsent.insert("p-carl");
+  moved.X = 100;
+  const auto again = events({{"player.position", moved}});
+  EXPECT_EQ(messageText(again, bases, unsent), again[0]->Frame);
+  EXPECT_TRUE(unsent.empty());
 }
 
-TEST(V2Message, ViewersGivenTheSameFramesShareTheBytesUntilTheirBasesDiffer) {
-  const Batch batch = std::make_shared<const std::vector<EventPtr>>(events({{"player.joined", carl()}}));
-  Player moved = carl();
-  moved.X = 11;
-  const Batch next = std::make_shared<const std::vector<EventPtr>>(events({{"player.position", moved}}));
+Batch batchOf(const std::vector<std::pair<std::string, EventData>>& list) {
+  return std::make_shared<const std::vector<EventPtr>>(events(list));
+}
+
+Player dana(double x) {
+  Player player = carl();
+  player.ID = "p-dana";
+  player.X = x;
+  return player;
+}
+
+Player carlAt(double x) {
+  Player player = carl();
+  player.X = x;
+  return player;
+}
+
+TEST(V2Message, ViewersGivenTheSameFramesShareTheBytesAndLaterViewersJoinThem) {
   SharedMessages messages;
-  MessageViewer plain, compressed{.deflate = true}, late;
-  const auto a = messages.frame(batch, "exact", batch, plain);
-  const auto b = messages.frame(batch, "exact", batch, compressed);
+  MessageViewer plain, compressed{.deflate = true};
+  const Batch joined = batchOf({{"player.joined", carl()}, {"player.joined", dana(1)}});
+  const auto a = messages.frame(joined, "exact", joined, plain);
+  const auto b = messages.frame(joined, "exact", joined, compressed);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(static_cast<unsigned char>((*a)[0]), 0x81);
   EXPECT_EQ(static_cast<unsigned char>((*b)[0]), 0xc1);
   EXPECT_EQ(plain.bases, compressed.bases);
-  // Two more compressed viewers: the very bytes of the first.
+  // Another compressed viewer: the very bytes of the first.
   MessageViewer again{.deflate = true};
-  EXPECT_EQ(messages.frame(batch, "exact", batch, again), b);
+  EXPECT_EQ(messages.frame(joined, "exact", joined, again), b);
 
-  // A viewer that came later holds nothing of carl: its message is its own, whole.
-  const auto own = messages.frame(next, "exact", next, late);
-  const auto shared = messages.frame(next, "exact", next, plain);
-  EXPECT_EQ(*own, ws_frames::frame(ws_frames::Opcode::Text, (*next)[0]->Frame));
-  EXPECT_NE(own, shared);
-  EXPECT_LT(shared->size(), own->size());
-  // Once it holds what the others hold, it shares with them again.
-  Player further = moved;
-  further.X = 12;
-  const Batch third = std::make_shared<const std::vector<EventPtr>>(events({{"player.position", further}}));
-  EXPECT_EQ(messages.frame(third, "exact", third, plain), messages.frame(third, "exact", third, late));
+  // A viewer that came later holds nothing: carl comes whole to it, dana,
+  // who does not move, stays unsent.
+  MessageViewer late;
+  const Batch moved = batchOf({{"player.position", carlAt(11)}});
+  const auto own = messages.frame(moved, "exact", moved, late);
+  const auto shared = messages.frame(moved, "exact", moved, plain);
+  EXPECT_EQ(*own, ws_frames::frame(ws_frames::Opcode::Text, (*moved)[0]->Frame));
+  EXPECT_EQ(*shared, ws_frames::frame(ws_frames::Opcode::Text,
+                                      R"({"type":"player.position","data":{"id":"p-carl","x":11}})" "\n"));
+  EXPECT_EQ(late.unsent, Unsent{"p-dana"});
+  // From then on it shares with the others while dana keeps still...
+  const Batch further = batchOf({{"player.position", carlAt(12)}});
+  EXPECT_EQ(messages.frame(further, "exact", further, late), messages.frame(further, "exact", further, plain));
+  // ...and gets dana whole when she first moves, the others a change.
+  const Batch danaMoves = batchOf({{"player.position", dana(2)}});
+  const auto lateDana = messages.frame(danaMoves, "exact", danaMoves, late);
+  const auto plainDana = messages.frame(danaMoves, "exact", danaMoves, plain);
+  EXPECT_EQ(*lateDana, ws_frames::frame(ws_frames::Opcode::Text, (*danaMoves)[0]->Frame));
+  EXPECT_EQ(*plainDana, ws_frames::frame(ws_frames::Opcode::Text,
+                                         R"({"type":"player.position","data":{"id":"p-dana","x":2}})" "\n"));
+  EXPECT_TRUE(late.unsent.empty());
+  EXPECT_EQ(late.bases, plain.bases);
+
+  // A viewer holding a record the others do not hold alike makes its own.
+  MessageViewer apart{.bases = std::make_shared<const Bases>(Bases{{"p-carl", (*joined)[0]}})};
+  const Batch last = batchOf({{"player.position", carlAt(13)}});
+  const auto apartFrame = messages.frame(last, "exact", last, apart);
+  EXPECT_EQ(*apartFrame, ws_frames::frame(ws_frames::Opcode::Text,
+                                          R"({"type":"player.position","data":{"id":"p-carl","x":13}})" "\n"));
+  EXPECT_NE(apartFrame, messages.frame(last, "exact", last, plain));
+  EXPECT_NE(apart.bases, plain.bases);
 }
 
 }  // namespace
