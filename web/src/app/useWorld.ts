@@ -57,9 +57,13 @@ export function useWorld(onAuthChanged: () => void) {
 
   const link = useRef<LinkState>("connecting");
   const clock = useRef(new DataClock());
+  // Set only when it changes: the check runs after every world change and every second.
+  const said = useRef(connection);
   const judgeConnection = useCallback(() => {
     const next = connectionState(link.current, shown.current?.server ?? null, clock.current, Date.now());
-    setConnection((current) => (sameConnection(current, next) ? current : next));
+    if (sameConnection(said.current, next)) return;
+    said.current = next;
+    setConnection(next);
   }, []);
   useEffect(judgeConnection, [world, judgeConnection]);
   useEffect(() => {
