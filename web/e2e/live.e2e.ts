@@ -63,10 +63,10 @@ describe("demo world, live snapshots and a server that goes away", () => {
     expect(new Map(dots as [string, string][]).get(hostile)).toBe("▰");
   });
 
-  it("shows RECONNECTING while the server is down and recovers when it returns", async () => {
+  it("says the server is unreachable while it is down and recovers when it returns", async () => {
     const { page } = browser;
     await server.stop();
-    await eventually(async () => expect(await page.locator(".connection").textContent()).toContain("RECONNECTING"));
+    await eventually(async () => expect(await page.locator(".connection").textContent()).toContain("SERVER UNREACHABLE"));
 
     await server.start();
     await eventually(async () => expect(await page.locator(".connection").textContent()).toContain("LIVE LINK"), 20_000);
@@ -95,7 +95,7 @@ describe("loading screen", () => {
     // The page itself loads; its bootstrap request fails until the route is let through.
     await page.route("**/api/v1/bootstrap*", (route) => route.fulfill({ status: 502, body: "bad gateway" }));
     // The live feed's open loads the world too; once it has, only the button can.
-    const feedOpened = page.waitForEvent("websocket").then((socket) => socket.waitForEvent("framereceived"));
+    const feedOpened = new Promise<void>((resolve) => page.on("websocket", (socket) => socket.on("framereceived", () => resolve())));
     await page.goto(server.url);
     await eventually(async () => expect(await page.locator(".loading-screen").textContent()).toContain("Unable to reach the map server"));
     expect(await page.locator(".loading-error").textContent()).toBe("Request failed (502)");
@@ -109,10 +109,11 @@ describe("loading screen", () => {
 
   it("keeps the newer world when a load sent before the feed opened answers after the feed's", async () => {
     const { page } = browser;
-    // The feed's first attempt is refused, so the page loads without it and again when it opens.
+    // The feed's first attempt is refused (its socket asking for the newer protocol and the one
+    // without), so the page loads without it and again when it opens.
     let attempts = 0;
     await page.routeWebSocket("**/ws", (socket) => {
-      if (++attempts === 1) return socket.close();
+      if (++attempts <= 2) return socket.close();
       socket.connectToServer();
     });
     let release = () => {};

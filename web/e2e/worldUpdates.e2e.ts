@@ -135,7 +135,7 @@ describe("a page that keeps its world current", () => {
 
   it("loads the whole world once when the feed opens again after the server was away", async () => {
     await server.stop();
-    await page.getByText("RECONNECTING").waitFor();
+    await page.getByText("SERVER UNREACHABLE").waitFor();
     requests.since();
     await server.start();
     await page.getByText("LIVE LINK").waitFor({ timeout: 20_000 });

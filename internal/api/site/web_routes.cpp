@@ -98,8 +98,9 @@ http::HandlerFunc frontend(std::shared_ptr<const http::FileSystem> assets) {
     }
     const std::string name = fileName(request.path);
     if (auto file = assets->open(name); file) {
-      // Names under assets/ carry their content's hash: a new build is a new name.
-      if (name.starts_with("assets/")) response.headers.set("Cache-Control", "public, max-age=31536000, immutable");
+      // Names under assets/ carry their content's hash: a new build is a new name. The others
+      // (the page's service worker among them) keep their names, so they are always revalidated.
+      response.headers.set("Cache-Control", name.starts_with("assets/") ? "public, max-age=31536000, immutable" : "no-cache");
       http::serveFile(request, response, name, std::move(file));
       return;
     }

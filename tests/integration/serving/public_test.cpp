@@ -41,6 +41,7 @@ class PublicTest : public ::testing::Test {
     wardmere::testing::writeTextFile(root.file("secret.txt"), "secret");
     if (withIndex) wardmere::testing::writeTextFile(root.file("web/index.html"), "<!doctype html><title>shell</title>");
     wardmere::testing::writeTextFile(root.file("web/assets/app.js"), "console.log(1)");
+    wardmere::testing::writeTextFile(root.file("web/sw.js"), "self.onfetch = null;");
     config::Config config;
     config.Demo = true;
     config.Map.Tiles = root.file("tiles");
@@ -99,6 +100,8 @@ TEST_F(PublicTest, RoutesFallThroughAsTheTableSays) {
             {"GET", "/assets/app.js", {}, 200, "console.log(1)", "text/javascript; charset=utf-8",
              "public, max-age=31536000, immutable"},
             {"GET", "/assets/missing.js", {}, 404, notFound, plain, ""},
+            // A script whose name never changes (the page's service worker): always revalidated.
+            {"GET", "/sw.js", {}, 200, "self.onfetch = null;", "text/javascript; charset=utf-8", "no-cache"},
         });
 }
 

@@ -368,7 +368,7 @@ export function App() {
           )}
         </div>
       </main>
-      <StatusBar server={world.server} />
+      <StatusBar server={world.server} connection={connection} />
       {dialogs.open === "login" && (
         <SignInDialog
           mode={dialogs.signInMode}

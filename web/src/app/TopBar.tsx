@@ -1,6 +1,7 @@
 import { forwardRef, useImperativeHandle, useRef } from "react";
 import { Antenna, Compass, LogIn, LogOut, Search, X } from "lucide-react";
 import { accountBadge } from "../lib/account";
+import { indicatorText } from "../lib/feedHealth";
 import { playerCountLine } from "../lib/shellTexts";
 import type { Connection, World } from "../lib/types";
 import { walkSearchList } from "./search/walkList";
@@ -74,9 +75,9 @@ export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(
         )}
         {props.searchList}
       </div>
-      <div className={`connection ${props.connection === "connected" ? "live" : "down"}`}>
+      <div className={`connection ${props.connection.state === "live" ? "live" : "down"}`}>
         <Antenna size={15} aria-hidden="true" />
-        <span className="connection-text">{props.connection === "connected" ? "LIVE LINK" : "RECONNECTING"}</span>
+        <span className="connection-text">{indicatorText(props.connection)}</span>
       </div>
       <button type="button" className="account-button" onClick={props.onAccount}>
         {badge === null ? (

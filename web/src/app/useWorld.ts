@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiRequest, apiResponse } from "../lib/api";
 import { jsonOffThread } from "../lib/load/offThreadJson";
-import { LiveFeed, browserSocket, feedAction, feedUrl } from "../lib/feed";
+import { FEED_PROTOCOL, LiveFeed, browserSocket, feedUrl } from "../lib/feed";
+import { DataClock, connectionState, sameConnection, type LinkState } from "../lib/feedHealth";
+import { FeedDecoder, applyChanges, type WorldChange } from "../lib/feedMessages";
+import { browserFrameBatch } from "../lib/frameBatch";
 import { runSliced } from "../lib/cooperative";
 import { comparePoisWork, keepUnchangedMap, keepUnchangedPois, loadWorld } from "../lib/world";
 import type { Connection, World } from "../lib/types";
@@ -15,6 +18,18 @@ export function errorMessage(error: unknown): string {
 /** How long the world waits for the live feed to open before it is loaded without it. */
 export const FEED_OPEN_WAIT = 1500;
 
+/** How often the data's age is looked at while nothing else changes. */
+const AGE_CHECK_PERIOD = 1000;
+
+/** Whether the server answers at all, asked when the feed cannot connect. */
+async function serverAnswers(): Promise<boolean> {
+  try {
+    return (await fetch("/healthz", { cache: "no-store" })).ok;
+  } catch {
+    return false;
+  }
+}
+
 /**
  * The world data with its live feed: one bootstrap each time the feed opens, the lists a
  * "world.updated" names fetched alone, feed messages applied in arrival order, and a fresh feed
@@ -24,11 +39,15 @@ export const FEED_OPEN_WAIT = 1500;
  * asked for after the feed opened misses no change, while one asked for before it may miss those
  * made in between. So the page's first world waits for the feed's first open (and is loaded
  * without it when the feed fails or is slow to open; its later open loads again).
+ *
+ * The feed's changes are gathered and applied at most once per animation frame. The connection
+ * says what the feed says: live, some seconds behind, reconnecting, or the server unreachable
+ * (the feed cannot connect and the server does not answer).
  */
 export function useWorld(onAuthChanged: () => void) {
   const [world, setWorld] = useState<World | null>(null);
   const [error, setError] = useState("");
-  const [connection, setConnection] = useState<Connection>("connecting");
+  const [connection, setConnection] = useState<Connection>({ state: "connecting" });
   const [feedGeneration, setFeedGeneration] = useState(0);
   const authChanged = useRef(onAuthChanged);
   authChanged.current = onAuthChanged;
@@ -36,10 +55,29 @@ export function useWorld(onAuthChanged: () => void) {
   const shown = useRef(world);
   shown.current = world;
 
+  const link = useRef<LinkState>("connecting");
+  const clock = useRef(new DataClock());
+  // Set only when it changes: the check runs after every world change and every second.
+  const said = useRef(connection);
+  const judgeConnection = useCallback(() => {
+    const next = connectionState(link.current, shown.current?.server ?? null, clock.current, Date.now());
+    if (sameConnection(said.current, next)) return;
+    said.current = next;
+    setConnection(next);
+  }, []);
+  useEffect(judgeConnection, [world, judgeConnection]);
+  useEffect(() => {
+    const timer = setInterval(judgeConnection, AGE_CHECK_PERIOD);
+    return () => clearInterval(timer);
+  }, [judgeConnection]);
+
   // An answer that comes while a world is shown (the user may be searching) is parsed by a worker;
   // while none is, the page parses it itself, sooner than a worker's start and hand-over in pieces.
+  // The time its head came is when its data was current (the parse may take a while).
+  const answered = useRef({ at: 0, date: null as string | null });
   const request = useCallback(async (path: string) => {
     const response = await apiResponse(path);
+    answered.current = { at: Date.now(), date: response.headers.get("Date") };
     return shown.current === null ? response.json() : jsonOffThread(response);
   }, []);
 
@@ -67,12 +105,14 @@ export function useWorld(onAuthChanged: () => void) {
     const load = loads.current.begin();
     try {
       const loaded = await loadWorld(request);
+      const answer = answered.current;
       // In slices, against the POIs shown now; should others be shown by the time it ends, the
       // update compares with those instead.
       const against = shown.current?.pois;
       const comparison = against === undefined ? null : await runSliced(comparePoisWork(against, loaded.pois), new AbortController().signal);
       const next = loads.current.take(load, loaded);
       if (next === null) return;
+      clock.current.fresh(loaded.server.lastIngest, answer.at, answer.date);
       setWorld((previous) => keepUnchangedPois(keepUnchangedMap(next, previous), previous, comparison ?? undefined));
       setError("");
       followViewer(generation, next);
@@ -122,41 +162,67 @@ export function useWorld(onAuthChanged: () => void) {
       if (!loadSent) loadForFeed();
     };
     const unopened = setTimeout(loadUnopened, FEED_OPEN_WAIT);
+    const changes = browserFrameBatch<WorldChange>((batch) => {
+      const update = (current: World) => applyChanges(current, batch);
+      loads.current.updated(update);
+      setWorld((current) => (current === null ? current : update(current)));
+    });
+    const linkTo = (state: LinkState) => {
+      link.current = state;
+      judgeConnection();
+    };
+    let stopped = false;
+    let decoder = new FeedDecoder(false);
     const feed = new LiveFeed({
       url: feedUrl(window.location),
       createSocket: browserSocket,
       onConnection: (state) => {
-        setConnection(state);
-        if (state === "reconnecting") loadUnopened();
+        // Once the server is known to be unreachable, it stays so until it answers again.
+        if (state === "connected" || link.current !== "unreachable") linkTo(state);
+        if (state !== "reconnecting") return;
+        loadUnopened();
+        void serverAnswers().then((answers) => {
+          if (stopped || link.current === "connected") return;
+          linkTo(answers ? "reconnecting" : "unreachable");
+        });
       },
-      onOpen: loadForFeed,
+      onOpen: (protocol) => {
+        decoder = new FeedDecoder(protocol === FEED_PROTOCOL);
+        loadForFeed();
+      },
       onMessage: (text) => {
-        const action = feedAction(text);
-        if (action === null) return;
-        switch (action.kind) {
-          case "update":
-            loads.current.updated(action.update);
-            setWorld((current) => (current === null ? current : action.update(current)));
-            return;
-          case "refresh":
-            void refresh(action.lists);
-            return;
-          case "reload":
-            if (!action.authChanged) {
-              void reload();
-              return;
-            }
-            authChanged.current();
-            restartFeed();
+        const batch: WorldChange[] = [];
+        for (const action of decoder.actions(text)) {
+          switch (action.kind) {
+            case "change":
+              if (action.change.kind === "server" && typeof action.change.fields.lastIngest === "string") {
+                clock.current.seen(action.change.fields.lastIngest, Date.now());
+              }
+              batch.push(action.change);
+              break;
+            case "refresh":
+              void refresh(action.lists);
+              break;
+            case "reload":
+              if (!action.authChanged) {
+                void reload();
+                break;
+              }
+              authChanged.current();
+              restartFeed();
+          }
         }
+        changes.add(batch);
       },
     });
     feed.start();
     return () => {
+      stopped = true;
       clearTimeout(unopened);
+      changes.cancel();
       feed.stop();
     };
-  }, [feedGeneration, reload, refresh, restartFeed]);
+  }, [feedGeneration, reload, refresh, restartFeed, judgeConnection]);
 
   return { world, error, connection, reload, refresh, reopen };
 }

@@ -1,103 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { LiveFeed, feedAction, feedUrl, type FeedSocket } from "./feed";
+import { FEED_PROTOCOL, LiveFeed, feedUrl, type FeedSocket } from "./feed";
+import type { LinkState } from "./feedHealth";
 import { recordedTimers } from "./recordedTimers";
-import type { Connection, Player, World } from "./types";
-
-function player(id: string, extra: Partial<Player> = {}): Player {
-  return { id, username: id, x: 1, y: 2, z: 0, alive: true, vehicle: false, sessionStart: "", updatedAt: "", ...extra };
-}
-
-function world(players: Player[]): World {
-  return {
-    server: { name: "S", online: false, playerCount: 1, maxPlayers: 64, worldName: "W", build: 42, demo: true, lastIngest: "" },
-    user: null,
-    map: { originX: 0, originY: 0, scaleX: 1, scaleY: 1, centerX: 0, centerY: 0 },
-    pois: [],
-    players,
-    deaths: [],
-    safehouses: [],
-    factions: [],
-    markers: [],
-  };
-}
-
-const message = (type: string, data: unknown) => JSON.stringify({ type, data });
-
-/** What the shell does with a message: reload flags, or the world after the update. */
-function applyFeedMessage(current: World | null, text: string) {
-  const action = feedAction(text);
-  if (action === null || action.kind === "refresh") return { world: current, reload: false, authChanged: false };
-  if (action.kind === "reload") return { world: current, reload: true, authChanged: action.authChanged };
-  return { world: current === null ? null : action.update(current), reload: false, authChanged: false };
-}
-
-describe("feedAction", () => {
-  it("merges a position into a known player, changing only the members it carries", () => {
-    const before = world([player("a", { health: 80, faction: "F" }), player("b")]);
-    const { world: after, reload } = applyFeedMessage(before, message("player.position", { id: "a", x: 50, y: 60 }));
-    expect(reload).toBe(false);
-    expect(after!.players[0]).toEqual({ ...before.players[0], x: 50, y: 60 });
-    expect(after!.players[1]).toBe(before.players[1]);
-    expect(before.players[0].x).toBe(1);
-  });
-
-  it.each(["player.position", "player.state", "player.joined"])("%s for an unknown id appends the player", (type) => {
-    const { world: after } = applyFeedMessage(world([player("a")]), message(type, player("new", { x: 9 })));
-    expect(after!.players.map((p) => p.id)).toEqual(["a", "new"]);
-    expect(after!.players[1].x).toBe(9);
-  });
-
-  it("removes the player named by player.left", () => {
-    const { world: after } = applyFeedMessage(world([player("a"), player("b")]), message("player.left", { id: "a" }));
-    expect(after!.players.map((p) => p.id)).toEqual(["b"]);
-  });
-
-  it("merges server.state into the server status", () => {
-    const { world: after } = applyFeedMessage(world([]), message("server.state", { online: true, playerCount: 6 }));
-    expect(after!.server).toMatchObject({ name: "S", online: true, playerCount: 6, demo: true });
-  });
-
-  it.each([
-    { data: { deaths: true }, lists: ["deaths"] },
-    { data: { safehouses: true }, lists: ["safehouses"] },
-    { data: { factions: true }, lists: ["factions"] },
-    { data: { markers: true }, lists: ["markers"] },
-    { data: { deaths: true, safehouses: true }, lists: ["deaths", "safehouses"] },
-  ])("world.updated naming $lists asks for those lists alone", ({ data, lists }) => {
-    expect(feedAction(message("world.updated", data))).toEqual({ kind: "refresh", lists });
-  });
-
-  it.each([
-    { name: "the catalog, whose loot comes compact only in the whole world", data: { catalog: true } },
-    { name: "the end of the demo", data: { demoReplaced: true } },
-    { name: "a change it does not know", data: { map: true } },
-    { name: "a known list beside an unknown change", data: { deaths: true, map: true } },
-    { name: "a list not set to true", data: { deaths: false } },
-    { name: "nothing", data: {} },
-    { name: "no object", data: null },
-    { name: "a list of names", data: ["deaths"] },
-  ])("world.updated naming $name asks for the whole world", ({ data }) => {
-    expect(feedAction(message("world.updated", data))).toEqual({ kind: "reload", authChanged: false });
-  });
-
-  it("auth.changed asks for a reload with a new viewer, with or without world data", () => {
-    for (const current of [null, world([])]) {
-      const outcome = applyFeedMessage(current, message("auth.changed", null));
-      expect(outcome).toEqual({ world: current, reload: true, authChanged: true });
-    }
-  });
-
-  it.each([
-    { name: "text that is not JSON", text: "{oops" },
-    { name: "a JSON number", text: "7" },
-    { name: "an unknown type", text: message("player.teleported", { id: "a" }) },
-    { name: "player data that is not an object", text: message("player.position", [1, 2]) },
-    { name: "null data", text: message("server.state", null) },
-  ])("ignores $name", ({ text }) => {
-    const before = world([player("a")]);
-    expect(applyFeedMessage(before, text)).toEqual({ world: before, reload: false, authChanged: false });
-  });
-});
 
 describe("feedUrl", () => {
   it.each([
@@ -109,11 +13,18 @@ describe("feedUrl", () => {
 });
 
 class FakeSocket implements FeedSocket {
+  protocol = "";
   onopen: FeedSocket["onopen"] = null;
   onmessage: FeedSocket["onmessage"] = null;
   onclose: FeedSocket["onclose"] = null;
   onerror: FeedSocket["onerror"] = null;
   closed = false;
+  constructor(readonly asked: string[]) {}
+  /** Opens with the protocol the server chose: the one asked for, or none (an older server). */
+  open(chosen: string) {
+    this.protocol = chosen;
+    this.onopen?.({});
+  }
   close() {
     if (this.closed) return;
     this.closed = true;
@@ -124,58 +35,89 @@ class FakeSocket implements FeedSocket {
 function harness() {
   const sockets: FakeSocket[] = [];
   const { timers, setTimer, clearTimer } = recordedTimers();
-  const states: Connection[] = [];
+  const states: LinkState[] = [];
   const messages: string[] = [];
-  let opens = 0;
+  const opens: string[] = [];
   const feed = new LiveFeed({
     url: "ws://host/ws",
-    createSocket: () => {
-      const socket = new FakeSocket();
+    createSocket: (_url, protocols) => {
+      const socket = new FakeSocket(protocols);
       sockets.push(socket);
       return socket;
     },
     onConnection: (state) => states.push(state),
-    onOpen: () => opens++,
+    onOpen: (protocol) => opens.push(protocol),
     onMessage: (text) => messages.push(text),
     setTimer,
     clearTimer,
   });
-  /** Fires the newest pending timer and fails the socket it opens. */
+  const newest = () => sockets[sockets.length - 1];
+  /** Fails an attempt that reaches no server: the socket asking for the protocol, then the one without. */
+  const failAttempt = () => {
+    newest().close();
+    newest().close();
+  };
+  /** Fires the newest pending timer and fails the attempt it starts. */
   const failAgain = () => {
     timers[timers.length - 1].run();
-    sockets[sockets.length - 1].close();
+    failAttempt();
   };
-  return { feed, sockets, timers, states, messages, opens: () => opens, failAgain };
+  return { feed, sockets, timers, states, messages, opens, newest, failAttempt, failAgain };
 }
 
 describe("LiveFeed", () => {
   it("waits 1, 2, 4, 8 and then 15 seconds between failed attempts", () => {
     const h = harness();
     h.feed.start();
-    h.sockets[0].close();
+    h.failAttempt();
     for (let i = 0; i < 6; i++) h.failAgain();
     expect(h.timers.map((t) => t.ms)).toEqual([1000, 2000, 4000, 8000, 15000, 15000, 15000]);
-    expect(h.sockets).toHaveLength(7);
+    expect(h.sockets).toHaveLength(14);
+  });
+
+  it("asks for the publication protocol on every attempt, and without it at once when that socket fails", () => {
+    const h = harness();
+    h.feed.start();
+    h.failAttempt();
+    h.failAgain();
+    expect(h.sockets.map((s) => s.asked)).toEqual([[FEED_PROTOCOL], [], [FEED_PROTOCOL], []]);
+    // An older server: the socket without the protocol opens, speaking none.
+    h.timers[1].run();
+    h.newest().close();
+    h.newest().open("");
+    expect(h.opens).toEqual([""]);
+    expect(h.timers).toHaveLength(2);
+    // A closed open socket is an attempt over: the next one asks for the protocol again.
+    h.newest().close();
+    h.timers[2].run();
+    h.newest().open(FEED_PROTOCOL);
+    expect(h.opens).toEqual(["", FEED_PROTOCOL]);
+    expect(h.sockets.map((s) => s.asked).slice(4)).toEqual([[FEED_PROTOCOL], [], [FEED_PROTOCOL]]);
   });
 
   it("resets the wait after a successful open and reports the states", () => {
     const h = harness();
     h.feed.start();
-    h.sockets[0].close();
+    h.failAttempt();
     h.failAgain();
     h.timers[1].run();
-    h.sockets[2].onopen?.({});
-    expect(h.opens()).toBe(1);
-    h.sockets[2].close();
+    h.newest().open(FEED_PROTOCOL);
+    expect(h.opens).toEqual([FEED_PROTOCOL]);
+    h.newest().close();
     expect(h.timers.map((t) => t.ms)).toEqual([1000, 2000, 1000]);
-    expect(h.states).toEqual(["connecting", "reconnecting", "connecting", "reconnecting", "connecting", "connected", "reconnecting"]);
+    expect(h.states).toEqual([
+      ...["connecting", "connecting", "reconnecting"],
+      ...["connecting", "connecting", "reconnecting"],
+      ...["connecting", "connected", "reconnecting"],
+    ]);
   });
 
-  it("closes the socket on an error, which then reconnects", () => {
+  it("closes the socket on an error, which then tries again", () => {
     const h = harness();
     h.feed.start();
     h.sockets[0].onerror?.({});
     expect(h.sockets[0].closed).toBe(true);
+    h.sockets[1].onerror?.({});
     expect(h.timers).toHaveLength(1);
   });
 
@@ -190,7 +132,7 @@ describe("LiveFeed", () => {
   it("stop closes the socket and cancels a pending reconnection", () => {
     const h = harness();
     h.feed.start();
-    h.sockets[0].close();
+    h.failAttempt();
     h.feed.stop();
     expect(h.timers[0].cancelled).toBe(true);
 
@@ -198,6 +140,7 @@ describe("LiveFeed", () => {
     open.feed.start();
     open.feed.stop();
     expect(open.sockets[0].closed).toBe(true);
+    expect(open.sockets).toHaveLength(1);
     expect(open.timers).toHaveLength(0);
     expect(open.states).toEqual(["connecting"]);
   });

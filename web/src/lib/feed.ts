@@ -1,53 +1,7 @@
-import type { Connection, Player, World } from "./types";
-import { changedLists, type WorldList } from "./worldLists";
+import type { LinkState } from "./feedHealth";
 
-/** What one live feed message asks of the client. */
-export type FeedAction =
-  /** Fetch the bootstrap again; when the sign-in changed, selection, follow and trail go too. */
-  | { kind: "reload"; authChanged: boolean }
-  /** Fetch these lists again, each alone. */
-  | { kind: "refresh"; lists: WorldList[] }
-  /** Change the latest world data (only once world data exists). */
-  | { kind: "update"; update: (world: World) => World };
-
-/** Reads one live feed message (its raw text); null for anything to ignore. */
-export function feedAction(text: string): FeedAction | null {
-  let message: unknown;
-  try {
-    message = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (message === null || typeof message !== "object") return null;
-  const { type, data } = message as { type?: unknown; data?: unknown };
-  switch (type) {
-    case "auth.changed":
-      return { kind: "reload", authChanged: true };
-    case "world.updated": {
-      const lists = changedLists(data);
-      return lists === null ? { kind: "reload", authChanged: false } : { kind: "refresh", lists };
-    }
-  }
-  if (data === null || typeof data !== "object" || Array.isArray(data)) return null;
-  const fields = data as Record<string, unknown>;
-  switch (type) {
-    case "server.state":
-      return { kind: "update", update: (world) => ({ ...world, server: { ...world.server, ...fields } }) };
-    case "player.left":
-      return { kind: "update", update: (world) => ({ ...world, players: world.players.filter((p) => p.id !== fields.id) }) };
-    case "player.position":
-    case "player.state":
-    case "player.joined":
-      return { kind: "update", update: (world) => ({ ...world, players: mergePlayer(world.players, fields) }) };
-  }
-  return null;
-}
-
-function mergePlayer(players: Player[], fields: Record<string, unknown>): Player[] {
-  const index = players.findIndex((p) => p.id === fields.id);
-  if (index < 0) return [...players, fields as unknown as Player];
-  return players.map((p, i) => (i === index ? { ...p, ...fields } : p));
-}
+/** The feed's protocol of one message per publication, asked for at the handshake. */
+export const FEED_PROTOCOL = "wardmere.v2";
 
 export const FIRST_RECONNECT_DELAY = 1000;
 export const LAST_RECONNECT_DELAY = 15000;
@@ -62,6 +16,8 @@ export function feedUrl(location: Pick<Location, "protocol" | "host">): string {
 }
 
 export interface FeedSocket {
+  /** The subprotocol the server chose; "" when it chose none (one event per message). */
+  readonly protocol: string;
   onopen: ((event: unknown) => void) | null;
   onmessage: ((event: { data: unknown }) => void) | null;
   onclose: ((event: unknown) => void) | null;
@@ -71,9 +27,10 @@ export interface FeedSocket {
 
 export interface FeedOptions {
   url: string;
-  createSocket: (url: string) => FeedSocket;
-  onConnection: (state: Connection) => void;
-  onOpen: () => void;
+  createSocket: (url: string, protocols: string[]) => FeedSocket;
+  onConnection: (state: Exclude<LinkState, "unreachable">) => void;
+  /** The socket is open, speaking `protocol`. */
+  onOpen: (protocol: string) => void;
   onMessage: (text: string) => void;
   setTimer?: (run: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
@@ -82,6 +39,11 @@ export interface FeedOptions {
 /**
  * One WebSocket to the live feed that reopens itself after a close, waiting 1, 2, 4, 8 and then
  * 15 seconds between attempts; a successful open resets the wait.
+ *
+ * Each attempt asks for the protocol of one message per publication. Browsers fail a handshake
+ * whose answer names no protocol when one was asked for, which is how an older server answers,
+ * so a socket that closes without opening is tried again at once without asking; only when that
+ * one fails too is the attempt over.
  */
 export class LiveFeed {
   private socket: FeedSocket | null = null;
@@ -114,21 +76,23 @@ export class LiveFeed {
     }
   }
 
-  private open(): void {
+  private open(askProtocol = true): void {
     this.timer = null;
     this.options.onConnection("connecting");
     let socket: FeedSocket;
     try {
-      socket = this.options.createSocket(this.options.url);
+      socket = this.options.createSocket(this.options.url, askProtocol ? [FEED_PROTOCOL] : []);
     } catch {
       this.closed();
       return;
     }
     this.socket = socket;
+    let opened = false;
     socket.onopen = () => {
+      opened = true;
       this.delay = FIRST_RECONNECT_DELAY;
       this.options.onConnection("connected");
-      this.options.onOpen();
+      this.options.onOpen(socket.protocol);
     };
     socket.onmessage = (event) => {
       if (typeof event.data === "string") this.options.onMessage(event.data);
@@ -137,7 +101,8 @@ export class LiveFeed {
     socket.onclose = () => {
       if (this.socket !== socket) return;
       this.socket = null;
-      this.closed();
+      if (!opened && askProtocol) this.open(false);
+      else this.closed();
     };
   }
 
@@ -151,9 +116,18 @@ export class LiveFeed {
 }
 
 /** A FeedSocket over the browser's WebSocket. */
-export function browserSocket(url: string): FeedSocket {
-  const ws = new WebSocket(url);
-  const socket: FeedSocket = { onopen: null, onmessage: null, onclose: null, onerror: null, close: () => ws.close() };
+export function browserSocket(url: string, protocols: string[]): FeedSocket {
+  const ws = new WebSocket(url, protocols);
+  const socket: FeedSocket = {
+    get protocol() {
+      return ws.protocol;
+    },
+    onopen: null,
+    onmessage: null,
+    onclose: null,
+    onerror: null,
+    close: () => ws.close(),
+  };
   ws.onopen = (event) => socket.onopen?.(event);
   ws.onmessage = (event) => socket.onmessage?.(event);
   ws.onclose = (event) => socket.onclose?.(event);

@@ -155,7 +155,13 @@ export interface Selection {
   data: Selectable;
 }
 
-export type Connection = "connecting" | "connected" | "reconnecting";
+/**
+ * What the live indicator says: the feed is connecting or reconnecting, the server cannot be
+ * reached at all, the data is live, or it is some whole seconds older than it should be.
+ */
+export type Connection =
+  | { state: "connecting" | "reconnecting" | "unreachable" | "live" }
+  | { state: "behind"; seconds: number };
 
 export interface HistoryPoint {
   x: number;

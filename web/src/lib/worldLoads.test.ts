@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { feedAction } from "./feed";
+import { applyChanges } from "./feedMessages";
 import type { World } from "./types";
 import { WorldLoads, type WorldUpdate } from "./worldLoads";
 
@@ -71,9 +71,7 @@ describe("WorldLoads", () => {
     const world = { players: [survivor("p1"), survivor("p2")] } as unknown as World;
     const loads = new WorldLoads<World>();
     const load = loads.begin();
-    const left = feedAction(JSON.stringify({ type: "player.left", data: { id: "p2" } }));
-    if (left?.kind !== "update") throw new Error("player.left is an update");
-    loads.updated(left.update);
+    loads.updated((shown) => applyChanges(shown, [{ kind: "left", id: "p2" }]));
     expect(loads.take(load, world)?.players.map((p) => p.id)).toEqual(["p1"]);
   });
 });
