@@ -2,6 +2,7 @@
 #include "internal/world/tile_render.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -14,12 +15,17 @@ namespace wardmere::world {
 
 namespace {
 
-// What a square of the tile shows: its grid square and whether it is the
-// ground seen faded from another floor; 0 for nothing.
-struct Shown {
-  GridSquare square = 0;
-  bool faded = false;
-};
+// What a square of the tile shows, in 12 bits: its grid square's kind,
+// ground and edges, whether it is the ground seen faded from another floor,
+// and whether anything is there at all (0: nothing).
+using Shown = std::uint16_t;
+constexpr Shown shownFaded = 1 << 10;
+constexpr Shown shownHolds = 1 << 11;
+constexpr std::size_t shownValues = 1 << 12;
+
+Shown shownOf(GridSquare square, bool faded) {
+  return static_cast<Shown>((square & (edgeNorth | edgeWest | 0xff)) | (faded ? shownFaded : 0) | shownHolds);
+}
 
 // The tile's 256 × 256 squares of `floor`, row by row.
 std::vector<Shown> gatherSquares(std::int32_t floor, std::int64_t left, std::int64_t top, std::int64_t cellSize,
@@ -42,9 +48,9 @@ std::vector<Shown> gatherSquares(std::int32_t floor, std::int64_t left, std::int
               static_cast<std::size_t>(x - cellX * cellSize) + static_cast<std::size_t>(y - cellY * cellSize) * cellSize;
           Shown& out = shown[static_cast<std::size_t>(x - left) + static_cast<std::size_t>(y - top) * tileSize];
           if (level[local] != 0) {
-            out.square = level[local];
+            out = shownOf(level[local], false);
           } else if (ground != nullptr && ground[local] != 0) {
-            out = {ground[local], true};
+            out = shownOf(ground[local], true);
           }
         }
       }
@@ -62,14 +68,42 @@ std::uint8_t paletteIndex(SquareKind kind, bool faded) {
 }
 
 // The palette index of sub-pixel (subX, subY) of a square drawn `scale` pixels a side.
-std::uint8_t pixelOf(const Shown& shown, int subX, int subY, int scale) {
-  if (shown.square == 0) return transparentIndex;
-  const SquareKind kind = kindOf(shown.square);
-  if (scale == 1 || !standsOnEdges(kind) || (shown.square & (edgeNorth | edgeWest)) == 0) {
-    return paletteIndex(kind, shown.faded);
+std::uint8_t pixelOf(Shown shown, int subX, int subY, int scale) {
+  if ((shown & shownHolds) == 0) return transparentIndex;
+  const auto square = static_cast<GridSquare>(shown);
+  const bool faded = (shown & shownFaded) != 0;
+  const SquareKind kind = kindOf(square);
+  if (scale == 1 || !standsOnEdges(kind) || (square & (edgeNorth | edgeWest)) == 0) {
+    return paletteIndex(kind, faded);
   }
-  const bool onEdge = (subY == 0 && (shown.square & edgeNorth) != 0) || (subX == 0 && (shown.square & edgeWest) != 0);
-  return paletteIndex(onEdge ? kind : groundOf(shown.square), shown.faded);
+  const bool onEdge = (subY == 0 && (square & edgeNorth) != 0) || (subX == 0 && (square & edgeWest) != 0);
+  return paletteIndex(onEdge ? kind : groundOf(square), faded);
+}
+
+// A square's pixels: its corner, the rest of its north row, the rest of its
+// west column and its inside.
+struct SquarePixels {
+  std::uint8_t corner;
+  std::uint8_t north;
+  std::uint8_t west;
+  std::uint8_t inside;
+};
+using PixelTable = std::array<SquarePixels, shownValues>;
+
+PixelTable pixelTable(int scale) {
+  PixelTable table{};
+  for (std::size_t shown = 0; shown < shownValues; ++shown) {
+    const auto value = static_cast<Shown>(shown);
+    table[shown] = {pixelOf(value, 0, 0, scale), pixelOf(value, 1, 0, scale), pixelOf(value, 0, 1, scale),
+                    pixelOf(value, 1, 1, scale)};
+  }
+  return table;
+}
+
+const PixelTable& pixelsAt(int scale) {
+  static const PixelTable single = pixelTable(1);
+  static const PixelTable enlarged = pixelTable(2);
+  return scale == 1 ? single : enlarged;
 }
 
 // The palette indices of child (childX, childY) of a zoom-0 tile drawn
@@ -77,26 +111,25 @@ std::uint8_t pixelOf(const Shown& shown, int subX, int subY, int scale) {
 // edges) and the rows below it, which are all alike.
 void drawRows(const std::vector<Shown>& shown, int childX, int childY, int scale, int squaresPerTile,
               std::vector<std::uint8_t>& indices) {
+  const PixelTable& table = pixelsAt(scale);
   for (int squareRow = 0; squareRow < squaresPerTile; ++squareRow) {
     const Shown* row = shown.data() + static_cast<std::size_t>(childY * squaresPerTile + squareRow) * tileSize +
                        childX * squaresPerTile;
     std::uint8_t* first = indices.data() + static_cast<std::size_t>(squareRow * scale) * tileSize;
-    std::uint8_t* below = first + (scale > 1 ? tileSize : 0);
+    if (scale == 1) {
+      for (int square = 0; square < squaresPerTile; ++square) first[square] = table[row[square]].corner;
+      continue;
+    }
+    std::uint8_t* below = first + tileSize;
     for (int square = 0; square < squaresPerTile; ++square) {
-      // The square's corner, the rest of its north row, the rest of its west
-      // column and its inside.
-      const Shown& one = row[square];
-      const std::uint8_t corner = pixelOf(one, 0, 0, scale);
-      const std::uint8_t north = pixelOf(one, 1, 0, scale);
-      const std::uint8_t west = pixelOf(one, 0, 1, scale);
-      const std::uint8_t inside = pixelOf(one, 1, 1, scale);
+      const SquarePixels& pixels = table[row[square]];
       std::uint8_t* top = first + square * scale;
       std::uint8_t* rest = below + square * scale;
-      top[0] = corner;
-      rest[0] = west;
+      top[0] = pixels.corner;
+      rest[0] = pixels.west;
       for (int sub = 1; sub < scale; ++sub) {
-        top[sub] = north;
-        rest[sub] = inside;
+        top[sub] = pixels.north;
+        rest[sub] = pixels.inside;
       }
     }
     for (int copy = 2; copy < scale; ++copy) std::memcpy(first + copy * tileSize, below, tileSize);
