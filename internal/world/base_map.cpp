@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "internal/common/read_file.hpp"
 #include "internal/world/lot_header.hpp"
 #include "internal/world/parallel.hpp"
+#include "internal/world/tile_files.hpp"
 #include "internal/world/tile_index.hpp"
 #include "internal/world/tile_render.hpp"
 
@@ -63,26 +63,6 @@ stdfs::path gridPath(const stdfs::path& root, std::int64_t x, std::int64_t y) {
 stdfs::path tilePath(const stdfs::path& root, const TileAddress& tile) {
   return root / std::to_string(tile.floor) / std::to_string(tile.z) / std::to_string(tile.x) /
          (std::to_string(tile.y) + ".png");
-}
-
-// Writes beside the target and renames over it, so a reader never sees half
-// a file. No flush per file: the whole folder is flushed once before the
-// manifest that names the files.
-Status writeReplacing(const stdfs::path& target, std::string_view bytes, unsigned worker) {
-  std::error_code error;
-  stdfs::create_directories(target.parent_path(), error);
-  if (error) return fail(osError("mkdir", target.parent_path().string(), error.value()));
-  const stdfs::path temporary = target.string() + fmt::format(".tmp{}", worker);
-  std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-  if (file == nullptr) return fail(osError("open", temporary.string(), errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
-    stdfs::remove(temporary, error);
-    return fail(osError("write", temporary.string(), errno));
-  }
-  stdfs::rename(temporary, target, error);
-  if (error) return fail(osError("rename", target.string(), error.value()));
-  return {};
 }
 
 void flushFolder(const stdfs::path& root) {
@@ -204,6 +184,8 @@ class Run {
   unsigned workers_;
   std::int64_t cellSize_ = cellGeometry(options_.build).cellSize;
   std::optional<TilesManifest> previous_;
+  std::optional<TileIndex> previousIndex_;  // the tiles a reader may be fetching
+  TileFiles files_;
   bool reusable_ = false;
   std::vector<CellWork> work_;
   TilesManifest manifest_;
@@ -221,6 +203,7 @@ void Run::readPrevious() {
     return;
   }
   previous_ = std::move(*read);
+  previousIndex_.emplace(*previous_);
   reusable_ = previous_->Build == options_.build && previous_->MaxZoom == options_.maxZoom &&
               previous_->Generator == options_.generator;
 }
@@ -265,7 +248,9 @@ Status Run::decodeChanged() {
       return {};
     }
     cell.warnings = std::move(decoded->warnings);
-    if (Status kept = writeReplacing(cache, encodeGrid(decoded->grid), worker); !kept) return kept;
+    // Renamed into place: a grid half written by a run that was stopped must
+    // not pass for the cell's.
+    if (Status kept = files_.write(cache, encodeGrid(decoded->grid), true, worker); !kept) return kept;
     TilesCell& result = cell.result.emplace();
     result.X = cell.files->X;
     result.Y = cell.files->Y;
@@ -322,7 +307,8 @@ std::set<TileAddress> Run::dirtyZeroTiles(const TileIndex& index) const {
 }
 
 Status Run::writeTile(const TileAddress& tile, std::string_view png, unsigned worker) {
-  if (Status written = writeReplacing(tilePath(root_, tile), png, worker); !written) return written;
+  const bool published = previousIndex_ && previousIndex_->exists(tile.floor, tile.z, tile.x, tile.y);
+  if (Status written = files_.write(tilePath(root_, tile), png, published, worker); !written) return written;
   const std::scoped_lock lock(reportMutex_);
   ++report_.tilesWritten;
   report_.bytesWritten += static_cast<std::int64_t>(png.size());
