@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <system_error>
 
@@ -23,6 +24,7 @@
 #include "internal/common/os_error.hpp"
 #include "internal/common/read_file.hpp"
 #include "internal/world/lot_header.hpp"
+#include "internal/world/lower_zooms.hpp"
 #include "internal/world/parallel.hpp"
 #include "internal/world/tile_files.hpp"
 #include "internal/world/tile_index.hpp"
@@ -44,6 +46,15 @@ constexpr std::int64_t lowestZoom = -32;
 constexpr std::size_t gridsPerWorker = 4;
 
 using CellKey = std::pair<std::int64_t, std::int64_t>;  // (x, y)
+
+// The position of (x, y) along the Z curve: the bits of x and y interleaved.
+std::uint64_t zOrder(std::uint32_t x, std::uint32_t y) {
+  std::uint64_t key = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    key |= (std::uint64_t{x} >> bit & 1) << (2 * bit) | (std::uint64_t{y} >> bit & 1) << (2 * bit + 1);
+  }
+  return key;
+}
 
 Result<CellInput> inputOf(const std::string& path) {
   std::error_code error;
@@ -174,8 +185,10 @@ class Run {
   Status decodeChanged();
   Result<TilesManifest> nextManifest();
   std::set<TileAddress> dirtyZeroTiles(const TileIndex& index) const;
-  Status drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells);
-  Status drawBelowZero(std::set<TileAddress> dirty, const TileIndex& index);
+  std::vector<std::set<TileAddress>> lowerTiles(std::set<TileAddress> dirty, const TileIndex& index) const;
+  Status drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells,
+                          LowerZooms& lower);
+  std::optional<RgbaImage> readTile(const TileAddress& tile, unsigned worker);
   void removeObsolete(const TileIndex& index);
   Status writeTile(const TileAddress& tile, std::string_view png, unsigned worker);
 
@@ -191,6 +204,7 @@ class Run {
   TilesManifest manifest_;
   BaseMapReport report_;
   std::mutex reportMutex_;
+  std::vector<std::vector<std::string>> readWarnings_ = std::vector<std::vector<std::string>>(workers_);
 };
 
 void Run::readPrevious() {
@@ -315,12 +329,27 @@ Status Run::writeTile(const TileAddress& tile, std::string_view png, unsigned wo
   return {};
 }
 
-Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells) {
+Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells,
+                             LowerZooms& lower) {
   // One job per zoom-0 position with all its floors, whose tiles often come
-  // out alike; in column order, so that a worker's next job shares cells.
+  // out alike; in Z order, so that a worker's next job shares cells and the
+  // four children of a lower tile are drawn close together.
   std::map<CellKey, std::vector<std::int32_t>> positions;
   for (const TileAddress& tile : dirty) positions[{tile.x, tile.y}].push_back(tile.floor);
-  const std::vector<std::pair<CellKey, std::vector<std::int32_t>>> jobs(positions.begin(), positions.end());
+  std::vector<std::pair<CellKey, std::vector<std::int32_t>>> jobs(positions.begin(), positions.end());
+  if (!jobs.empty()) {
+    // From a corner aligned with every lower zoom's tiles, so that the
+    // curve's squares are those tiles.
+    constexpr std::int64_t aligned = std::int64_t{1} << 16;
+    const auto corner = [&](auto coordinate) {
+      return floorDivide(std::ranges::min(jobs | std::views::transform(coordinate)), aligned) * aligned;
+    };
+    const std::int64_t left = corner([](const auto& job) { return job.first.first; });
+    const std::int64_t top = corner([](const auto& job) { return job.first.second; });
+    std::ranges::sort(jobs, {}, [&](const auto& job) {
+      return zOrder(static_cast<std::uint32_t>(job.first.first - left), static_cast<std::uint32_t>(job.first.second - top));
+    });
+  }
   std::vector<GridCache> caches;
   for (unsigned worker = 0; worker < workers_; ++worker) caches.emplace_back(root_, cells);
   const auto wanted = [&](const TileAddress& tile) { return index.exists(tile.floor, tile.z, tile.x, tile.y); };
@@ -333,6 +362,8 @@ Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex
     if (!tiles) return std::unexpected(std::move(tiles.error()));
     for (const RenderedTile& tile : *tiles) {
       if (Status written = writeTile(tile.address, tile.png, worker); !written) return written;
+      if (tile.address.z != 0) continue;
+      if (Status below = lower.add(tile.address, tile.pixels, worker); !below) return below;
     }
     return {};
   });
@@ -340,7 +371,10 @@ Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex
   return drawn;
 }
 
-Status Run::drawBelowZero(std::set<TileAddress> dirty, const TileIndex& index) {
+// Per zoom from −1 down, the tiles over what changed, and every tile of a
+// zoom the previous run did not have.
+std::vector<std::set<TileAddress>> Run::lowerTiles(std::set<TileAddress> dirty, const TileIndex& index) const {
+  std::vector<std::set<TileAddress>> levels;
   for (std::int32_t z = -1; z >= manifest_.MinZoom; --z) {
     std::set<TileAddress> parents;
     for (const TileAddress& child : dirty) parents.insert({child.floor, z, floorDivide(child.x, 2), floorDivide(child.y, 2)});
@@ -348,33 +382,19 @@ Status Run::drawBelowZero(std::set<TileAddress> dirty, const TileIndex& index) {
       for (const TilesCell& cell : manifest_.Cells) addTilesOver(cell, cell.Floors, cellSize_, z, parents);
     }
     std::erase_if(parents, [&](const TileAddress& tile) { return !index.exists(tile.floor, z, tile.x, tile.y); });
-    const std::vector<TileAddress> jobs(parents.begin(), parents.end());
-    std::vector<std::vector<std::string>> warnings(workers_);
-    Status drawn = parallelFor(jobs.size(), workers_, 1, [&](std::size_t number, unsigned worker) -> Status {
-      const TileAddress& parent = jobs[number];
-      std::array<std::optional<RgbaImage>, 4> children;
-      for (std::size_t child = 0; child < children.size(); ++child) {
-        const TileAddress address{parent.floor, z + 1, parent.x * 2 + static_cast<std::int64_t>(child % 2),
-                                  parent.y * 2 + static_cast<std::int64_t>(child / 2)};
-        if (!index.exists(address.floor, address.z, address.x, address.y)) continue;
-        const std::string path = tilePath(root_, address).string();
-        Result<std::string> bytes = fs::readFile(path, maxTileBytes);
-        Result<RgbaImage> image = bytes ? decodePng(*bytes) : std::unexpected(std::move(bytes.error()));
-        if (!image) {
-          warnings[worker].push_back(fmt::format("{}: {}", path, image.error().text()));
-          continue;
-        }
-        children[child] = std::move(*image);
-      }
-      Result<std::string> png = encodeRgbaPng(shrinkChildren(children));
-      if (!png) return std::unexpected(std::move(png.error()));
-      return writeTile(parent, *png, worker);
-    });
-    for (const auto& list : warnings) report_.warnings.insert(report_.warnings.end(), list.begin(), list.end());
-    if (!drawn) return drawn;
-    dirty = std::move(parents);
+    dirty = parents;
+    levels.push_back(std::move(parents));
   }
-  return {};
+  return levels;
+}
+
+std::optional<RgbaImage> Run::readTile(const TileAddress& tile, unsigned worker) {
+  const std::string path = tilePath(root_, tile).string();
+  Result<std::string> bytes = fs::readFile(path, maxTileBytes);
+  Result<RgbaImage> image = bytes ? decodePng(*bytes) : std::unexpected(std::move(bytes.error()));
+  if (image) return std::move(*image);
+  readWarnings_[worker].push_back(fmt::format("{}: {}", path, image.error().text()));
+  return std::nullopt;
 }
 
 void Run::removeObsolete(const TileIndex& index) {
@@ -419,8 +439,14 @@ Result<BaseMapReport> Run::operator()(const std::vector<CellFiles>& cells) {
   std::set<CellKey> drawable;
   for (const TilesCell& cell : manifest_.Cells) drawable.insert({cell.X, cell.Y});
   const std::set<TileAddress> dirty = dirtyZeroTiles(index);
-  if (Status drawn = drawZeroAndAbove(dirty, index, drawable); !drawn) return std::unexpected(std::move(drawn.error()));
-  if (Status drawn = drawBelowZero(dirty, index); !drawn) return std::unexpected(std::move(drawn.error()));
+  const auto exists = [&](const TileAddress& tile) { return index.exists(tile.floor, tile.z, tile.x, tile.y); };
+  LowerZooms lower(
+      dirty, lowerTiles(dirty, index), exists,
+      [&](const TileAddress& tile, unsigned worker) { return readTile(tile, worker); },
+      [&](const TileAddress& tile, std::string_view png, unsigned worker) { return writeTile(tile, png, worker); });
+  if (Status drawn = drawZeroAndAbove(dirty, index, drawable, lower); !drawn) return std::unexpected(std::move(drawn.error()));
+  if (Status drawn = lower.finish(workers_); !drawn) return std::unexpected(std::move(drawn.error()));
+  for (const auto& list : readWarnings_) report_.warnings.insert(report_.warnings.end(), list.begin(), list.end());
 
   flushFolder(root_);
   if (Status written = fs::writeFileAtomic(root_ / tilesManifestName, writeTilesManifest(manifest_), ".tiles-*.json");

@@ -153,6 +153,17 @@ const std::vector<Rgba>& tilePalette() {
   return palette;
 }
 
+namespace {
+
+RgbaImage coloured(const std::vector<std::uint8_t>& indices) {
+  const std::vector<Rgba>& palette = tilePalette();
+  RgbaImage image{tileSize, tileSize, std::vector<Rgba>(indices.size())};
+  std::ranges::transform(indices, image.pixels.begin(), [&](std::uint8_t index) { return palette[index]; });
+  return image;
+}
+
+}  // namespace
+
 Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t> floors, std::int64_t x, std::int64_t y,
                                                   std::int32_t maxZoom, std::int64_t cellSize,
                                                   const std::function<bool(const TileAddress&)>& wanted,
@@ -180,14 +191,16 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
           const std::size_t hash = std::hash<std::string_view>()(
               std::string_view(reinterpret_cast<const char*>(indices.data()), indices.size()));
           const auto same = std::ranges::find(earlier, hash, &Drawn::hash);
+          RgbaImage pixels;
+          if (z == 0) pixels = coloured(indices);
           if (same != earlier.end()) {
-            out.push_back({address, out[same->tile].png});
+            out.push_back({address, out[same->tile].png, std::move(pixels)});
             continue;
           }
           Result<std::string> png = encodePalettePng(tileSize, tileSize, indices, tilePalette());
           if (!png) return std::unexpected(std::move(png.error()));
           earlier.push_back({hash, out.size()});
-          out.push_back({address, std::move(*png)});
+          out.push_back({address, std::move(*png), std::move(pixels)});
         }
       }
     }
@@ -195,32 +208,42 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
   return out;
 }
 
-RgbaImage shrinkChildren(const std::array<std::optional<RgbaImage>, 4>& children) {
-  RgbaImage out{tileSize, tileSize, std::vector<Rgba>(static_cast<std::size_t>(tileSize) * tileSize)};
+RgbaImage shrinkTile(const RgbaImage& tile) {
   constexpr int half = tileSize / 2;
-  for (std::size_t child = 0; child < children.size(); ++child) {
-    const std::optional<RgbaImage>& image = children[child];
-    if (!image || image->width != tileSize || image->height != tileSize) continue;
-    const int offsetX = static_cast<int>(child % 2) * half;
-    const int offsetY = static_cast<int>(child / 2) * half;
-    for (int y = 0; y < half; ++y) {
-      for (int x = 0; x < half; ++x) {
-        std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
-        for (const int dy : {0, 1}) {
-          for (const int dx : {0, 1}) {
-            const Rgba& pixel = image->pixels[static_cast<std::size_t>(2 * x + dx) +
-                                              static_cast<std::size_t>(2 * y + dy) * tileSize];
-            red += pixel.red * pixel.alpha;
-            green += pixel.green * pixel.alpha;
-            blue += pixel.blue * pixel.alpha;
-            alpha += pixel.alpha;
-          }
+  RgbaImage out{half, half, std::vector<Rgba>(static_cast<std::size_t>(half) * half)};
+  if (tile.width != tileSize || tile.height != tileSize) return out;
+  for (int y = 0; y < half; ++y) {
+    for (int x = 0; x < half; ++x) {
+      std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+      for (const int dy : {0, 1}) {
+        for (const int dx : {0, 1}) {
+          const Rgba& pixel =
+              tile.pixels[static_cast<std::size_t>(2 * x + dx) + static_cast<std::size_t>(2 * y + dy) * tileSize];
+          red += pixel.red * pixel.alpha;
+          green += pixel.green * pixel.alpha;
+          blue += pixel.blue * pixel.alpha;
+          alpha += pixel.alpha;
         }
-        Rgba& target = out.pixels[static_cast<std::size_t>(offsetX + x) + static_cast<std::size_t>(offsetY + y) * tileSize];
-        if (alpha == 0) continue;
-        target = {static_cast<std::uint8_t>((red + alpha / 2) / alpha), static_cast<std::uint8_t>((green + alpha / 2) / alpha),
-                  static_cast<std::uint8_t>((blue + alpha / 2) / alpha), static_cast<std::uint8_t>((alpha + 2) / 4)};
       }
+      if (alpha == 0) continue;
+      out.pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * half] = {
+          static_cast<std::uint8_t>((red + alpha / 2) / alpha), static_cast<std::uint8_t>((green + alpha / 2) / alpha),
+          static_cast<std::uint8_t>((blue + alpha / 2) / alpha), static_cast<std::uint8_t>((alpha + 2) / 4)};
+    }
+  }
+  return out;
+}
+
+RgbaImage joinQuarters(const std::array<std::optional<RgbaImage>, 4>& quarters) {
+  constexpr int half = tileSize / 2;
+  RgbaImage out{tileSize, tileSize, std::vector<Rgba>(static_cast<std::size_t>(tileSize) * tileSize)};
+  for (std::size_t quarter = 0; quarter < quarters.size(); ++quarter) {
+    const std::optional<RgbaImage>& image = quarters[quarter];
+    if (!image || image->width != half || image->height != half) continue;
+    const auto offsetX = static_cast<std::size_t>(quarter % 2) * half;
+    const auto offsetY = static_cast<std::size_t>(quarter / 2) * half;
+    for (std::size_t y = 0; y < half; ++y) {
+      std::memcpy(&out.pixels[offsetX + (offsetY + y) * tileSize], &image->pixels[y * half], half * sizeof(Rgba));
     }
   }
   return out;
