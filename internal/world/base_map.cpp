@@ -360,10 +360,10 @@ Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex
         renderTileFamily(floors, position.first, position.second, options_.maxZoom, cellSize_, wanted,
                          [&](std::int64_t x, std::int64_t y) { return cache.get(x, y); });
     if (!tiles) return std::unexpected(std::move(tiles.error()));
-    for (const RenderedTile& tile : *tiles) {
+    for (RenderedTile& tile : *tiles) {
       if (Status written = writeTile(tile.address, tile.png, worker); !written) return written;
       if (tile.address.z != 0) continue;
-      if (Status below = lower.add(tile.address, tile.pixels, worker); !below) return below;
+      if (Status below = lower.add(tile.address, std::move(tile.half), worker); !below) return below;
     }
     return {};
   });

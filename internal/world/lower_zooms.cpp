@@ -46,9 +46,9 @@ LowerZooms::LowerZooms(const std::set<TileAddress>& drawn, std::vector<std::set<
   }
 }
 
-Status LowerZooms::add(const TileAddress& tile, const RgbaImage& pixels, unsigned worker) {
+Status LowerZooms::add(const TileAddress& tile, RgbaImage half, unsigned worker) {
   TileAddress child = tile;
-  RgbaImage quarter = shrinkTile(pixels);
+  RgbaImage quarter = std::move(half);
   while (true) {
     const TileAddress parent = parentOf(child);
     std::array<std::optional<RgbaImage>, 4> quarters;
@@ -88,7 +88,7 @@ Status LowerZooms::finish(unsigned workers) {
     Status drawn = parallelFor(level.size(), workers, 1, [&](std::size_t index, unsigned worker) -> Status {
       Result<RgbaImage> pixels = draw(level[index], {}, worker);
       if (!pixels) return std::unexpected(std::move(pixels.error()));
-      return add(level[index], *pixels, worker);
+      return add(level[index], shrinkTile(*pixels), worker);
     });
     if (!drawn) return drawn;
   }

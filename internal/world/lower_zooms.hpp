@@ -31,9 +31,10 @@ class LowerZooms {
   LowerZooms(const std::set<TileAddress>& drawn, std::vector<std::set<TileAddress>> below, Exists exists,
              ReadTile read, WriteTile write);
 
-  // A tile drawn in this run with its pixels; draws, encodes and writes every
-  // lower tile that it completes, on the calling thread.
-  Status add(const TileAddress& tile, const RgbaImage& pixels, unsigned worker);
+  // A tile drawn in this run, with its pixels at half size (shrinkTile);
+  // draws, encodes and writes every lower tile that it completes, on the
+  // calling thread.
+  Status add(const TileAddress& tile, RgbaImage half, unsigned worker);
 
   // After every zoom-0 tile is in: the lower tiles none of whose children
   // were drawn in this run (new zooms below a map that grew), from the files.

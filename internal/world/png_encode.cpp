@@ -33,13 +33,15 @@ class Deflater {
     if (!ready_ || deflateReset(&stream_) != Z_OK) return false;
     const std::size_t start = out.size();
     const uLong bound = deflateBound(&stream_, static_cast<uLong>(input.size()));
-    out.resize(start + bound);
-    stream_.next_in = const_cast<Bytef*>(input.data());
-    stream_.avail_in = static_cast<uInt>(input.size());
-    stream_.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-    stream_.avail_out = static_cast<uInt>(bound);
-    const int status = deflate(&stream_, Z_FINISH);
-    out.resize(start + (bound - stream_.avail_out));
+    int status = Z_STREAM_ERROR;
+    out.resize_and_overwrite(start + bound, [&](char* data, std::size_t) {
+      stream_.next_in = const_cast<Bytef*>(input.data());
+      stream_.avail_in = static_cast<uInt>(input.size());
+      stream_.next_out = reinterpret_cast<Bytef*>(data + start);
+      stream_.avail_out = static_cast<uInt>(bound);
+      status = deflate(&stream_, Z_FINISH);
+      return start + (bound - stream_.avail_out);
+    });
     return status == Z_STREAM_END;
   }
 

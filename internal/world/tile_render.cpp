@@ -155,11 +155,38 @@ const std::vector<Rgba>& tilePalette() {
 
 namespace {
 
-RgbaImage coloured(const std::vector<std::uint8_t>& indices) {
+// 2 × 2 pixels averaged by alpha.
+Rgba average(const Rgba& first, const Rgba& second, const Rgba& third, const Rgba& fourth) {
+  if (first == second && first == third && first == fourth && first.alpha != 0) return first;
+  std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+  for (const Rgba* pixel : {&first, &second, &third, &fourth}) {
+    red += pixel->red * pixel->alpha;
+    green += pixel->green * pixel->alpha;
+    blue += pixel->blue * pixel->alpha;
+    alpha += pixel->alpha;
+  }
+  if (alpha == 0) return {};
+  return {static_cast<std::uint8_t>((red + alpha / 2) / alpha), static_cast<std::uint8_t>((green + alpha / 2) / alpha),
+          static_cast<std::uint8_t>((blue + alpha / 2) / alpha), static_cast<std::uint8_t>((alpha + 2) / 4)};
+}
+
+// A 256 × 256 tile at half its size, from its pixel at (x, y).
+template <typename PixelAt>
+RgbaImage shrunk(PixelAt pixelAt) {
+  constexpr int half = tileSize / 2;
+  RgbaImage out{half, half, std::vector<Rgba>(static_cast<std::size_t>(half) * half)};
+  for (int y = 0; y < half; ++y) {
+    for (int x = 0; x < half; ++x) {
+      out.pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * half] =
+          average(pixelAt(2 * x, 2 * y), pixelAt(2 * x + 1, 2 * y), pixelAt(2 * x, 2 * y + 1), pixelAt(2 * x + 1, 2 * y + 1));
+    }
+  }
+  return out;
+}
+
+RgbaImage shrinkIndices(const std::vector<std::uint8_t>& indices) {
   const std::vector<Rgba>& palette = tilePalette();
-  RgbaImage image{tileSize, tileSize, std::vector<Rgba>(indices.size())};
-  std::ranges::transform(indices, image.pixels.begin(), [&](std::uint8_t index) { return palette[index]; });
-  return image;
+  return shrunk([&](int x, int y) { return palette[indices[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * tileSize]]; });
 }
 
 }  // namespace
@@ -191,16 +218,16 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
           const std::size_t hash = std::hash<std::string_view>()(
               std::string_view(reinterpret_cast<const char*>(indices.data()), indices.size()));
           const auto same = std::ranges::find(earlier, hash, &Drawn::hash);
-          RgbaImage pixels;
-          if (z == 0) pixels = coloured(indices);
+          RgbaImage half;
+          if (z == 0) half = shrinkIndices(indices);
           if (same != earlier.end()) {
-            out.push_back({address, out[same->tile].png, std::move(pixels)});
+            out.push_back({address, out[same->tile].png, std::move(half)});
             continue;
           }
           Result<std::string> png = encodePalettePng(tileSize, tileSize, indices, tilePalette());
           if (!png) return std::unexpected(std::move(png.error()));
           earlier.push_back({hash, out.size()});
-          out.push_back({address, std::move(*png), std::move(pixels)});
+          out.push_back({address, std::move(*png), std::move(half)});
         }
       }
     }
@@ -209,29 +236,8 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
 }
 
 RgbaImage shrinkTile(const RgbaImage& tile) {
-  constexpr int half = tileSize / 2;
-  RgbaImage out{half, half, std::vector<Rgba>(static_cast<std::size_t>(half) * half)};
-  if (tile.width != tileSize || tile.height != tileSize) return out;
-  for (int y = 0; y < half; ++y) {
-    for (int x = 0; x < half; ++x) {
-      std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
-      for (const int dy : {0, 1}) {
-        for (const int dx : {0, 1}) {
-          const Rgba& pixel =
-              tile.pixels[static_cast<std::size_t>(2 * x + dx) + static_cast<std::size_t>(2 * y + dy) * tileSize];
-          red += pixel.red * pixel.alpha;
-          green += pixel.green * pixel.alpha;
-          blue += pixel.blue * pixel.alpha;
-          alpha += pixel.alpha;
-        }
-      }
-      if (alpha == 0) continue;
-      out.pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * half] = {
-          static_cast<std::uint8_t>((red + alpha / 2) / alpha), static_cast<std::uint8_t>((green + alpha / 2) / alpha),
-          static_cast<std::uint8_t>((blue + alpha / 2) / alpha), static_cast<std::uint8_t>((alpha + 2) / 4)};
-    }
-  }
-  return out;
+  if (tile.width != tileSize || tile.height != tileSize) return shrunk([](int, int) { return Rgba{}; });
+  return shrunk([&](int x, int y) { return tile.pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * tileSize]; });
 }
 
 RgbaImage joinQuarters(const std::array<std::optional<RgbaImage>, 4>& quarters) {

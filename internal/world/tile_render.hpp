@@ -37,7 +37,7 @@ struct TileAddress {
 struct RenderedTile {
   TileAddress address;
   std::string png;
-  RgbaImage pixels;  // zoom 0 only, for the zooms below
+  RgbaImage half;  // zoom 0 only: the tile at half its size, for the zooms below
 };
 
 // Draws zoom-0 tile (x, y) of each of `floors` and, up to `maxZoom`, every
