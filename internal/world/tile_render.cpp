@@ -8,6 +8,9 @@
 #include <map>
 #include <string_view>
 #include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "internal/world/tile_index.hpp"
 
@@ -108,33 +111,47 @@ const PixelTable& pixelsAt(int scale) {
 
 // The palette indices of child (childX, childY) of a zoom-0 tile drawn
 // `scale` pixels a square. A square row gives its edge row (walls on north
-// edges) and the rows below it, which are all alike.
-void drawRows(const std::vector<Shown>& shown, int childX, int childY, int scale, int squaresPerTile,
-              std::vector<std::uint8_t>& indices) {
+// edges) and the rows below it, which are all alike. The scale is a
+// constant, so that a square's runs are a few stores, not calls.
+template <int scale>
+void drawRows(const std::vector<Shown>& shown, int childX, int childY, std::vector<std::uint8_t>& indices) {
+  constexpr int squaresPerTile = tileSize / scale;
   const PixelTable& table = pixelsAt(scale);
   for (int squareRow = 0; squareRow < squaresPerTile; ++squareRow) {
     const Shown* row = shown.data() + static_cast<std::size_t>(childY * squaresPerTile + squareRow) * tileSize +
                        childX * squaresPerTile;
     std::uint8_t* first = indices.data() + static_cast<std::size_t>(squareRow * scale) * tileSize;
-    if (scale == 1) {
+    if constexpr (scale == 1) {
       for (int square = 0; square < squaresPerTile; ++square) first[square] = table[row[square]].corner;
-      continue;
-    }
-    std::uint8_t* below = first + tileSize;
-    for (int square = 0; square < squaresPerTile; ++square) {
-      const SquarePixels& pixels = table[row[square]];
-      std::uint8_t* top = first + square * scale;
-      std::uint8_t* rest = below + square * scale;
-      top[0] = pixels.corner;
-      rest[0] = pixels.west;
-      for (int sub = 1; sub < scale; ++sub) {
-        top[sub] = pixels.north;
-        rest[sub] = pixels.inside;
+    } else {
+      std::uint8_t* below = first + tileSize;
+      for (int square = 0; square < squaresPerTile; ++square) {
+        const SquarePixels& pixels = table[row[square]];
+        std::uint8_t* top = first + square * scale;
+        std::uint8_t* rest = below + square * scale;
+        top[0] = pixels.corner;
+        rest[0] = pixels.west;
+        for (int sub = 1; sub < scale; ++sub) {
+          top[sub] = pixels.north;
+          rest[sub] = pixels.inside;
+        }
       }
+      for (int copy = 2; copy < scale; ++copy) std::memcpy(first + copy * tileSize, below, tileSize);
     }
-    for (int copy = 2; copy < scale; ++copy) std::memcpy(first + copy * tileSize, below, tileSize);
   }
 }
+
+using DrawRows = void (*)(const std::vector<Shown>&, int, int, std::vector<std::uint8_t>&);
+
+template <int... scales>
+DrawRows drawerOf(int scale, std::integer_sequence<int, scales...>) {
+  DrawRows drawer = nullptr;
+  ((drawer = scale == (1 << scales) ? &drawRows<1 << scales> : drawer), ...);
+  return drawer;
+}
+
+// Zooms 0 to 5: 1 to 32 pixels a square.
+DrawRows drawerOf(int scale) { return drawerOf(scale, std::make_integer_sequence<int, 6>()); }
 
 }  // namespace
 
@@ -208,12 +225,13 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
     const std::vector<Shown> shown = gatherSquares(floor, x * tileSize, y * tileSize, cellSize, grids);
     for (std::int32_t z = 0; z <= maxZoom; ++z) {
       const int scale = 1 << z;
-      const int squaresPerTile = tileSize / scale;
+      const DrawRows drawRows = drawerOf(scale);
+      if (drawRows == nullptr) return fail(fmt::format("tiles: zoom {} is past the highest drawn", z));
       for (int childY = 0; childY < scale; ++childY) {
         for (int childX = 0; childX < scale; ++childX) {
           const TileAddress address{floor, z, x * scale + childX, y * scale + childY};
           if (!wanted(address)) continue;
-          drawRows(shown, childX, childY, scale, squaresPerTile, indices);
+          drawRows(shown, childX, childY, indices);
           std::vector<Drawn>& earlier = drawn[{z, address.x, address.y}];
           const std::size_t hash = std::hash<std::string_view>()(
               std::string_view(reinterpret_cast<const char*>(indices.data()), indices.size()));
