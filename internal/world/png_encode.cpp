@@ -17,20 +17,29 @@ constexpr std::uint8_t filterUp = 2;
 constexpr int colourPalette = 3;
 constexpr int colourRgba = 6;
 
+void putBigEndian(std::string& out, std::uint32_t value) {
+  const std::array<char, 4> bytes{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                                  static_cast<char>(value >> 8), static_cast<char>(value)};
+  out.append(bytes.data(), bytes.size());
+}
+
 // Tiles are written for speed: level 1 with run-length matches only, which
-// is what enlarged squares and rows repeated from the row above need.
+// is what enlarged squares and rows repeated from the row above need. Raw
+// deflate, in a zlib wrapper of our own: its checksum over rows of zeros
+// costs nothing when worked out instead of summed byte by byte.
 class Deflater {
  public:
-  Deflater() { ready_ = deflateInit2(&stream_, 1, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
+  Deflater() { ready_ = deflateInit2(&stream_, 1, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK; }
   ~Deflater() {
     if (ready_) deflateEnd(&stream_);
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // Appends the zlib stream of `input` to `out`.
-  bool compress(std::span<const std::uint8_t> input, std::string& out) {
+  // Appends the zlib stream of `input`, whose Adler-32 is `checksum`, to `out`.
+  bool compress(std::span<const std::uint8_t> input, std::uint32_t checksum, std::string& out) {
     if (!ready_ || deflateReset(&stream_) != Z_OK) return false;
+    out.append("\x78\x01", 2);  // deflate, 32 KiB window, fastest
     const std::size_t start = out.size();
     const uLong bound = deflateBound(&stream_, static_cast<uLong>(input.size()));
     int status = Z_STREAM_ERROR;
@@ -42,6 +51,7 @@ class Deflater {
       status = deflate(&stream_, Z_FINISH);
       return start + (bound - stream_.avail_out);
     });
+    putBigEndian(out, checksum);
     return status == Z_STREAM_END;
   }
 
@@ -55,6 +65,7 @@ class Deflater {
 struct Scratch {
   Deflater deflater;
   std::vector<std::uint8_t> filtered;
+  std::uint32_t checksum = 1;  // Adler-32 of `filtered`
 };
 
 Scratch& scratch() {
@@ -62,11 +73,6 @@ Scratch& scratch() {
   return kept;
 }
 
-void putBigEndian(std::string& out, std::uint32_t value) {
-  const std::array<char, 4> bytes{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                                  static_cast<char>(value >> 8), static_cast<char>(value)};
-  out.append(bytes.data(), bytes.size());
-}
 
 // Fills in the length of the chunk opened at `lengthAt`, whose data is all
 // that follows, and appends its CRC.
@@ -95,12 +101,20 @@ void putHeader(std::string& out, int width, int height, int bitDepth, int colour
   closeChunk(out, at);
 }
 
-bool putPixels(std::string& out, std::span<const std::uint8_t> filtered) {
+bool putPixels(std::string& out, std::span<const std::uint8_t> filtered, std::uint32_t checksum) {
   const std::size_t at = openChunk(out, "IDAT");
-  if (!scratch().deflater.compress(filtered, out)) return false;
+  if (!scratch().deflater.compress(filtered, checksum, out)) return false;
   closeChunk(out, at);
   closeChunk(out, openChunk(out, "IEND"));
   return true;
+}
+
+// Adler-32 of `checksum`'s bytes followed by `first` and `zeros` zero bytes.
+std::uint32_t adlerOfZeros(std::uint32_t checksum, std::uint8_t first, std::size_t zeros) {
+  constexpr std::uint64_t modulus = 65521;
+  const std::uint64_t sum = ((checksum & 0xffff) + first) % modulus;
+  const std::uint64_t sums = ((checksum >> 16) + sum + zeros % modulus * sum) % modulus;
+  return static_cast<std::uint32_t>(sums << 16 | sum);
 }
 
 // A row equal to the one above goes as Up, all zeros, which deflate takes in
@@ -111,17 +125,21 @@ std::span<const std::uint8_t> filterRows(const std::uint8_t* rows, int height, s
   std::vector<std::uint8_t>& filtered = scratch().filtered;
   filtered.resize(static_cast<std::size_t>(height) * (packedBytes + 1));
   std::uint8_t* out = filtered.data();
+  std::uint32_t checksum = adler32(0, nullptr, 0);
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* source = rows + static_cast<std::size_t>(row) * rowBytes;
     if (row > 0 && std::memcmp(source, source - rowBytes, rowBytes) == 0) {
       *out = filterUp;
       std::memset(out + 1, 0, packedBytes);
+      checksum = adlerOfZeros(checksum, filterUp, packedBytes);
     } else {
       *out = filterNone;
       fill(source, out + 1);
+      checksum = static_cast<std::uint32_t>(adler32(checksum, out, static_cast<uInt>(packedBytes + 1)));
     }
     out += packedBytes + 1;
   }
+  scratch().checksum = checksum;
   return filtered;
 }
 
@@ -205,7 +223,7 @@ Result<std::string> encodeIndexed(int width, int height, const std::uint8_t* ind
     for (std::size_t colour = 0; colour < alphas; ++colour) out.push_back(static_cast<char>(colours[colour].alpha));
     closeChunk(out, at);
   }
-  if (!putPixels(out, filtered)) return fail("png: cannot encode the image");
+  if (!putPixels(out, filtered, scratch().checksum)) return fail("png: cannot encode the image");
   return out;
 }
 
@@ -281,7 +299,8 @@ Result<std::string> encodeRgbaPng(const RgbaImage& image) {
   std::string out;
   out.reserve(4096);
   putHeader(out, image.width, image.height, 8, colourRgba);
-  if (!putPixels(out, filtered)) return fail("png: cannot encode the image");
+  const auto checksum = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size())));
+  if (!putPixels(out, filtered, checksum)) return fail("png: cannot encode the image");
   return out;
 }
 
