@@ -201,6 +201,19 @@ RgbaImage shrunk(PixelAt pixelAt) {
   return out;
 }
 
+// The squares under child (childX, childY) of a zoom-0 tile, `side` a side:
+// equal squares draw equal tiles.
+std::size_t hashSquares(const std::vector<Shown>& shown, int childX, int childY, int side) {
+  std::size_t hash = 0;
+  for (int row = 0; row < side; ++row) {
+    const Shown* first = shown.data() + static_cast<std::size_t>(childY * side + row) * tileSize + childX * side;
+    const std::size_t rowHash = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(first), static_cast<std::size_t>(side) * sizeof(Shown)));
+    hash ^= rowHash + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+  }
+  return hash;
+}
+
 RgbaImage shrinkIndices(const std::vector<std::uint8_t>& indices) {
   const std::vector<Rgba>& palette = tilePalette();
   return shrunk([&](int x, int y) { return palette[indices[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * tileSize]]; });
@@ -213,8 +226,8 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
                                                   const std::function<bool(const TileAddress&)>& wanted,
                                                   const GridLookup& grids) {
   std::vector<RenderedTile> out;
-  // Per tile position of the family, the hashes of the pixels encoded so
-  // far (64 bits: a false match is not to be expected in any map).
+  // Per tile position of the family, the hashes of the squares drawn so far
+  // (64 bits: a false match is not to be expected in any map).
   struct Drawn {
     std::size_t hash;
     std::size_t tile;  // into out
@@ -231,17 +244,17 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
         for (int childX = 0; childX < scale; ++childX) {
           const TileAddress address{floor, z, x * scale + childX, y * scale + childY};
           if (!wanted(address)) continue;
-          drawRows(shown, childX, childY, indices);
           std::vector<Drawn>& earlier = drawn[{z, address.x, address.y}];
-          const std::size_t hash = std::hash<std::string_view>()(
-              std::string_view(reinterpret_cast<const char*>(indices.data()), indices.size()));
+          const std::size_t hash = hashSquares(shown, childX, childY, tileSize / scale);
           const auto same = std::ranges::find(earlier, hash, &Drawn::hash);
-          RgbaImage half;
-          if (z == 0) half = shrinkIndices(indices);
           if (same != earlier.end()) {
-            out.push_back({address, out[same->tile].png, std::move(half)});
+            const RenderedTile& twin = out[same->tile];
+            out.push_back({address, twin.png, twin.half});
             continue;
           }
+          drawRows(shown, childX, childY, indices);
+          RgbaImage half;
+          if (z == 0) half = shrinkIndices(indices);
           Result<std::string> png = encodePalettePng(tileSize, tileSize, indices, tilePalette());
           if (!png) return std::unexpected(std::move(png.error()));
           earlier.push_back({hash, out.size()});
