@@ -23,6 +23,7 @@
 #include "internal/common/fs.hpp"
 #include "internal/common/os_error.hpp"
 #include "internal/common/read_file.hpp"
+#include "internal/world/grid_cache.hpp"
 #include "internal/world/lot_header.hpp"
 #include "internal/world/lower_zooms.hpp"
 #include "internal/world/parallel.hpp"
@@ -37,12 +38,11 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr std::string_view cacheFolder = ".cells";
-constexpr std::size_t maxGridBytes = 64u << 20;
 constexpr std::size_t maxTileBytes = 4u << 20;
 constexpr std::int64_t lowestZoom = -32;
-// Grids each worker keeps decoded: a zoom-0 tile needs at most four cells,
-// and the next tile in column order shares two of them. A grid of every
-// level full is 8 MiB, so this bounds the workers' grids however large the map.
+// Grids kept decoded per worker: a zoom-0 tile needs at most four cells, and
+// the next tiles along the Z curve share most of them. A grid of every level
+// full is 8 MiB, so this bounds the grids however large the map.
 constexpr std::size_t gridsPerWorker = 4;
 
 using CellKey = std::pair<std::int64_t, std::int64_t>;  // (x, y)
@@ -68,7 +68,7 @@ Result<CellInput> inputOf(const std::string& path) {
 }
 
 stdfs::path gridPath(const stdfs::path& root, std::int64_t x, std::int64_t y) {
-  return root / cacheFolder / fmt::format("{}_{}.grid", x, y);
+  return GridCache::pathOf(root / cacheFolder, x, y);
 }
 
 stdfs::path tilePath(const stdfs::path& root, const TileAddress& tile) {
@@ -95,45 +95,6 @@ struct CellWork {
   bool changed = true;
   std::optional<TilesCell> result;  // absent when the cell cannot be drawn
   std::vector<std::string> warnings;
-};
-
-// The grids one worker has decoded lately, read from the cache folder.
-class GridCache {
- public:
-  GridCache(const stdfs::path& root, const std::set<CellKey>& cells) : root_(root), cells_(cells) {}
-
-  const CellGrid* get(std::int64_t x, std::int64_t y) {
-    const CellKey key{x, y};
-    if (!cells_.contains(key)) return nullptr;
-    const auto found = std::ranges::find(entries_, key, &Entry::key);
-    if (found != entries_.end()) {
-      std::rotate(entries_.begin(), found, found + 1);
-      return entries_.front().grid.get();
-    }
-    if (entries_.size() == gridsPerWorker) entries_.pop_back();
-    std::unique_ptr<CellGrid> grid;
-    const std::string path = gridPath(root_, x, y).string();
-    Result<std::string> bytes = fs::readFile(path, maxGridBytes);
-    Result<CellGrid> decoded = bytes ? decodeGrid(*bytes) : std::unexpected(std::move(bytes.error()));
-    if (decoded) {
-      grid = std::make_unique<CellGrid>(std::move(*decoded));
-    } else {
-      warnings.push_back(fmt::format("{}: {}", path, decoded.error().text()));
-    }
-    entries_.insert(entries_.begin(), Entry{key, std::move(grid)});
-    return entries_.front().grid.get();
-  }
-
-  std::vector<std::string> warnings;
-
- private:
-  struct Entry {
-    CellKey key;
-    std::unique_ptr<CellGrid> grid;
-  };
-  stdfs::path root_;
-  const std::set<CellKey>& cells_;
-  std::vector<Entry> entries_;
 };
 
 // Every tile of zoom z over the cell, for each of `floors`.
@@ -350,15 +311,14 @@ Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex
       return zOrder(static_cast<std::uint32_t>(job.first.first - left), static_cast<std::uint32_t>(job.first.second - top));
     });
   }
-  std::vector<GridCache> caches;
-  for (unsigned worker = 0; worker < workers_; ++worker) caches.emplace_back(root_, cells);
+  GridCache grids(root_ / cacheFolder, cells, gridsPerWorker * workers_);
   const auto wanted = [&](const TileAddress& tile) { return index.exists(tile.floor, tile.z, tile.x, tile.y); };
   Status drawn = parallelFor(jobs.size(), workers_, 1, [&](std::size_t number, unsigned worker) -> Status {
     const auto& [position, floors] = jobs[number];
-    GridCache& cache = caches[worker];
+    std::vector<std::shared_ptr<const CellGrid>> held;  // for the job's length
     Result<std::vector<RenderedTile>> tiles =
         renderTileFamily(floors, position.first, position.second, options_.maxZoom, cellSize_, wanted,
-                         [&](std::int64_t x, std::int64_t y) { return cache.get(x, y); });
+                         [&](std::int64_t x, std::int64_t y) { return held.emplace_back(grids.get(x, y)).get(); });
     if (!tiles) return std::unexpected(std::move(tiles.error()));
     for (RenderedTile& tile : *tiles) {
       if (Status written = writeTile(tile.address, tile.png, worker); !written) return written;
@@ -367,7 +327,7 @@ Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex
     }
     return {};
   });
-  for (GridCache& cache : caches) report_.warnings.insert(report_.warnings.end(), cache.warnings.begin(), cache.warnings.end());
+  std::ranges::move(grids.takeWarnings(), std::back_inserter(report_.warnings));
   return drawn;
 }
 
