@@ -1,5 +1,4 @@
 // PNG writing: the chunks around one zlib deflate call per image, with the deflate state kept per thread.
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -65,7 +64,6 @@ class Deflater {
 struct Scratch {
   Deflater deflater;
   std::vector<std::uint8_t> filtered;
-  std::uint32_t checksum = 1;  // Adler-32 of `filtered`
 };
 
 Scratch& scratch() {
@@ -101,9 +99,15 @@ void putHeader(std::string& out, int width, int height, int bitDepth, int colour
   closeChunk(out, at);
 }
 
-bool putPixels(std::string& out, std::span<const std::uint8_t> filtered, std::uint32_t checksum) {
+// Filtered rows and their Adler-32.
+struct Filtered {
+  std::span<const std::uint8_t> bytes;
+  std::uint32_t checksum;
+};
+
+bool putPixels(std::string& out, const Filtered& filtered) {
   const std::size_t at = openChunk(out, "IDAT");
-  if (!scratch().deflater.compress(filtered, checksum, out)) return false;
+  if (!scratch().deflater.compress(filtered.bytes, filtered.checksum, out)) return false;
   closeChunk(out, at);
   closeChunk(out, openChunk(out, "IEND"));
   return true;
@@ -120,7 +124,7 @@ std::uint32_t adlerOfZeros(std::uint32_t checksum, std::uint8_t first, std::size
 // A row equal to the one above goes as Up, all zeros, which deflate takes in
 // a few long matches; any other row as it is.
 template <typename FillRow>
-std::span<const std::uint8_t> filterRows(const std::uint8_t* rows, int height, std::size_t rowBytes,
+Filtered filterRows(const std::uint8_t* rows, int height, std::size_t rowBytes,
                                          std::size_t packedBytes, FillRow fill) {
   std::vector<std::uint8_t>& filtered = scratch().filtered;
   filtered.resize(static_cast<std::size_t>(height) * (packedBytes + 1));
@@ -139,8 +143,7 @@ std::span<const std::uint8_t> filterRows(const std::uint8_t* rows, int height, s
     }
     out += packedBytes + 1;
   }
-  scratch().checksum = checksum;
-  return filtered;
+  return {filtered, checksum};
 }
 
 int bitDepthFor(std::size_t colours) {
@@ -202,7 +205,7 @@ Result<std::string> encodeIndexed(int width, int height, const std::uint8_t* ind
   const int depth = bitDepthFor(colours.size());
   const PackRow pack = packerFor(depth);
   const std::size_t packedBytes = (rowBytes * static_cast<std::size_t>(depth) + 7) / 8;
-  const std::span<const std::uint8_t> filtered = filterRows(
+  const Filtered filtered = filterRows(
       indices, height, rowBytes, packedBytes, [&](const std::uint8_t* source, std::uint8_t* out) { pack(source, rowBytes, local, out); });
 
   std::string out;
@@ -223,7 +226,7 @@ Result<std::string> encodeIndexed(int width, int height, const std::uint8_t* ind
     for (std::size_t colour = 0; colour < alphas; ++colour) out.push_back(static_cast<char>(colours[colour].alpha));
     closeChunk(out, at);
   }
-  if (!putPixels(out, filtered, scratch().checksum)) return fail("png: cannot encode the image");
+  if (!putPixels(out, filtered)) return fail("png: cannot encode the image");
   return out;
 }
 
@@ -299,8 +302,9 @@ Result<std::string> encodeRgbaPng(const RgbaImage& image) {
   std::string out;
   out.reserve(4096);
   putHeader(out, image.width, image.height, 8, colourRgba);
-  const auto checksum = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size())));
-  if (!putPixels(out, filtered, checksum)) return fail("png: cannot encode the image");
+  const auto checksum = static_cast<std::uint32_t>(
+      adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size())));
+  if (!putPixels(out, {filtered, checksum})) return fail("png: cannot encode the image");
   return out;
 }
 
