@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <system_error>
 
@@ -23,8 +23,11 @@
 #include "internal/common/fs.hpp"
 #include "internal/common/os_error.hpp"
 #include "internal/common/read_file.hpp"
+#include "internal/world/grid_cache.hpp"
 #include "internal/world/lot_header.hpp"
+#include "internal/world/lower_zooms.hpp"
 #include "internal/world/parallel.hpp"
+#include "internal/world/tile_files.hpp"
 #include "internal/world/tile_index.hpp"
 #include "internal/world/tile_render.hpp"
 
@@ -35,15 +38,23 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr std::string_view cacheFolder = ".cells";
-constexpr std::size_t maxGridBytes = 64u << 20;
 constexpr std::size_t maxTileBytes = 4u << 20;
 constexpr std::int64_t lowestZoom = -32;
-// Grids each worker keeps decoded: a zoom-0 tile needs at most four cells,
-// and the next tile in column order shares two of them. A grid of every
-// level full is 8 MiB, so this bounds the workers' grids however large the map.
+// Grids kept decoded per worker: a zoom-0 tile needs at most four cells, and
+// the next tiles along the Z curve share most of them. A grid of every level
+// full is 8 MiB, so this bounds the grids however large the map.
 constexpr std::size_t gridsPerWorker = 4;
 
 using CellKey = std::pair<std::int64_t, std::int64_t>;  // (x, y)
+
+// The position of (x, y) along the Z curve: the bits of x and y interleaved.
+std::uint64_t zOrder(std::uint32_t x, std::uint32_t y) {
+  std::uint64_t key = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    key |= (std::uint64_t{x} >> bit & 1) << (2 * bit) | (std::uint64_t{y} >> bit & 1) << (2 * bit + 1);
+  }
+  return key;
+}
 
 Result<CellInput> inputOf(const std::string& path) {
   std::error_code error;
@@ -57,32 +68,12 @@ Result<CellInput> inputOf(const std::string& path) {
 }
 
 stdfs::path gridPath(const stdfs::path& root, std::int64_t x, std::int64_t y) {
-  return root / cacheFolder / fmt::format("{}_{}.grid", x, y);
+  return GridCache::pathOf(root / cacheFolder, x, y);
 }
 
 stdfs::path tilePath(const stdfs::path& root, const TileAddress& tile) {
   return root / std::to_string(tile.floor) / std::to_string(tile.z) / std::to_string(tile.x) /
          (std::to_string(tile.y) + ".png");
-}
-
-// Writes beside the target and renames over it, so a reader never sees half
-// a file. No flush per file: the whole folder is flushed once before the
-// manifest that names the files.
-Status writeReplacing(const stdfs::path& target, std::string_view bytes, unsigned worker) {
-  std::error_code error;
-  stdfs::create_directories(target.parent_path(), error);
-  if (error) return fail(osError("mkdir", target.parent_path().string(), error.value()));
-  const stdfs::path temporary = target.string() + fmt::format(".tmp{}", worker);
-  std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-  if (file == nullptr) return fail(osError("open", temporary.string(), errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
-    stdfs::remove(temporary, error);
-    return fail(osError("write", temporary.string(), errno));
-  }
-  stdfs::rename(temporary, target, error);
-  if (error) return fail(osError("rename", target.string(), error.value()));
-  return {};
 }
 
 void flushFolder(const stdfs::path& root) {
@@ -104,45 +95,6 @@ struct CellWork {
   bool changed = true;
   std::optional<TilesCell> result;  // absent when the cell cannot be drawn
   std::vector<std::string> warnings;
-};
-
-// The grids one worker has decoded lately, read from the cache folder.
-class GridCache {
- public:
-  GridCache(const stdfs::path& root, const std::set<CellKey>& cells) : root_(root), cells_(cells) {}
-
-  const CellGrid* get(std::int64_t x, std::int64_t y) {
-    const CellKey key{x, y};
-    if (!cells_.contains(key)) return nullptr;
-    const auto found = std::ranges::find(entries_, key, &Entry::key);
-    if (found != entries_.end()) {
-      std::rotate(entries_.begin(), found, found + 1);
-      return entries_.front().grid.get();
-    }
-    if (entries_.size() == gridsPerWorker) entries_.pop_back();
-    std::unique_ptr<CellGrid> grid;
-    const std::string path = gridPath(root_, x, y).string();
-    Result<std::string> bytes = fs::readFile(path, maxGridBytes);
-    Result<CellGrid> decoded = bytes ? decodeGrid(*bytes) : std::unexpected(std::move(bytes.error()));
-    if (decoded) {
-      grid = std::make_unique<CellGrid>(std::move(*decoded));
-    } else {
-      warnings.push_back(fmt::format("{}: {}", path, decoded.error().text()));
-    }
-    entries_.insert(entries_.begin(), Entry{key, std::move(grid)});
-    return entries_.front().grid.get();
-  }
-
-  std::vector<std::string> warnings;
-
- private:
-  struct Entry {
-    CellKey key;
-    std::unique_ptr<CellGrid> grid;
-  };
-  stdfs::path root_;
-  const std::set<CellKey>& cells_;
-  std::vector<Entry> entries_;
 };
 
 // Every tile of zoom z over the cell, for each of `floors`.
@@ -194,8 +146,10 @@ class Run {
   Status decodeChanged();
   Result<TilesManifest> nextManifest();
   std::set<TileAddress> dirtyZeroTiles(const TileIndex& index) const;
-  Status drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells);
-  Status drawBelowZero(std::set<TileAddress> dirty, const TileIndex& index);
+  std::vector<std::set<TileAddress>> lowerTiles(std::set<TileAddress> dirty, const TileIndex& index) const;
+  Status drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells,
+                          LowerZooms& lower);
+  std::optional<RgbaImage> readTile(const TileAddress& tile, unsigned worker);
   void removeObsolete(const TileIndex& index);
   Status writeTile(const TileAddress& tile, std::string_view png, unsigned worker);
 
@@ -204,11 +158,14 @@ class Run {
   unsigned workers_;
   std::int64_t cellSize_ = cellGeometry(options_.build).cellSize;
   std::optional<TilesManifest> previous_;
+  std::optional<TileIndex> previousIndex_;  // the tiles a reader may be fetching
+  TileFiles files_;
   bool reusable_ = false;
   std::vector<CellWork> work_;
   TilesManifest manifest_;
   BaseMapReport report_;
   std::mutex reportMutex_;
+  std::vector<std::vector<std::string>> readWarnings_ = std::vector<std::vector<std::string>>(workers_);
 };
 
 void Run::readPrevious() {
@@ -221,6 +178,7 @@ void Run::readPrevious() {
     return;
   }
   previous_ = std::move(*read);
+  previousIndex_.emplace(*previous_);
   reusable_ = previous_->Build == options_.build && previous_->MaxZoom == options_.maxZoom &&
               previous_->Generator == options_.generator;
 }
@@ -265,7 +223,9 @@ Status Run::decodeChanged() {
       return {};
     }
     cell.warnings = std::move(decoded->warnings);
-    if (Status kept = writeReplacing(cache, encodeGrid(decoded->grid), worker); !kept) return kept;
+    // Renamed into place: a grid half written by a run that was stopped must
+    // not pass for the cell's.
+    if (Status kept = files_.write(cache, encodeGrid(decoded->grid), true, worker); !kept) return kept;
     TilesCell& result = cell.result.emplace();
     result.X = cell.files->X;
     result.Y = cell.files->Y;
@@ -322,39 +282,59 @@ std::set<TileAddress> Run::dirtyZeroTiles(const TileIndex& index) const {
 }
 
 Status Run::writeTile(const TileAddress& tile, std::string_view png, unsigned worker) {
-  if (Status written = writeReplacing(tilePath(root_, tile), png, worker); !written) return written;
+  const bool published = previousIndex_ && previousIndex_->exists(tile.floor, tile.z, tile.x, tile.y);
+  if (Status written = files_.write(tilePath(root_, tile), png, published, worker); !written) return written;
   const std::scoped_lock lock(reportMutex_);
   ++report_.tilesWritten;
   report_.bytesWritten += static_cast<std::int64_t>(png.size());
   return {};
 }
 
-Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells) {
+Status Run::drawZeroAndAbove(const std::set<TileAddress>& dirty, const TileIndex& index, const std::set<CellKey>& cells,
+                             LowerZooms& lower) {
   // One job per zoom-0 position with all its floors, whose tiles often come
-  // out alike; in column order, so that a worker's next job shares cells.
+  // out alike; in Z order, so that a worker's next job shares cells and the
+  // four children of a lower tile are drawn close together.
   std::map<CellKey, std::vector<std::int32_t>> positions;
   for (const TileAddress& tile : dirty) positions[{tile.x, tile.y}].push_back(tile.floor);
-  const std::vector<std::pair<CellKey, std::vector<std::int32_t>>> jobs(positions.begin(), positions.end());
-  std::vector<GridCache> caches;
-  for (unsigned worker = 0; worker < workers_; ++worker) caches.emplace_back(root_, cells);
+  std::vector<std::pair<CellKey, std::vector<std::int32_t>>> jobs(positions.begin(), positions.end());
+  if (!jobs.empty()) {
+    // From a corner aligned with every lower zoom's tiles, so that the
+    // curve's squares are those tiles.
+    constexpr std::int64_t aligned = std::int64_t{1} << 16;
+    const auto corner = [&](auto coordinate) {
+      return floorDivide(std::ranges::min(jobs | std::views::transform(coordinate)), aligned) * aligned;
+    };
+    const std::int64_t left = corner([](const auto& job) { return job.first.first; });
+    const std::int64_t top = corner([](const auto& job) { return job.first.second; });
+    std::ranges::sort(jobs, {}, [&](const auto& job) {
+      return zOrder(static_cast<std::uint32_t>(job.first.first - left), static_cast<std::uint32_t>(job.first.second - top));
+    });
+  }
+  GridCache grids(root_ / cacheFolder, cells, gridsPerWorker * workers_);
   const auto wanted = [&](const TileAddress& tile) { return index.exists(tile.floor, tile.z, tile.x, tile.y); };
   Status drawn = parallelFor(jobs.size(), workers_, 1, [&](std::size_t number, unsigned worker) -> Status {
     const auto& [position, floors] = jobs[number];
-    GridCache& cache = caches[worker];
+    std::vector<std::shared_ptr<const CellGrid>> held;  // for the job's length
     Result<std::vector<RenderedTile>> tiles =
         renderTileFamily(floors, position.first, position.second, options_.maxZoom, cellSize_, wanted,
-                         [&](std::int64_t x, std::int64_t y) { return cache.get(x, y); });
+                         [&](std::int64_t x, std::int64_t y) { return held.emplace_back(grids.get(x, y)).get(); });
     if (!tiles) return std::unexpected(std::move(tiles.error()));
-    for (const RenderedTile& tile : *tiles) {
+    for (RenderedTile& tile : *tiles) {
       if (Status written = writeTile(tile.address, tile.png, worker); !written) return written;
+      if (tile.address.z != 0) continue;
+      if (Status below = lower.add(tile.address, std::move(tile.half), worker); !below) return below;
     }
     return {};
   });
-  for (GridCache& cache : caches) report_.warnings.insert(report_.warnings.end(), cache.warnings.begin(), cache.warnings.end());
+  std::ranges::move(grids.takeWarnings(), std::back_inserter(report_.warnings));
   return drawn;
 }
 
-Status Run::drawBelowZero(std::set<TileAddress> dirty, const TileIndex& index) {
+// Per zoom from −1 down, the tiles over what changed, and every tile of a
+// zoom the previous run did not have.
+std::vector<std::set<TileAddress>> Run::lowerTiles(std::set<TileAddress> dirty, const TileIndex& index) const {
+  std::vector<std::set<TileAddress>> levels;
   for (std::int32_t z = -1; z >= manifest_.MinZoom; --z) {
     std::set<TileAddress> parents;
     for (const TileAddress& child : dirty) parents.insert({child.floor, z, floorDivide(child.x, 2), floorDivide(child.y, 2)});
@@ -362,33 +342,19 @@ Status Run::drawBelowZero(std::set<TileAddress> dirty, const TileIndex& index) {
       for (const TilesCell& cell : manifest_.Cells) addTilesOver(cell, cell.Floors, cellSize_, z, parents);
     }
     std::erase_if(parents, [&](const TileAddress& tile) { return !index.exists(tile.floor, z, tile.x, tile.y); });
-    const std::vector<TileAddress> jobs(parents.begin(), parents.end());
-    std::vector<std::vector<std::string>> warnings(workers_);
-    Status drawn = parallelFor(jobs.size(), workers_, 1, [&](std::size_t number, unsigned worker) -> Status {
-      const TileAddress& parent = jobs[number];
-      std::array<std::optional<RgbaImage>, 4> children;
-      for (std::size_t child = 0; child < children.size(); ++child) {
-        const TileAddress address{parent.floor, z + 1, parent.x * 2 + static_cast<std::int64_t>(child % 2),
-                                  parent.y * 2 + static_cast<std::int64_t>(child / 2)};
-        if (!index.exists(address.floor, address.z, address.x, address.y)) continue;
-        const std::string path = tilePath(root_, address).string();
-        Result<std::string> bytes = fs::readFile(path, maxTileBytes);
-        Result<RgbaImage> image = bytes ? decodePng(*bytes) : std::unexpected(std::move(bytes.error()));
-        if (!image) {
-          warnings[worker].push_back(fmt::format("{}: {}", path, image.error().text()));
-          continue;
-        }
-        children[child] = std::move(*image);
-      }
-      Result<std::string> png = encodeRgbaPng(shrinkChildren(children));
-      if (!png) return std::unexpected(std::move(png.error()));
-      return writeTile(parent, *png, worker);
-    });
-    for (const auto& list : warnings) report_.warnings.insert(report_.warnings.end(), list.begin(), list.end());
-    if (!drawn) return drawn;
-    dirty = std::move(parents);
+    dirty = parents;
+    levels.push_back(std::move(parents));
   }
-  return {};
+  return levels;
+}
+
+std::optional<RgbaImage> Run::readTile(const TileAddress& tile, unsigned worker) {
+  const std::string path = tilePath(root_, tile).string();
+  Result<std::string> bytes = fs::readFile(path, maxTileBytes);
+  Result<RgbaImage> image = bytes ? decodePng(*bytes) : std::unexpected(std::move(bytes.error()));
+  if (image) return std::move(*image);
+  readWarnings_[worker].push_back(fmt::format("{}: {}", path, image.error().text()));
+  return std::nullopt;
 }
 
 void Run::removeObsolete(const TileIndex& index) {
@@ -433,8 +399,14 @@ Result<BaseMapReport> Run::operator()(const std::vector<CellFiles>& cells) {
   std::set<CellKey> drawable;
   for (const TilesCell& cell : manifest_.Cells) drawable.insert({cell.X, cell.Y});
   const std::set<TileAddress> dirty = dirtyZeroTiles(index);
-  if (Status drawn = drawZeroAndAbove(dirty, index, drawable); !drawn) return std::unexpected(std::move(drawn.error()));
-  if (Status drawn = drawBelowZero(dirty, index); !drawn) return std::unexpected(std::move(drawn.error()));
+  const auto exists = [&](const TileAddress& tile) { return index.exists(tile.floor, tile.z, tile.x, tile.y); };
+  LowerZooms lower(
+      dirty, lowerTiles(dirty, index), exists,
+      [&](const TileAddress& tile, unsigned worker) { return readTile(tile, worker); },
+      [&](const TileAddress& tile, std::string_view png, unsigned worker) { return writeTile(tile, png, worker); });
+  if (Status drawn = drawZeroAndAbove(dirty, index, drawable, lower); !drawn) return std::unexpected(std::move(drawn.error()));
+  if (Status drawn = lower.finish(workers_); !drawn) return std::unexpected(std::move(drawn.error()));
+  for (const auto& list : readWarnings_) report_.warnings.insert(report_.warnings.end(), list.begin(), list.end());
 
   flushFolder(root_);
   if (Status written = fs::writeFileAtomic(root_ / tilesManifestName, writeTilesManifest(manifest_), ".tiles-*.json");

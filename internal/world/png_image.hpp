@@ -1,4 +1,4 @@
-// PNG encoding of base-map tiles (palette and RGBA) and decoding back to RGBA, through libpng.
+// PNG encoding of base-map tiles (palette and RGBA) and decoding back to RGBA.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,13 @@ struct RgbaImage {
   std::vector<Rgba> pixels;  // row by row
 };
 
-// An 8-bit palette image: `indices` holds width·height palette positions,
-// row by row; the palette's alphas go into the tRNS chunk.
+// A palette image: `indices` holds width·height positions in `palette`, row
+// by row. The file's palette holds only the colours used, at 1, 2, 4 or 8
+// bits a pixel, whichever is the fewest that hold them; their alphas go into
+// the tRNS chunk.
 Result<std::string> encodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
                                      std::span<const Rgba> palette);
+// As a palette image when it has at most 256 colours, else as RGBA.
 Result<std::string> encodeRgbaPng(const RgbaImage& image);
 // Any PNG, as 8-bit RGBA.
 Result<RgbaImage> decodePng(std::string_view bytes);

@@ -37,6 +37,7 @@ struct TileAddress {
 struct RenderedTile {
   TileAddress address;
   std::string png;
+  RgbaImage half;  // zoom 0 only: the tile at half its size, for the zooms below
 };
 
 // Draws zoom-0 tile (x, y) of each of `floors` and, up to `maxZoom`, every
@@ -52,8 +53,11 @@ Result<std::vector<RenderedTile>> renderTileFamily(std::span<const std::int32_t>
                                                   const std::function<bool(const TileAddress&)>& wanted,
                                                   const GridLookup& grids);
 
-// A tile one zoom below its four children (top-left, top-right, bottom-left,
-// bottom-right; absent ones transparent), each 2 × 2 pixels averaged by alpha.
-RgbaImage shrinkChildren(const std::array<std::optional<RgbaImage>, 4>& children);
+// A tile at half its size, each 2 × 2 pixels averaged by alpha: its quarter
+// of the tile one zoom below.
+RgbaImage shrinkTile(const RgbaImage& tile);
+// The tile one zoom below from the quarters of its four children (top-left,
+// top-right, bottom-left, bottom-right; absent ones transparent).
+RgbaImage joinQuarters(const std::array<std::optional<RgbaImage>, 4>& quarters);
 
 }  // namespace wardmere::world

@@ -296,6 +296,9 @@ TEST_P(BaseMapTest, ReRunDrawsOnlyWhatChanged) {
   const int shift = -static_cast<int>(lowest->MinZoom);
   const RgbaImage far = tile(0, static_cast<std::int32_t>(lowest->MinZoom), 0, 0);
   EXPECT_EQ(pixel(far, (left >> shift) + 1, 1), paletteColour(SquareKind::water));
+  // Squares (12-15, 4-7) of cell 0_0, through its lower tile's file, which this run did not draw.
+  ASSERT_EQ(shift, 2);
+  EXPECT_EQ(pixel(far, 3, 1), paletteColour(SquareKind::grass));
 
   // Cell 2_0 gone: its tiles are removed once the manifest no longer names them.
   const Result<BaseMapReport> removed = render({cellFiles(0, 0)});
