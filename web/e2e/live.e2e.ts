@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, playerPositions, type Browser } from "./harness.mjs";
+import { TestServer, drawnSurvivors, openBrowser, playerPositions, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const demoNames = ["Ash", "Ellis", "Joran", "Marlow", "Raven", "Scout"];
@@ -52,15 +52,12 @@ describe("demo world, live snapshots and a server that goes away", () => {
       { id: "p-bo", username: hostile, x: 11980, y: 6820, z: 0, vehicle: true },
     ]);
     await eventually(async () => expect([...(await playerPositions(page)).keys()].sort()).toEqual(["Ana", hostile].sort()));
-    expect(await page.locator(".survivor-name img").count()).toBe(0);
     expect(await page.evaluate(() => (window as unknown as { __injected?: number }).__injected)).toBeUndefined();
     // The demo is over: the page reloaded the world, and without tiles the pill says so instead.
     await eventually(async () => expect(await page.locator(".demo-pill").textContent()).toContain("TILES NOT CONFIGURED"));
     // A vehicle shows on the dot.
-    const dots = await page.locator(".survivor-icon").evaluateAll((icons) =>
-      icons.map((icon) => [icon.querySelector(".survivor-name")?.textContent, icon.querySelector(".survivor-dot")?.textContent]),
-    );
-    expect(new Map(dots as [string, string][]).get(hostile)).toBe("▰");
+    const drawn = new Map((await drawnSurvivors(page)).map((survivor) => [survivor.name, survivor.vehicle]));
+    expect(drawn).toEqual(new Map([["Ana", false], [hostile, true]]));
   });
 
   it("shows RECONNECTING while the server is down and recovers when it returns", async () => {

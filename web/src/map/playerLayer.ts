@@ -199,7 +199,8 @@ export class PlayerLayer extends CanvasLayer {
     const own = (target: EventTarget | null) => target instanceof Element && target.closest(".leaflet-popup, .leaflet-control") === null;
     const press = (event: PointerEvent) => (pressedAt = { x: event.clientX, y: event.clientY });
     const click = (event: MouseEvent) => {
-      if (!own(event.target)) return;
+      // A click from the keyboard (Enter on a focused place) is the place's.
+      if (event.detail === 0 || !own(event.target)) return;
       if (pressedAt !== null && Math.hypot(event.clientX - pressedAt.x, event.clientY - pressedAt.y) > 5) return;
       const hit = this.survivorAt(event.clientX, event.clientY);
       if (hit === null) return;
