@@ -38,6 +38,7 @@ async function freePort() {
  * @property {{ username: string; password: string }} [admin] administrator ensured at start
  * @property {number} [sampleSeconds] least interval between two position samples
  * @property {(directory: string) => void} [setup] lays files into the server's working directory before it starts
+ * @property {string} [staticDir] web client folder to serve instead of this tree's web/dist
  */
 
 /**
@@ -95,7 +96,7 @@ export class TestServer {
       `  listen: "127.0.0.1:${httpPort}"`,
       `  origin: "${server.url}"`,
       // The current build from disk, unless the files embedded in the binary are under test.
-      process.env.WARDMERE_E2E_EMBEDDED === "1" ? "" : `  static: ${JSON.stringify(path.join(webRoot, "dist"))}`,
+      process.env.WARDMERE_E2E_EMBEDDED === "1" ? "" : `  static: ${JSON.stringify(options.staticDir ?? path.join(webRoot, "dist"))}`,
       "ingest:",
       `  listen: "127.0.0.1:${ingestPort}"`,
       `  key: "${server.key}"`,

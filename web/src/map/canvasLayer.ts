@@ -5,7 +5,7 @@ import L from "leaflet";
 type Internals = { _latLngToNewLayerPoint(latlng: L.LatLng, zoom: number, center: L.LatLng): L.Point };
 
 /** Share of the view's size drawn beyond each edge, so that a short drag shows no empty band. */
-const PADDING = 0.25;
+const PADDING = 0.1;
 
 export abstract class CanvasLayer extends L.Layer {
   protected readonly canvas: HTMLCanvasElement;

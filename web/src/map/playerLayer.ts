@@ -5,8 +5,17 @@ import { worldToMap } from "../lib/coords";
 import type { MapConfig, Player } from "../lib/types";
 import { CanvasLayer } from "./canvasLayer";
 import { hitTest } from "./hitTest";
+import { needsRepaint } from "./repaint";
 import { SnapshotPace, glideAt, gliding, reducedMotion, resting, retarget, type Glide } from "./motion";
 import { labelPicture } from "./survivorLabels";
+
+interface Wanted {
+  players: readonly Player[];
+  map: MapConfig;
+  floor: number;
+  visible: boolean;
+  followed: string | null;
+}
 
 interface Tracked {
   record: Player;
@@ -26,6 +35,8 @@ const RADIUS = 9;
 /** Half of the smallest target a pointer or a finger is given. */
 const HIT_RADIUS = 12;
 const LIVE = "#8fb47a";
+/** How long the loop rests when no survivor had moved half a pixel: slow walkers move in steps this far apart at most. */
+const UNMOVED_PAUSE_MS = 50;
 
 /** The text of a survivor's tag: the name, and " ≈" after it for an approximate position. */
 export const survivorName = (player: Pick<Player, "username" | "approximate">): string =>
@@ -41,12 +52,20 @@ export class PlayerLayer extends CanvasLayer {
   private readonly tracked = new Map<string, Tracked>();
   private readonly pace = new SnapshotPace();
   private lastList: readonly Player[] | null = null;
+  private wanted: Wanted | null = null;
+  /** The followed survivor that the view was last moved to. */
+  private panned: string | null = null;
   private selected: string | null = null;
   private hovered: string | null = null;
   private frame = 0;
+  private pause: ReturnType<typeof setTimeout> | undefined;
   /** Canvas positions of the dots of the last drawing, in its order, and whose they are. */
   private drawnAt = new Float64Array(0);
   private drawnIds: string[] = [];
+  /** Positions of the frame being looked at, before they are painted. */
+  private nextAt = new Float64Array(0);
+  /** Something besides the positions changed since the last painting. */
+  private stale = true;
   private readonly container: HTMLElement;
   private readonly unlisten: () => void;
 
@@ -61,31 +80,47 @@ export class PlayerLayer extends CanvasLayer {
     this.addTo(leaflet);
   }
 
+  /**
+   * Takes the latest players; they are applied at the next frame, once however many updates came
+   * meanwhile (a snapshot may reach the page as many feed messages).
+   */
   update(players: readonly Player[], map: MapConfig, floor: number, visible: boolean, followed: string | null): void {
-    const now = performance.now();
+    this.wanted = { players, map, floor, visible, followed };
+    this.redraw(false);
+  }
+
+  private apply({ players, map, floor, visible, followed }: Wanted, now: number): void {
     if (players !== this.lastList) {
       this.pace.note(now);
       this.lastList = players;
     }
     const duration = reducedMotion() ? 0 : this.pace.interval;
     const shown = new Set<string>();
+    let changed = false;
     if (visible) {
       for (const player of players) {
         if (player.z !== floor || !Number.isFinite(player.x) || !Number.isFinite(player.y)) continue;
         shown.add(player.id);
         const { lat, lng } = worldToMap(player, map);
         const entry = this.tracked.get(player.id);
-        if (entry === undefined) this.tracked.set(player.id, { record: player, glide: resting(lat, lng), name: survivorName(player) });
+        const name = survivorName(player);
+        let moved = true;
+        if (entry === undefined) this.tracked.set(player.id, { record: player, glide: resting(lat, lng), name });
         else {
+          // A new name or vehicle mark paints again; a move is painted once it shows.
+          if (entry.name !== name || entry.record.vehicle !== player.vehicle) changed = true;
+          const glide = retarget(entry.glide, lat, lng, now, duration);
+          moved = glide !== entry.glide;
           entry.record = player;
-          entry.glide = retarget(entry.glide, lat, lng, now, duration);
-          entry.name = survivorName(player);
+          entry.glide = glide;
+          entry.name = name;
         }
-        if (player.id === followed) this.leaflet.panTo([lat, lng], { animate: !reducedMotion(), duration: 1 });
+        if (player.id === followed && (moved || this.panned !== followed)) this.leaflet.panTo([lat, lng], { animate: !reducedMotion(), duration: 1 });
       }
     }
     for (const id of this.tracked.keys()) if (!shown.has(id)) this.tracked.delete(id);
-    this.redraw();
+    this.panned = followed !== null && shown.has(followed) ? followed : null;
+    if (changed) this.stale = true;
   }
 
   /** The survivor marked as chosen, with a ring that moves with it. */
@@ -97,37 +132,52 @@ export class PlayerLayer extends CanvasLayer {
 
   clear(): void {
     cancelAnimationFrame(this.frame);
+    clearTimeout(this.pause);
     this.frame = 0;
     this.tracked.clear();
     this.unlisten();
     this.remove();
   }
 
-  /** Draws at the next frame, and at every frame after it while a survivor is still gliding. */
-  private redraw(): void {
+  /**
+   * Looks at the next frame and paints when something visible changed (a change of the set, a
+   * name, the selection or the hover paints at once). While a survivor glides it looks again at
+   * the frame after a painting, or after a pause when nothing had moved far enough to show: a
+   * frame asked for costs the page a whole rendering update even when nothing is painted.
+   */
+  private redraw(changed = true): void {
+    if (changed) this.stale = true;
     if (this.frame !== 0) return;
+    clearTimeout(this.pause);
     this.frame = requestAnimationFrame((now) => {
       this.frame = 0;
+      if (this.wanted !== null) {
+        this.apply(this.wanted, now);
+        this.wanted = null;
+      }
       if (this.zooming || this._map === undefined) return;
-      this.drawAt(now);
+      const painted = this.drawAt(now);
       for (const entry of this.tracked.values()) {
-        if (gliding(entry.glide, now)) {
-          this.redraw();
-          break;
-        }
+        if (!gliding(entry.glide, now)) continue;
+        if (painted) this.redraw(false);
+        else this.pause = setTimeout(() => this.redraw(false), UNMOVED_PAUSE_MS);
+        break;
       }
     });
   }
 
+  /** After a move or zoom of the map: paints now, and the glides under way go on. */
   protected draw(): void {
+    this.stale = true;
     this.drawAt(performance.now());
+    this.redraw(false);
   }
 
-  private drawAt(now: number): void {
+  /** Paints the survivors where they are at the time, unless nothing visible changed; says whether it painted. */
+  private drawAt(now: number): boolean {
     const { context, scale, dx, dy, width, height } = this;
-    context.clearRect(0, 0, width, height);
-    if (this.drawnAt.length < 2 * this.tracked.size) this.drawnAt = new Float64Array(4 * this.tracked.size);
-    const at = this.drawnAt;
+    if (this.nextAt.length < 2 * this.tracked.size) this.nextAt = new Float64Array(4 * this.tracked.size);
+    const at = this.nextAt;
     const ids: string[] = [];
     const margin = 100;
     for (const [id, entry] of this.tracked) {
@@ -139,7 +189,11 @@ export class PlayerLayer extends CanvasLayer {
       at[2 * ids.length + 1] = y;
       ids.push(id);
     }
+    if (!this.stale && !needsRepaint(this.drawnAt, this.drawnIds, at, ids, 0.5)) return false;
+    this.stale = false;
+    [this.drawnAt, this.nextAt] = [at, this.drawnAt];
     this.drawnIds = ids;
+    context.clearRect(0, 0, width, height);
 
     // Halo, dot and vehicle mark for all first, then the tags, so that no dot covers a name.
     context.fillStyle = `${LIVE}55`;
@@ -177,6 +231,7 @@ export class PlayerLayer extends CanvasLayer {
       context.arc(at[2 * chosen], at[2 * chosen + 1], RADIUS + 6, 0, 2 * Math.PI);
       context.stroke();
     }
+    return true;
   }
 
   /** The survivor under a point of the page, the one on top when several are. */
