@@ -58,6 +58,13 @@ describe("demo world, live snapshots and a server that goes away", () => {
     // A vehicle shows on the dot.
     const drawn = new Map((await drawnSurvivors(page)).map((survivor) => [survivor.name, survivor.vehicle]));
     expect(drawn).toEqual(new Map([["Ana", false], [hostile, true]]));
+    // A click on a drawn survivor opens it; a click beside it does not.
+    const ana = (await playerPositions(page)).get("Ana")!;
+    await page.mouse.click(ana.x + 40, ana.y - 40);
+    expect(await page.locator(".detail-panel").count()).toBe(0);
+    await page.mouse.click(ana.x + 3, ana.y - 3);
+    await eventually(async () => expect(await page.locator(".detail-panel .detail-title").textContent()).toBe("Ana"));
+    await page.keyboard.press("Escape");
   });
 
   it("shows RECONNECTING while the server is down and recovers when it returns", async () => {

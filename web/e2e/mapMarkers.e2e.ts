@@ -95,6 +95,22 @@ describe("POI markers", () => {
     });
   });
 
+  it("zooms by part of a step for a small wheel or trackpad movement", async () => {
+    const { page } = browser;
+    await page.goto(server.url);
+    await eventually(async () => expect(await markers(page)).toEqual(unsearched));
+    const width = async () => (await page.locator(".leaflet-image-layer").boundingBox())!.width;
+    const before = await width();
+    const box = (await page.locator(".world-map").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, -20);
+    await eventually(async () => {
+      const ratio = (await width()) / before;
+      expect(ratio).toBeGreaterThan(1.05);
+      expect(ratio).toBeLessThan(1.6);
+    });
+  });
+
   it("is one tab stop whose arrow keys walk the places in view without moving it, and Tab leaves it", async () => {
     const { page } = browser;
     await page.goto(server.url);
@@ -140,10 +156,18 @@ describe("POI markers", () => {
     await page.keyboard.press("ArrowDown");
     expect(await focusedLabel(page)).toBe("Grocery");
 
-    // Enter opens the place.
+    // Enter opens the place, which the map rings.
+    expect(await page.locator(".selection-ring").count()).toBe(0);
     await page.keyboard.press("Enter");
     await eventually(async () => expect(await page.locator(".detail-panel .detail-title").textContent()).toBe("Grocery"));
     expect(await panePosition(page)).toBe(view);
+    // (The panel narrows the map, which then settles.)
+    await eventually(async () => {
+      const ring = (await page.locator(".selection-ring").boundingBox())!;
+      const grocery = (await page.locator('.poi-icon[title="Grocery"]').boundingBox())!;
+      expect(ring.x + ring.width / 2).toBeCloseTo(grocery.x + grocery.width / 2, 0);
+      expect(ring.y + ring.height / 2).toBeCloseTo(grocery.y + grocery.height / 2, 0);
+    });
 
     // Tab leaves the map: a few presses from a place reach a control outside it.
     await page.keyboard.press("Escape");
