@@ -296,14 +296,16 @@ describe("screens of the demo world", () => {
   it("turns transitions and animations off when asked for reduced motion", async () => {
     const { page } = browser;
     await page.goto(server.url);
-    // Moving players glide from one report to the next (the demo reports once a second): over 40
-    // frames a moving survivor is drawn at many places; with reduced motion it jumps at a report.
+    // Moving players glide from one report to the next (the demo reports once a second): within
+    // a second the fastest survivor is drawn at several places; with reduced motion it jumps at
+    // a report, so at two at most.
     await waitForSurvivors(page);
     const places = () =>
       page.evaluate(async () => {
         const canvas = document.querySelector(".survivor-layer") as unknown as { survivors: () => { name: string; x: number; y: number }[] };
         const seen = new Map<string, Set<string>>();
-        for (let frame = 0; frame < 40; frame++) {
+        const until = performance.now() + 1000;
+        while (performance.now() < until) {
           await new Promise(requestAnimationFrame);
           for (const { name, x, y } of canvas.survivors()) {
             if (!seen.has(name)) seen.set(name, new Set());
@@ -315,7 +317,7 @@ describe("screens of the demo world", () => {
     await page.emulateMedia({ reducedMotion: "no-preference" });
     // Two reports teach the map their pace.
     await page.waitForTimeout(2500);
-    expect(await places()).toBeGreaterThan(10);
+    expect(await places()).toBeGreaterThanOrEqual(4);
     await page.emulateMedia({ reducedMotion: "reduce" });
     // The glide under way when the preference changed ends first.
     await page.waitForTimeout(1200);

@@ -225,7 +225,7 @@ export class PlayerLayer extends CanvasLayer {
     }
     const chosen = this.selected === null ? -1 : ids.indexOf(this.selected);
     if (chosen >= 0) {
-      context.strokeStyle = "#dfaa72";
+      context.strokeStyle = "#f2d08f";
       context.lineWidth = 3;
       context.beginPath();
       context.arc(at[2 * chosen], at[2 * chosen + 1], RADIUS + 6, 0, 2 * Math.PI);

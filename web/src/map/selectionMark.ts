@@ -14,6 +14,6 @@ export function drawSelection(group: L.LayerGroup, selection: Selection | null, 
   if (!floors.includes(z)) return;
   const point = worldToMap({ x, y, z }, map);
   group.addLayer(
-    L.circleMarker([point.lat, point.lng], { radius: 20, color: "#dfaa72", weight: 3, fill: false, interactive: false, className: "selection-ring" }),
+    L.circleMarker([point.lat, point.lng], { radius: 20, color: "#f2d08f", weight: 3, fill: false, interactive: false, className: "selection-ring" }),
   );
 }
