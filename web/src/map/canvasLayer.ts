@@ -1,6 +1,7 @@
 // A canvas over the view, kept in place as the map pans and scaled with its zoom animation, for
 // layers that draw many markers in one element instead of one element each.
 import L from "leaflet";
+import type { CanvasPlacing } from "./dotPlacing";
 
 type Internals = { _latLngToNewLayerPoint(latlng: L.LatLng, zoom: number, center: L.LatLng): L.Point };
 
@@ -10,12 +11,8 @@ const PADDING = 0.1;
 export abstract class CanvasLayer extends L.Layer {
   protected readonly canvas: HTMLCanvasElement;
   protected readonly context: CanvasRenderingContext2D;
-  /** Map coordinates to canvas pixels at the zoom of the last placing: x = lng × scale + dx, y = −lat × scale + dy. */
-  protected scale = 1;
-  protected dx = 0;
-  protected dy = 0;
-  protected width = 0;
-  protected height = 0;
+  /** Map coordinates to canvas pixels at the zoom of the last placing, and the canvas size in CSS pixels. */
+  protected placing: CanvasPlacing = { scale: 1, dx: 0, dy: 0, width: 0, height: 0 };
   /** Between the start and the end of a zoom the canvas is scaled as a picture and not drawn. */
   protected zooming = false;
   private topLeft: L.LatLng | null = null;
@@ -65,20 +62,18 @@ export abstract class CanvasLayer extends L.Layer {
     const pad = size.multiplyBy(PADDING).round();
     const min = map.containerPointToLayerPoint([0, 0]).subtract(pad).round();
     const ratio = window.devicePixelRatio || 1;
-    this.width = size.x + 2 * pad.x;
-    this.height = size.y + 2 * pad.y;
-    if (this.canvas.width !== Math.round(this.width * ratio) || this.canvas.height !== Math.round(this.height * ratio)) {
-      this.canvas.width = Math.round(this.width * ratio);
-      this.canvas.height = Math.round(this.height * ratio);
-      this.canvas.style.width = `${this.width}px`;
-      this.canvas.style.height = `${this.height}px`;
+    const width = size.x + 2 * pad.x;
+    const height = size.y + 2 * pad.y;
+    if (this.canvas.width !== Math.round(width * ratio) || this.canvas.height !== Math.round(height * ratio)) {
+      this.canvas.width = Math.round(width * ratio);
+      this.canvas.height = Math.round(height * ratio);
+      this.canvas.style.width = `${width}px`;
+      this.canvas.style.height = `${height}px`;
     }
     L.DomUtil.setPosition(this.canvas, min);
     this.context.setTransform(ratio, 0, 0, ratio, 0, 0);
     const origin = map.getPixelOrigin();
-    this.scale = 2 ** map.getZoom();
-    this.dx = -origin.x - min.x;
-    this.dy = -origin.y - min.y;
+    this.placing = { scale: 2 ** map.getZoom(), dx: -origin.x - min.x, dy: -origin.y - min.y, width, height };
     this.topLeft = map.layerPointToLatLng(min);
     this.draw();
   }
@@ -88,7 +83,7 @@ export abstract class CanvasLayer extends L.Layer {
     if (this.topLeft === null) return;
     const map = this._map as L.Map & Internals;
     const offset = map._latLngToNewLayerPoint(this.topLeft, zoom, center);
-    L.DomUtil.setTransform(this.canvas, offset, map.getZoomScale(zoom, Math.log2(this.scale)));
+    L.DomUtil.setTransform(this.canvas, offset, map.getZoomScale(zoom, Math.log2(this.placing.scale)));
   }
 
   /** Where a point of the container lies on the canvas. */

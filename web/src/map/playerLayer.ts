@@ -4,9 +4,10 @@ import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import type { MapConfig, Player } from "../lib/types";
 import { CanvasLayer } from "./canvasLayer";
+import { placeDots } from "./dotPlacing";
 import { hitTest } from "./hitTest";
 import { needsRepaint } from "./repaint";
-import { SnapshotPace, glideAt, gliding, reducedMotion, resting, retarget, type Glide } from "./motion";
+import { SnapshotPace, gliding, reducedMotion, resting, retarget, type Glide } from "./motion";
 import { labelPicture } from "./survivorLabels";
 
 interface Wanted {
@@ -175,20 +176,11 @@ export class PlayerLayer extends CanvasLayer {
 
   /** Paints the survivors where they are at the time, unless nothing visible changed; says whether it painted. */
   private drawAt(now: number): boolean {
-    const { context, scale, dx, dy, width, height } = this;
+    const { context } = this;
+    const { width, height } = this.placing;
     if (this.nextAt.length < 2 * this.tracked.size) this.nextAt = new Float64Array(4 * this.tracked.size);
     const at = this.nextAt;
-    const ids: string[] = [];
-    const margin = 100;
-    for (const [id, entry] of this.tracked) {
-      const position = glideAt(entry.glide, now);
-      const x = position.lng * scale + dx;
-      const y = -position.lat * scale + dy;
-      if (x < -margin || y < -margin || x > width + margin || y > height + margin) continue;
-      at[2 * ids.length] = x;
-      at[2 * ids.length + 1] = y;
-      ids.push(id);
-    }
+    const ids = placeDots(this.tracked, now, this.placing, at);
     if (!this.stale && !needsRepaint(this.drawnAt, this.drawnIds, at, ids, 0.5)) return false;
     this.stale = false;
     [this.drawnAt, this.nextAt] = [at, this.drawnAt];
