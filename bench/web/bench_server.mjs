@@ -3,6 +3,7 @@
 // built into web/dist for the harness to serve.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 
 const root = path.resolve(import.meta.dirname, "..", "..");
@@ -23,4 +24,24 @@ export function useServerBinary(bench) {
 export function buildWebClient() {
   const built = spawnSync(path.join(web, "node_modules", ".bin", "vite"), ["build", "--logLevel", "warn"], { cwd: web, stdio: "inherit" });
   if (built.status !== 0) process.exit(built.status ?? 1);
+}
+
+/**
+ * The web client of a git revision, built in a scratch folder with this tree's modules, for a
+ * benchmark that compares it with this tree's. Gives the folder to remove afterwards and the
+ * built client's folder to serve; ends the process when the build fails.
+ */
+export function buildRevision(revision) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "wardmere-revision-"));
+  const archive = spawnSync("sh", ["-c", `git -C ${JSON.stringify(root)} archive ${revision} web | tar -x -C ${JSON.stringify(folder)}`], { stdio: "inherit" });
+  if (archive.status !== 0) process.exit(1);
+  fs.symlinkSync(path.join(web, "node_modules"), path.join(folder, "web", "node_modules"));
+  const built = spawnSync(path.join(web, "node_modules", ".bin", "vite"), ["build", "--logLevel", "warn"], { cwd: path.join(folder, "web"), stdio: "inherit" });
+  if (built.status !== 0) process.exit(built.status ?? 1);
+  return { folder, dist: path.join(folder, "web", "dist") };
+}
+
+/** Where this branch left main: the "before" of a comparison unless one is named. */
+export function branchPoint() {
+  return spawnSync("git", ["-C", root, "merge-base", "HEAD", "main"], { encoding: "utf8" }).stdout.trim();
 }

@@ -23,9 +23,11 @@
 //   node bench/web/search.mjs            (server from build/release/bin/server)
 //   WARDMERE_SERVER=path RUNS=5 node bench/web/search.mjs
 //   TRACE=1 RUNS=3 node bench/web/search.mjs
+//   BEFORE=<git revision> RUNS=65 node bench/web/search.mjs   (that revision's client instead)
+import fs from "node:fs";
 import { TestServer, openBrowser } from "../../web/e2e/harness.mjs";
 import { syntheticCatalog } from "./synthetic_catalog.mjs";
-import { buildWebClient, useServerBinary } from "./bench_server.mjs";
+import { buildRevision, buildWebClient, useServerBinary } from "./bench_server.mjs";
 
 const POIS = Number(process.env.POIS || 60_000);
 const RUNS = Number(process.env.RUNS || 5);
@@ -36,7 +38,8 @@ const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.tim
 
 useServerBinary("search");
 
-buildWebClient();
+const revision = process.env.BEFORE ? buildRevision(process.env.BEFORE) : null;
+if (revision === null) buildWebClient();
 
 /** Watches the page: the last keystroke, completion of the list, long tasks. */
 function instrument() {
@@ -55,7 +58,7 @@ function instrument() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-const testServer = await TestServer.create({ demo: false, catalog: syntheticCatalog(POIS) });
+const testServer = await TestServer.create({ demo: false, catalog: syntheticCatalog(POIS), staticDir: revision?.dist });
 const browser = await openBrowser({ width: 1400, height: 900 });
 /** Starts a CDP trace of the page; the function it gives stops it and gives the trace events. */
 async function startTrace(page) {
@@ -181,15 +184,17 @@ try {
 } finally {
   await browser.close();
   await testServer.dispose();
+  if (revision !== null) fs.rmSync(revision.folder, { recursive: true, force: true });
 }
 
 const fmt = (values) => values.map((v) => v.toFixed(0)).join(", ");
-console.log(`POIs in catalog: ${POIS}; word "${WORD}" typed with 60 ms between keys; ${RUNS} page loads`);
+console.log(`client: ${process.env.BEFORE ? `revision ${process.env.BEFORE}` : "this tree"}; POIs in catalog: ${POIS}; word "${WORD}" typed with 60 ms between keys; ${RUNS} page loads`);
 console.log(`page load to the listed places (the world loaded), ms: ${fmt(listedAfter)}`);
 for (const [name, list] of Object.entries(rows)) {
   console.log(`${name} search (${list[0].results}):`);
   console.log(`  last keystroke to completed list, ms (120 ms of it the typing pause): ${fmt(list.map((r) => r.wait))}`);
   console.log(`  longest long task from the first keystroke to ${SETTLE_MS} ms after the completed list or the completed redraw, ms: ${fmt(list.map((r) => r.longest))}`);
+  console.log(`  loads with a task of 50 ms or more in that window: ${list.filter((r) => r.longest >= 50).length} of ${list.length}`);
   console.log(`  slowest POI-layer redraw meanwhile, ms: ${fmt(list.map((r) => r.redraw))}`);
   console.log(`  the map's redraw for the new matches completed, ms after the completed list: ${fmt(list.map((r) => r.redrawCompleted))}`);
   if (TRACE) console.log(`  most CPU time of one main-thread task in that window (trace), ms: ${fmt(list.map((r) => r.longestCpu))}`);

@@ -3,7 +3,7 @@ import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { axeViolations, type Violation } from "./axe";
-import { TestServer, openBrowser, type Browser } from "./harness.mjs";
+import { TestServer, openBrowser, waitForSurvivors, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const teamCode = "e2e-team-code-a11y";
@@ -78,7 +78,7 @@ describe("accessibility of every screen at every layout width", () => {
     await check("loading failure");
     await page.unroute("**/api/v1/bootstrap*");
     await retry.click();
-    await page.locator(".survivor-icon").first().waitFor();
+    await waitForSurvivors(page);
     await check("shell");
 
     await searchBox(page).fill("shotgun");
@@ -110,14 +110,14 @@ describe("accessibility of every screen at every layout width", () => {
     // On phones the panel lies over the banners; its own button stops following too.
     await panel(page).getByRole("button", { name: "Stop following" }).click();
     // Overlay glyphs: a death, then a safehouse.
-    const glyph = (text: string) => page.locator(".poi-icon:not([title]) .map-poi", { hasText: text });
-    await glyph("×").dispatchEvent("click");
+    const glyph = (shape: string) => page.locator(`.poi-icon:not([title]) .map-poi.shape-${shape}`);
+    await glyph("skull").dispatchEvent("click");
     await panelTitled(page, "Ellis");
     await check("death panel");
     await panel(page).getByRole("button", { name: "Set waypoint" }).click();
     await page.locator(".waypoint-banner").waitFor();
     await check("waypoint banner and toast");
-    await glyph("⌂").dispatchEvent("click");
+    await glyph("lock").dispatchEvent("click");
     await panelTitled(page, "Riverside refuge · Sample");
     await check("safehouse panel");
     await closePanel(page);
@@ -152,7 +152,7 @@ describe("accessibility of every screen at every layout width", () => {
     await markerForm.getByRole("button", { name: "Create marker" }).click();
     await eventually(async () => expect(await markerForm.count()).toBe(0));
     await check("toast");
-    const flag = page.locator(".poi-icon .map-poi", { hasText: "⚑" });
+    const flag = page.locator(".poi-icon .map-poi.shape-flag");
     await eventually(async () => expect(await flag.count()).toBe(1));
     await flag.dispatchEvent("click");
     await panelTitled(page, `Cache at ${width}`);

@@ -64,7 +64,7 @@ describe("administrator", () => {
     await markerDialog.getByLabel("Y", { exact: true }).fill("6700");
     await markerDialog.getByLabel("Title").fill("Rally point");
     await markerDialog.getByRole("button", { name: "Create marker" }).click();
-    const flag = page.locator(".poi-icon .map-poi", { hasText: "⚑" });
+    const flag = page.locator(".poi-icon .map-poi.shape-flag");
     await eventually(async () => expect(await flag.count()).toBe(1));
     await flag.click();
     await eventually(async () => expect(await panel.locator(".detail-title").textContent()).toBe("Rally point"));

@@ -38,6 +38,7 @@ async function freePort() {
  * @property {{ username: string; password: string }} [admin] administrator ensured at start
  * @property {number} [sampleSeconds] least interval between two position samples
  * @property {(directory: string) => void} [setup] lays files into the server's working directory before it starts
+ * @property {string} [staticDir] web client folder to serve instead of this tree's web/dist
  */
 
 /**
@@ -95,7 +96,7 @@ export class TestServer {
       `  listen: "127.0.0.1:${httpPort}"`,
       `  origin: "${server.url}"`,
       // The current build from disk, unless the files embedded in the binary are under test.
-      process.env.WARDMERE_E2E_EMBEDDED === "1" ? "" : `  static: ${JSON.stringify(path.join(webRoot, "dist"))}`,
+      process.env.WARDMERE_E2E_EMBEDDED === "1" ? "" : `  static: ${JSON.stringify(options.staticDir ?? path.join(webRoot, "dist"))}`,
       "ingest:",
       `  listen: "127.0.0.1:${ingestPort}"`,
       `  key: "${server.key}"`,
@@ -237,16 +238,40 @@ export async function openBrowser(viewport = { width: 1400, height: 900 }) {
 }
 
 /**
- * The screen positions of the player markers, by name.
+ * The survivors the map's canvas shows: name (as drawn, " ≈" included), vehicle mark and centre
+ * in page pixels, as the canvas itself reports what it drew last.
+ * @param {import("playwright-core").Page} page
+ * @returns {Promise<{ name: string; vehicle: boolean; x: number; y: number }[]>}
+ */
+export async function drawnSurvivors(page) {
+  return page.evaluate(() => {
+    const canvas = /** @type {{ survivors?: () => { name: string; vehicle: boolean; x: number; y: number }[] } | null} */ (
+      document.querySelector(".survivor-layer")
+    );
+    return canvas?.survivors?.() ?? [];
+  });
+}
+
+/**
+ * Waits until the map shows at least one survivor.
+ * @param {import("playwright-core").Page} page
+ */
+export async function waitForSurvivors(page, timeout = 30_000) {
+  await page.waitForFunction(
+    () => {
+      const canvas = /** @type {{ survivors?: () => unknown[] } | null} */ (document.querySelector(".survivor-layer"));
+      return (canvas?.survivors?.().length ?? 0) > 0;
+    },
+    undefined,
+    { timeout },
+  );
+}
+
+/**
+ * The screen positions of the survivors on the map, by name.
  * @param {import("playwright-core").Page} page
  * @returns {Promise<Map<string, { x: number; y: number }>>}
  */
 export async function playerPositions(page) {
-  const entries = await page.locator(".survivor-icon").evaluateAll((icons) =>
-    icons.map((icon) => {
-      const box = icon.getBoundingClientRect();
-      return /** @type {const} */ ([icon.querySelector(".survivor-name")?.textContent ?? "", { x: box.x, y: box.y }]);
-    }),
-  );
-  return new Map(entries);
+  return new Map((await drawnSurvivors(page)).map((survivor) => [survivor.name, { x: survivor.x, y: survivor.y }]));
 }

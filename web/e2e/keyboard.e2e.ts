@@ -2,7 +2,7 @@ import fs from "node:fs";
 import path from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, type Browser } from "./harness.mjs";
+import { TestServer, openBrowser, waitForSurvivors, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const teamCode = "e2e-team-code-keys";
@@ -29,7 +29,7 @@ describe("keyboard only", () => {
 
   it("finds a place with / and the arrows, opens it with Enter, and Escape gives the focus back", async () => {
     await page.goto(server.url);
-    await page.locator(".survivor-icon").first().waitFor();
+    await waitForSurvivors(page);
     const box = page.getByRole("searchbox", { name: "Search map" });
     const list = page.getByRole("region", { name: "Search results" });
     const rows = list.locator(".location-row");
@@ -95,7 +95,7 @@ describe("keyboard only", () => {
 
   it("opens the sign-in dialog with the focus in it, gives the focus back on Escape, and signs in", async () => {
     await page.goto(server.url);
-    await page.locator(".survivor-icon").first().waitFor();
+    await waitForSurvivors(page);
     const account = page.getByRole("button", { name: "Enter team code" });
     const dialog = page.getByRole("dialog", { name: "Welcome back, survivor." });
 

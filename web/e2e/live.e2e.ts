@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, playerPositions, type Browser } from "./harness.mjs";
+import { TestServer, drawnSurvivors, openBrowser, playerPositions, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const demoNames = ["Ash", "Ellis", "Joran", "Marlow", "Raven", "Scout"];
@@ -52,15 +52,19 @@ describe("demo world, live snapshots and a server that goes away", () => {
       { id: "p-bo", username: hostile, x: 11980, y: 6820, z: 0, vehicle: true },
     ]);
     await eventually(async () => expect([...(await playerPositions(page)).keys()].sort()).toEqual(["Ana", hostile].sort()));
-    expect(await page.locator(".survivor-name img").count()).toBe(0);
     expect(await page.evaluate(() => (window as unknown as { __injected?: number }).__injected)).toBeUndefined();
     // The demo is over: the page reloaded the world, and without tiles the pill says so instead.
     await eventually(async () => expect(await page.locator(".demo-pill").textContent()).toContain("TILES NOT CONFIGURED"));
     // A vehicle shows on the dot.
-    const dots = await page.locator(".survivor-icon").evaluateAll((icons) =>
-      icons.map((icon) => [icon.querySelector(".survivor-name")?.textContent, icon.querySelector(".survivor-dot")?.textContent]),
-    );
-    expect(new Map(dots as [string, string][]).get(hostile)).toBe("▰");
+    const drawn = new Map((await drawnSurvivors(page)).map((survivor) => [survivor.name, survivor.vehicle]));
+    expect(drawn).toEqual(new Map([["Ana", false], [hostile, true]]));
+    // A click on a drawn survivor opens it; a click beside it does not.
+    const ana = (await playerPositions(page)).get("Ana")!;
+    await page.mouse.click(ana.x + 40, ana.y - 40);
+    expect(await page.locator(".detail-panel").count()).toBe(0);
+    await page.mouse.click(ana.x + 3, ana.y - 3);
+    await eventually(async () => expect(await page.locator(".detail-panel .detail-title").textContent()).toBe("Ana"));
+    await page.keyboard.press("Escape");
   });
 
   it("says the server is unreachable while it is down and recovers when it returns", async () => {

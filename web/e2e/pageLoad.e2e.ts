@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, type Browser } from "./harness.mjs";
+import { TestServer, openBrowser, waitForSurvivors, type Browser } from "./harness.mjs";
 import { watchProblems } from "./problems";
 
 describe("page load", () => {
@@ -21,7 +21,7 @@ describe("page load", () => {
     const { page } = browser;
     const { problems, paths } = watchProblems(page);
     await page.goto(server.url);
-    await page.locator(".survivor-icon").first().waitFor();
+    await waitForSurvivors(page);
     await page.getByText("LIVE LINK").waitFor();
     // The browser asks for an icon after the load, when the page names none it can use.
     await page.waitForTimeout(1000);
@@ -39,7 +39,7 @@ describe("page load", () => {
     const bootstrap = page.waitForResponse((response) => new URL(response.url()).pathname === "/api/v1/bootstrap");
     await page.goto(server.url);
     const response = await bootstrap;
-    await page.locator(".survivor-icon").first().waitFor();
+    await waitForSurvivors(page);
 
     expect(response.headers()["content-encoding"]).toBe("gzip");
     expect(response.headers()["vary"]).toBe("Accept-Encoding");

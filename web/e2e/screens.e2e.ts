@@ -2,7 +2,7 @@ import fs from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, type Browser } from "./harness.mjs";
+import { TestServer, openBrowser, waitForSurvivors, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const teamCode = "e2e-team-code-7";
@@ -42,7 +42,7 @@ describe("screens of the demo world", () => {
   it("serves the page head and the demo texts", async () => {
     const { page } = browser;
     await page.goto(server.url);
-    await page.locator(".survivor-icon").first().waitFor();
+    await waitForSurvivors(page);
     const head = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       charset: document.characterSet,
@@ -128,9 +128,9 @@ describe("screens of the demo world", () => {
     await page.locator(".follow-banner").click();
     expect(await page.locator(".follow-banner").count()).toBe(0);
 
-    // Overlay glyphs carry no hover title, unlike POI markers; players and groups may sit on them.
-    const glyph = (text: string) => page.locator(".poi-icon:not([title]) .map-poi", { hasText: text });
-    await glyph("×").dispatchEvent("click");
+    // Overlay badges carry no hover title, unlike POI markers; players and groups may sit on them.
+    const glyph = (shape: string) => page.locator(`.poi-icon:not([title]) .map-poi.shape-${shape}`);
+    await glyph("skull").dispatchEvent("click");
     await eventually(async () => expect(await panel.locator(".detail-title").textContent()).toBe("Ellis"));
     expect(await panel.locator(".detail-tag").textContent()).toBe("LAST KNOWN LOCATION");
     expect(await panel.locator(".warning").textContent()).toBe("A survivor's story ended here.");
@@ -139,7 +139,7 @@ describe("screens of the demo world", () => {
     expect(death.Reported).toMatch(/\d{4}.*\d{1,2}:\d{2}:\d{2}/);
     expect(await panel.getByRole("button").allTextContents()).toEqual(["", "", "Set waypoint", "Centre", "Share"]);
 
-    await glyph("⌂").dispatchEvent("click");
+    await glyph("lock").dispatchEvent("click");
     await eventually(async () => expect(await panel.locator(".detail-title").textContent()).toBe("Riverside refuge · Sample"));
     expect(await panel.locator(".eyebrow").allTextContents()).toEqual(["SAFEHOUSE", "SAFEHOUSE INTELLIGENCE"]);
     expect(await panelPairs(page)).toEqual({ Owner: "Joran", Faction: "Tavrin", Bounds: "95 × 70 tiles", Members: "Joran, Raven, Ash" });
@@ -296,18 +296,37 @@ describe("screens of the demo world", () => {
   it("turns transitions and animations off when asked for reduced motion", async () => {
     const { page } = browser;
     await page.goto(server.url);
-    // Moving players glide from one report to the next.
-    const motion = () =>
-      page.locator(".survivor-icon.glide").first().evaluate((icon) => getComputedStyle(icon).transitionDuration);
+    // Moving players glide from one report to the next (the demo reports once a second): within
+    // a second the fastest survivor is drawn at several places; with reduced motion it jumps at
+    // a report, so at two at most.
+    await waitForSurvivors(page);
+    const places = () =>
+      page.evaluate(async () => {
+        const canvas = document.querySelector(".survivor-layer") as unknown as { survivors: () => { name: string; x: number; y: number }[] };
+        const seen = new Map<string, Set<string>>();
+        const until = performance.now() + 1000;
+        while (performance.now() < until) {
+          await new Promise(requestAnimationFrame);
+          for (const { name, x, y } of canvas.survivors()) {
+            if (!seen.has(name)) seen.set(name, new Set());
+            seen.get(name)!.add(`${x.toFixed(1)},${y.toFixed(1)}`);
+          }
+        }
+        return Math.max(...[...seen.values()].map((places) => places.size));
+      });
     await page.emulateMedia({ reducedMotion: "no-preference" });
-    expect(await motion()).toBe("1s");
+    // Two reports teach the map their pace.
+    await page.waitForTimeout(2500);
+    expect(await places()).toBeGreaterThanOrEqual(4);
     await page.emulateMedia({ reducedMotion: "reduce" });
-    expect(await motion()).toBe("0s");
+    // The glide under way when the preference changed ends first.
+    await page.waitForTimeout(1200);
+    expect(await places()).toBeLessThanOrEqual(2);
     // The map asks when it is made: fading and zooming animations stay off.
     const fades = () => page.locator(".world-map").evaluate((map) => map.classList.contains("leaflet-fade-anim"));
     expect(await fades()).toBe(true);
     await page.reload();
-    await page.locator(".survivor-icon").first().waitFor();
+    await waitForSurvivors(page);
     expect(await fades()).toBe(false);
     await page.emulateMedia({ reducedMotion: null });
   });

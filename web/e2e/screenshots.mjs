@@ -7,7 +7,7 @@
 // Serves the current web/dist, so build it first (npm run build, or a run of e2e/run.mjs).
 import fs from "node:fs";
 import path from "node:path";
-import { TestServer, openBrowser } from "./harness.mjs";
+import { TestServer, openBrowser, waitForSurvivors } from "./harness.mjs";
 
 const out = path.resolve(process.argv[2] ?? "/tmp/wardmere-shots");
 const catalog = JSON.parse(fs.readFileSync(path.resolve(import.meta.dirname, "..", "..", "data", "demo-catalog.json"), "utf8"));
@@ -33,7 +33,7 @@ try {
         await page.screenshot({ path: path.join(out, `${screen.width}-${name}.png`), fullPage: true });
       };
       await page.goto(server.url);
-      await page.locator(".survivor-icon").first().waitFor();
+      await waitForSurvivors(page);
       await shot("shell");
       await page.getByRole("searchbox", { name: "Search map" }).fill("shotgun");
       await shot("search");

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { TestServer, openBrowser, playerPositions, type Browser, type SnapshotPlayer } from "./harness.mjs";
+import { TestServer, drawnSurvivors, openBrowser, playerPositions, type Browser, type SnapshotPlayer } from "./harness.mjs";
 import { eventually } from "./wait";
 
 const teamCode = "e2e-team-code-42";
@@ -41,7 +41,7 @@ describe("team access", () => {
     const { page } = browser;
     await page.getByRole("tab", { name: /^Survivors/ }).click();
     await eventually(async () => expect(await page.locator(".explorer-content").textContent()).toContain("Enter your team code to see everyone’s live position."));
-    expect(await page.locator(".survivor-icon").count()).toBe(0);
+    expect(await drawnSurvivors(page)).toEqual([]);
 
     await page.getByRole("button", { name: "Enter team code" }).click();
     const dialog = page.getByRole("dialog", { name: "Welcome back, survivor." });
@@ -66,7 +66,7 @@ describe("team access", () => {
 
     // Signing out hides them again, through a fresh world and a fresh feed.
     await page.locator(".account-button").click();
-    await eventually(async () => expect(await page.locator(".survivor-icon").count()).toBe(0));
+    await eventually(async () => expect(await drawnSurvivors(page)).toEqual([]));
     expect(await page.locator(".account-button").textContent()).toBe("Enter team code");
   });
 
@@ -94,7 +94,7 @@ describe("team access", () => {
     await eventually(async () => expect(await page.getByRole("status").textContent()).toContain("Marker added to your map"));
     expect(await dialog.count()).toBe(0);
 
-    const flag = page.locator(".poi-icon .map-poi", { hasText: "⚑" });
+    const flag = page.locator(".poi-icon .map-poi.shape-flag");
     await eventually(async () => expect(await flag.count()).toBe(1));
     await flag.click();
     const panel = page.locator(".detail-panel");

@@ -278,6 +278,7 @@ export function App() {
           followed={followed}
           waypoint={waypoint}
           trail={trail}
+          selected={selected}
           onSelect={select}
           onPointer={setPointer}
           onView={setView}

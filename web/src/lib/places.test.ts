@@ -8,8 +8,13 @@ describe("categories", () => {
     expect(CATEGORY_NAMES[18]).toBe("Other");
   });
   it("draws unknown categories grey with a dot", () => {
-    expect(categoryStyle("Medical")).toEqual({ name: "Medical", colour: "#bd7771", glyph: "✚" });
-    expect(categoryStyle("Spaceport")).toEqual({ colour: "#aaa", glyph: "•" });
+    expect(categoryStyle("Medical")).toEqual({ name: "Medical", colour: "#bd7771", icon: "cross" });
+    expect(categoryStyle("Spaceport")).toEqual({ colour: "#aaa", icon: "circle-dot" });
+  });
+  it("gives each category a picture of its own, none of them the unknown category's", () => {
+    const icons = CATEGORY_NAMES.map((name) => categoryStyle(name).icon);
+    expect(new Set(icons).size).toBe(CATEGORY_NAMES.length);
+    expect(icons).not.toContain(categoryStyle("Spaceport").icon);
   });
 });
 

@@ -1,40 +1,42 @@
+import type { ShapeName } from "./iconShapes";
 import type { POI } from "./types";
 
 export interface CategoryStyle {
   name: string;
   colour: string;
-  glyph: string;
+  /** The category's picture on the map and in the lists; each category has its own. */
+  icon: ShapeName;
 }
 
 /** The POI categories in the order used everywhere in the client. */
 export const CATEGORIES: readonly CategoryStyle[] = [
-  { name: "Weapons", colour: "#c18f6e", glyph: "⌖" },
-  { name: "Books", colour: "#b4a482", glyph: "▤" },
-  { name: "Medical", colour: "#bd7771", glyph: "✚" },
-  { name: "Food", colour: "#9aa774", glyph: "♧" },
-  { name: "Tools", colour: "#c3a568", glyph: "⚒" },
-  { name: "Fuel", colour: "#c19a6a", glyph: "▣" },
-  { name: "Vehicles", colour: "#7e9fab", glyph: "▰" },
-  { name: "Police", colour: "#879eb7", glyph: "◆" },
-  { name: "Fire", colour: "#ba7b62", glyph: "♨" },
-  { name: "Military", colour: "#a49f72", glyph: "▴" },
-  { name: "Storage", colour: "#a99d81", glyph: "▦" },
-  { name: "Industrial", colour: "#a99d81", glyph: "▥" },
-  { name: "Residential", colour: "#83917b", glyph: "⌂" },
-  { name: "Entertainment", colour: "#a589a0", glyph: "☆" },
-  { name: "Hospitality", colour: "#baa18a", glyph: "▰" },
-  { name: "Education", colour: "#a9a77d", glyph: "▤" },
-  { name: "Government", colour: "#8b9d9e", glyph: "▥" },
-  { name: "Farm", colour: "#8d9d71", glyph: "♧" },
-  { name: "Other", colour: "#9da79b", glyph: "•" },
+  { name: "Weapons", colour: "#c18f6e", icon: "crosshair" },
+  { name: "Books", colour: "#b4a482", icon: "book-open" },
+  { name: "Medical", colour: "#bd7771", icon: "cross" },
+  { name: "Food", colour: "#9aa774", icon: "apple" },
+  { name: "Tools", colour: "#c3a568", icon: "wrench" },
+  { name: "Fuel", colour: "#c19a6a", icon: "fuel" },
+  { name: "Vehicles", colour: "#7e9fab", icon: "car" },
+  { name: "Police", colour: "#879eb7", icon: "shield" },
+  { name: "Fire", colour: "#ba7b62", icon: "flame" },
+  { name: "Military", colour: "#a49f72", icon: "swords" },
+  { name: "Storage", colour: "#a99d81", icon: "boxes" },
+  { name: "Industrial", colour: "#a99d81", icon: "factory" },
+  { name: "Residential", colour: "#83917b", icon: "house" },
+  { name: "Entertainment", colour: "#a589a0", icon: "ticket" },
+  { name: "Hospitality", colour: "#baa18a", icon: "hotel" },
+  { name: "Education", colour: "#a9a77d", icon: "graduation-cap" },
+  { name: "Government", colour: "#8b9d9e", icon: "landmark" },
+  { name: "Farm", colour: "#8d9d71", icon: "wheat" },
+  { name: "Other", colour: "#9da79b", icon: "map-pin" },
 ];
 
 export const CATEGORY_NAMES: readonly string[] = CATEGORIES.map((c) => c.name);
 
 const categoryByName = new Map(CATEGORIES.map((c) => [c.name, c]));
-const unknownCategory = { colour: "#aaa", glyph: "•" };
+const unknownCategory: Pick<CategoryStyle, "colour" | "icon"> = { colour: "#aaa", icon: "circle-dot" };
 
-export function categoryStyle(category: string): { colour: string; glyph: string } {
+export function categoryStyle(category: string): Pick<CategoryStyle, "colour" | "icon"> {
   return categoryByName.get(category) ?? unknownCategory;
 }
 

@@ -1,17 +1,20 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import L from "leaflet";
 import "leaflet/dist/leaflet.css";
+import "./map.css";
 import { runSliced, timed } from "../lib/cooperative";
 import { mapToWorld, worldToMap } from "../lib/coords";
 import { displayedFloors, floorTemplate, isZoomedOut, tileLayerPlan, zoomLimits } from "../lib/mapLogic";
 import { projectPois } from "../lib/poiPlan";
 import { matchTest, type MatchedPois } from "../lib/search/results";
 import { demoTerrain } from "../lib/terrain";
-import type { HistoryPoint, MapConfig, POI, Position, SelectionKind, Selectable, World } from "../lib/types";
+import type { HistoryPoint, MapConfig, POI, Position, Selection, SelectionKind, Selectable, World } from "../lib/types";
+import { MapKeyboard } from "./mapKeyboard";
 import { drawOverlays } from "./overlayLayer";
 import { PlayerLayer } from "./playerLayer";
 import { drawPois } from "./poiLayer";
 import { reducedMotion } from "./motion";
+import { drawSelection } from "./selectionMark";
 import { FloorTileLayer } from "./tiles";
 import { drawTowns } from "./townLayer";
 
@@ -47,6 +50,8 @@ export interface MapViewProps {
   followed: string | null;
   waypoint: Position | null;
   trail: HistoryPoint[];
+  /** The chosen item, marked on the map; none: nothing chosen. */
+  selected?: Selection | null;
   onSelect: (kind: SelectionKind, item: Selectable) => void;
   onPointer: (position: Position) => void;
   onView: (view: MapViewReport) => void;
@@ -58,7 +63,9 @@ interface Built {
   overlays: L.LayerGroup;
   pois: L.LayerGroup;
   towns: L.LayerGroup;
+  selection: L.LayerGroup;
   players: PlayerLayer;
+  keyboard: MapKeyboard;
   floor: number;
   /** Redraws the POIs and town names for the current view and props. */
   redraw: () => void;
@@ -102,6 +109,9 @@ export function MapView(props: MapViewProps) {
       attributionControl: false,
       minZoom: limits.minZoom,
       maxZoom: limits.maxZoom,
+      // Any zoom between the steps, so that a trackpad zooms smoothly; buttons and keys step by one.
+      zoomSnap: 0,
+      zoomDelta: 1,
       zoomAnimation: !reducedMotion(),
       fadeAnimation: !reducedMotion(),
       markerZoomAnimation: !reducedMotion(),
@@ -109,12 +119,15 @@ export function MapView(props: MapViewProps) {
     const overlays = L.layerGroup().addTo(leaflet);
     const pois = L.layerGroup().addTo(leaflet);
     const towns = L.layerGroup().addTo(leaflet);
+    const selection = L.layerGroup().addTo(leaflet);
     const state: Built = {
       leaflet,
       overlays,
       pois,
       towns,
+      selection,
       players: new PlayerLayer(leaflet, (player) => latest.current.onSelect("player", player)),
+      keyboard: new MapKeyboard(leaflet),
       floor,
       redraw: () => {},
       stopRedraw: () => {},
@@ -169,6 +182,7 @@ export function MapView(props: MapViewProps) {
       });
       void runSliced(timed(work), controller.signal).then((done) => {
         if (done === null) return;
+        state.keyboard.recover();
         // A user-timing entry per completed POI rebuild, for profiling: its script time, the
         // turns it gave the browser left out. Cleared at once so that none pile up.
         performance.measure("poi-layer", { start: started, duration: done.busyMs });
@@ -190,6 +204,7 @@ export function MapView(props: MapViewProps) {
       watcher.disconnect();
       state.stopRedraw();
       state.players.clear();
+      state.keyboard.dispose();
       leaflet.remove();
       latest.current.onReady(null);
       setBuilt(null);
@@ -255,6 +270,18 @@ export function MapView(props: MapViewProps) {
   useEffect(() => {
     built?.players.update(props.world.players, map, props.floor, props.layers.players, props.followed);
   }, [built, map, props.world.players, props.floor, props.layers.players, props.followed]);
+
+  // The selection is a new object after every update of the world: redrawn only when the chosen
+  // item or its place changes.
+  const selected = props.selected ?? null;
+  const selectedRef = useRef(selected);
+  selectedRef.current = selected;
+  const [kind, id, x, y, z] = selected === null ? [] : [selected.kind, selected.data.id, selected.data.x, selected.data.y, selected.data.z];
+  useEffect(() => {
+    if (built === null) return;
+    built.players.select(kind === "player" ? (id ?? null) : null);
+    drawSelection(built.selection, selectedRef.current, map, props.floor);
+  }, [built, map, props.floor, kind, id, x, y, z]);
 
   const flown = useRef<Focus | null>(null);
   useEffect(() => {

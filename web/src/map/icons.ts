@@ -1,4 +1,7 @@
+// Icons of the map's element markers: POI badges and groups, building dots.
 import L from "leaflet";
+import type { ShapeName } from "../lib/iconShapes";
+import { ensureShapeStyles } from "./shapeStyles";
 
 /**
  * An icon whose content is built as elements rather than parsed from markup: hundreds of them
@@ -59,28 +62,29 @@ function division(className: string, text?: string): HTMLDivElement {
   return element;
 }
 
-/** A 28-pixel round category badge; the text is a glyph or a count. */
-export function badgeIcon(colour: string, text: string, options: { cluster?: boolean; highlight?: boolean } = {}): ContentIcon {
+/** What a badge shows: the picture of a category or overlay, or the count of a group. */
+export type BadgeMark = { shape: ShapeName } | { count: number };
+
+/** A 28-pixel round badge in the colour, showing a picture or a count. */
+export function badgeIcon(colour: string, mark: BadgeMark, options: { highlight?: boolean } = {}): ContentIcon {
   const classes = ["map-poi"];
-  if (options.cluster) classes.push("poi-cluster");
+  if ("count" in mark) classes.push("poi-cluster");
+  else {
+    ensureShapeStyles();
+    classes.push("shape", `shape-${mark.shape}`);
+  }
   if (options.highlight) classes.push("highlight");
-  const badge = division(classes.join(" "), text);
+  const badge = division(classes.join(" "), "count" in mark ? String(mark.count) : undefined);
   badge.style.setProperty("--poi-colour", colour);
   return new ContentIcon([badge], { className: "poi-icon", iconSize: [28, 28], iconAnchor: [14, 14] });
 }
 
-/** A 14-pixel building dot with its name beside it when the name has room. */
+/**
+ * A building dot with its name beside it when the name has room: the dot is 14 pixels, the
+ * target around it 24, so that a finger or pointer can hit it.
+ */
 export function buildingIcon(label: string | null, highlight: boolean): ContentIcon {
   const dot = division(highlight ? "building-dot highlight" : "building-dot");
   const content = label === null ? [dot] : [dot, division("building-label", label)];
-  return new ContentIcon(content, { className: "building-label-icon", iconSize: [14, 14], iconAnchor: [7, 7] });
-}
-
-export function playerIcon(): L.DivIcon {
-  return L.divIcon({
-    className: "survivor-icon",
-    iconSize: [18, 18],
-    iconAnchor: [9, 9],
-    html: `<div class="survivor-dot"></div><div class="survivor-name"></div>`,
-  });
+  return new ContentIcon(content, { className: "building-label-icon", iconSize: [24, 24], iconAnchor: [12, 12] });
 }

@@ -1,6 +1,7 @@
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml, formatDateTime } from "../lib/format";
+import type { ShapeName } from "../lib/iconShapes";
 import { deathOpacity } from "../lib/mapLogic";
 import type { Death, HistoryPoint, MapConfig, Marker, Position, Safehouse, SelectionKind, Selectable } from "../lib/types";
 import { FlatMarker } from "./flatMarker";
@@ -31,8 +32,8 @@ export function drawOverlays(group: L.LayerGroup, input: OverlayInput): void {
     const point = worldToMap(p, input.map);
     return [point.lat, point.lng];
   };
-  const glyph = (p: { x: number; y: number; z: number }, colour: string, symbol: string, text: string, select: () => void) => {
-    const marker = new FlatMarker(at(p), { icon: badgeIcon(colour, symbol, { highlight: input.searching }) });
+  const badge = (p: { x: number; y: number; z: number }, colour: string, shape: ShapeName, text: string, select: () => void) => {
+    const marker = new FlatMarker(at(p), { icon: badgeIcon(colour, { shape }, { highlight: input.searching }), label: text });
     marker.bindTooltip(escapeHtml(text), { direction: "top", offset: [0, -13] });
     marker.on("click", select);
     group.addLayer(marker);
@@ -48,12 +49,12 @@ export function drawOverlays(group: L.LayerGroup, input: OverlayInput): void {
       );
       outline.on("click", () => input.onSelect("safehouse", house));
       group.addLayer(outline);
-      glyph(house, "#a5b78c", "⌂", house.name, () => input.onSelect("safehouse", house));
+      badge(house, "#a5b78c", "lock", house.name, () => input.onSelect("safehouse", house));
     }
   }
   if (input.layers.deaths) {
     for (const death of onFloor(input.deaths)) {
-      const marker = glyph(death, "#ba796b", "×", `${death.username} · ${formatDateTime(death.timestamp)}`, () =>
+      const marker = badge(death, "#ba796b", "skull", `${death.username} · ${formatDateTime(death.timestamp)}`, () =>
         input.onSelect("death", death),
       );
       marker.setOpacity(deathOpacity(death.timestamp, input.now));
@@ -61,7 +62,7 @@ export function drawOverlays(group: L.LayerGroup, input: OverlayInput): void {
   }
   if (input.layers.markers) {
     for (const marker of onFloor(input.markers)) {
-      glyph(marker, "#c7b27e", "⚑", marker.title, () => input.onSelect("marker", marker));
+      badge(marker, "#c7b27e", "flag", marker.title, () => input.onSelect("marker", marker));
     }
   }
   const trail = onFloor(input.trail);

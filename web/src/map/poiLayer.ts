@@ -40,7 +40,7 @@ export interface PoiLayerInput {
 
 /** A drawn marker, the plan it stands for now (a kept marker takes the latest plan) and its look. */
 interface DrawnMarker {
-  marker: L.Marker;
+  marker: FlatMarker;
   plan: PoiMarkerPlan;
   look: string;
 }
@@ -130,13 +130,14 @@ export function* drawPois(leaflet: L.Map, layer: L.LayerGroup, input: PoiLayerIn
 
 function iconOf(plan: PoiMarkerPlan, highlight: boolean): ContentIcon {
   const first = plan.pois[0];
-  if (plan.pois.length > 1) return badgeIcon(categoryStyle(first.category).colour, String(plan.pois.length), { cluster: true, highlight });
+  const style = categoryStyle(first.category);
+  if (plan.pois.length > 1) return badgeIcon(style.colour, { count: plan.pois.length }, { highlight });
   if (plan.names) return buildingIcon(plan.showName ? plan.label : null, highlight);
-  return badgeIcon(categoryStyle(first.category).colour, categoryStyle(first.category).glyph, { highlight });
+  return badgeIcon(style.colour, { shape: style.icon }, { highlight });
 }
 
 /** New content, title and tooltip for a drawn marker; its element, position and handlers stay. */
-function restyle(marker: L.Marker, plan: PoiMarkerPlan, highlight: boolean): void {
+function restyle(marker: FlatMarker, plan: PoiMarkerPlan, highlight: boolean): void {
   const icon = iconOf(plan, highlight);
   marker.options.icon = icon;
   marker.options.title = plan.title;
@@ -148,11 +149,12 @@ function restyle(marker: L.Marker, plan: PoiMarkerPlan, highlight: boolean): voi
     else element.removeAttribute("title");
   }
   marker.setTooltipContent(escapeHtml(plan.tooltip));
+  marker.setLabel(plan.tooltip);
 }
 
 function planMarker(leaflet: L.Map, plan: PoiMarkerPlan, look: string, highlight: boolean, input: PoiLayerInput): DrawnMarker {
   const position = worldToMap(plan.pois[0], input.map);
-  const marker = new FlatMarker([position.lat, position.lng], { icon: iconOf(plan, highlight), title: plan.title });
+  const marker = new FlatMarker([position.lat, position.lng], { icon: iconOf(plan, highlight), title: plan.title, label: plan.tooltip });
   marker.bindTooltip(escapeHtml(plan.tooltip), { direction: "top", offset: [0, -13] });
   const entry: DrawnMarker = { marker, plan, look };
   marker.on("click", () => (entry.plan.pois.length === 1 ? input.onSelect(entry.plan.pois[0]) : openGroup(leaflet, marker, entry.plan, input)));

@@ -1,5 +1,6 @@
 import { forwardRef, useMemo } from "react";
 import { CATEGORIES } from "../../lib/places";
+import { ShapeIcon } from "../../map/ShapeIcon";
 import { exploreHeading, townLine } from "../../lib/search/captions";
 import type { POI } from "../../lib/types";
 import { LocationRow } from "./LocationRow";
@@ -57,7 +58,7 @@ export const ExploreTab = forwardRef<HTMLHeadingElement, ExploreTabProps>(functi
             onClick={() => props.onToggleCategory(category.name)}
           >
             <span className="category-glyph" style={{ color: category.colour }} aria-hidden="true">
-              {category.glyph}
+              <ShapeIcon name={category.icon} />
             </span>
             <span className="category-name">{category.name}</span>
             <span className="count">{counts.get(category.name) ?? 0}</span>

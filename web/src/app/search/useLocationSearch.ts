@@ -1,11 +1,14 @@
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import {
   availablePlayers,
   defaultPlayer,
   orderResults,
+  PLAYER_RESORT_TILES,
   referenceOf,
+  settledPoint,
   sortNote,
   visibleResults,
+  type Point,
   type Reference,
   type SortMode,
   type ViewArea,
@@ -83,10 +86,16 @@ export function useLocationSearch({ world, text, view, selectedPlayer, followed 
 
   const map = world?.map;
   const restricted = mode === "map" && visibleOnly && view !== null && map !== undefined;
+  // The order follows the view and the result set; a moving player reorders it only once moved
+  // some way, and the distances shown stay those from the player's latest position.
+  const kept = useRef<Point | null>(null);
+  const sortPoint = settledPoint(kept.current, reference.byDistance ? reference.point : null, reference.player === null ? 0 : PLAYER_RESORT_TILES);
+  kept.current = sortPoint;
+  const byDistance = reference.byDistance;
   const results = useMemo(() => {
     const all = completed?.results ?? noResults;
-    return orderResults(restricted ? visibleResults(all, view, map) : all, reference);
-  }, [completed, restricted, view, map, reference]);
+    return orderResults(restricted ? visibleResults(all, view, map) : all, { point: sortPoint, player: null, byDistance });
+  }, [completed, restricted, view, map, sortPoint, byDistance]);
 
   const searching = completed !== null && searchFiltersPlaces(completed.text, completed.results.length, players);
   // Outside the visible-area restriction this is the search's own mask of its matches.

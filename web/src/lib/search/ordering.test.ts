@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Loot, MapConfig, Player, POI } from "../types";
-import { availablePlayers, defaultPlayer, distanceText, orderResults, referenceOf, rowText, sortByDistance, sortNote, visibleResults, type SortMode } from "./ordering";
+import { availablePlayers, defaultPlayer, distanceText, orderResults, referenceOf, rowText, settledPoint, sortByDistance, sortNote, visibleResults, type SortMode } from "./ordering";
 import { SearchResults, type SearchResult } from "./results";
 
 const player = (id: string, username: string, x: number, y: number, alive = true): Player => ({
@@ -123,5 +123,21 @@ describe("visibleResults", () => {
     expect(ids(visible)).toEqual(["inside", "edge"]);
     // The map draws just those.
     expect(Array.from(visible.members)).toEqual([1, 1, 0, 0, 0]);
+  });
+});
+
+describe("settledPoint", () => {
+  const kept = { x: 100, y: 200 };
+  it.each([
+    ["keeps the point while the new one is within the tolerance", kept, { x: 110, y: 210 }, 16, kept],
+    ["takes the new point once beyond it", kept, { x: 112, y: 212 }, 16, { x: 112, y: 212 }],
+    ["follows every move without a tolerance", kept, { x: 100.5, y: 200 }, 0, { x: 100.5, y: 200 }],
+    ["keeps an unchanged point without a tolerance", kept, { x: 100, y: 200 }, 0, kept],
+    ["starts from the first point", null, { x: 1, y: 2 }, 16, { x: 1, y: 2 }],
+    ["gives none without a point", kept, null, 16, null],
+  ] as const)("%s", (_case, before, next, tolerance, want) => {
+    const got = settledPoint(before, next, tolerance);
+    expect(got).toEqual(want);
+    if (want === kept) expect(got).toBe(kept);
   });
 });

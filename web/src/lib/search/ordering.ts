@@ -68,6 +68,19 @@ export function referenceOf(mode: SortMode, chosen: string | null, available: re
   return { point: centre, player: null, byDistance };
 }
 
+/** How far, in tiles, a player may move before the results are ordered again from where they are. */
+export const PLAYER_RESORT_TILES = 16;
+
+/**
+ * The point an order by distance is kept for: the kept one while the new one lies within the
+ * tolerance of it, so that a player's every step does not sort tens of thousands of results again.
+ */
+export function settledPoint(kept: Point | null, next: Point | null, tolerance: number): Point | null {
+  if (next === null) return null;
+  if (kept !== null && (kept.x === next.x && kept.y === next.y || Math.hypot(next.x - kept.x, next.y - kept.y) <= tolerance)) return kept;
+  return { x: next.x, y: next.y };
+}
+
 /** The results in the order the sort mode asks for. */
 export function orderResults(results: SearchResults, reference: Reference): SearchResults {
   return reference.byDistance ? sortByDistance(results, reference.point) : results;
