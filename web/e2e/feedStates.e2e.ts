@@ -65,9 +65,9 @@ describe("the feed's protocol", () => {
     expect(await feedSockets(page)).toEqual([{ asked: ["wardmere.v2"], chosen: "wardmere.v2" }]);
     await server.ingest([{ id: "p-ana", username: "Ana", x: 12010, y: 6790, z: 0 }]);
     await page.getByRole("tab", { name: /^Survivors/ }).click();
-    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: false }]));
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Hidden", vehicle: false }]));
     await server.ingest([{ id: "p-ana", username: "Ana", x: 12020, y: 6790, z: 0, vehicle: true }]);
-    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: true }]));
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Hidden", vehicle: true }]));
   });
 
   it("falls back to one event per message when the socket asking for the newer protocol fails", async () => {
@@ -78,9 +78,9 @@ describe("the feed's protocol", () => {
     expect(await feedSockets(page)).toEqual([{ asked: ["wardmere.v2"] }, { asked: [], chosen: "" }]);
     await page.getByRole("tab", { name: /^Survivors/ }).click();
     await server.ingest([{ id: "p-ana", username: "Ana", x: 12030, y: 6790, z: 0, vehicle: false }]);
-    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: false }]));
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Hidden", vehicle: false }]));
     await server.ingest([{ id: "p-ana", username: "Ana", x: 12040, y: 6790, z: 0, vehicle: true }]);
-    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: true }]));
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Hidden", vehicle: true }]));
     await page.close();
   });
 
@@ -101,14 +101,14 @@ describe("the feed's protocol", () => {
     await eventually(async () =>
       expect(await survivorRows(page)).toEqual([
         { name: "Ana", detail: "Reds", vehicle: false },
-        { name: "Bo", detail: "Unaffiliated", vehicle: false },
+        { name: "Bo", detail: "Hidden", vehicle: false },
       ]),
     );
     // The rest of Ana's record is what the page already has.
     feed!.send(publication(["player.state", { id: "p-ana", vehicle: true }], ["player.left", { id: "p-bo" }]));
     await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Reds", vehicle: true }]));
     feed!.send(publication(["player.position", { id: "p-ana", x: 12100 }], ["player.state", { id: "p-ana", faction: null }]));
-    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Unaffiliated", vehicle: true }]));
+    await eventually(async () => expect(await survivorRows(page)).toEqual([{ name: "Ana", detail: "Hidden", vehicle: true }]));
     // After a leave the next frame is whole: nothing of the earlier frames comes back.
     feed!.send(publication(["player.left", { id: "p-ana" }]));
     await eventually(async () => expect(await survivorRows(page)).toEqual([]));
