@@ -90,13 +90,11 @@ http::Site ingestSite(Service& service) {
   router.handle("POST", statePath, ingest(service), http::maxBodyBytes);
   router.handle("GET", "/metrics", metricsPage(service));
   auto routes = std::make_shared<const http::Router>(std::move(router));
-  http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
-    routes->serve(request, response);
-  };
+  auto counted = countRequests(service.Metrics, *routes);
   // Snapshots from the game side may use the listener's reserved places,
   // which scrapers and other local clients cannot take.
   const auto fromGame = [](const http::Request& request) { return request.method == "POST" && request.path == statePath; };
-  return countRequests(service.Metrics, http::Site{std::move(dispatch), routes, keyGate(service), {}, fromGame});
+  return http::Site{http::Pipeline(std::move(routes), {std::move(counted)}, keyGate(service)), fromGame};
 }
 
 }  // namespace wardmere::api::site

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "internal/http/router.hpp"
 #include "internal/http/server.hpp"
 
 namespace wardmere::api {
