@@ -16,11 +16,6 @@
 
 namespace wardmere::http {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace bhttp = boost::beast::http;
-using tcp = asio::ip::tcp;
-
 namespace {
 
 // What a connection over a cap gets to read its 503.

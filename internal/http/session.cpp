@@ -19,11 +19,6 @@
 
 namespace wardmere::http {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace bhttp = boost::beast::http;
-using tcp = asio::ip::tcp;
-
 namespace {
 
 // The Date header, formatted once per second per thread.

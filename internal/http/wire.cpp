@@ -7,11 +7,6 @@
 
 namespace wardmere::http {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace bhttp = boost::beast::http;
-using tcp = asio::ip::tcp;
-
 asio::awaitable<void> writeSimple(beast::tcp_stream& stream, bhttp::status status, std::string body,
                                   std::chrono::milliseconds within) {
   bhttp::response<bhttp::string_body> response{status, 11};

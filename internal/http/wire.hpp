@@ -12,6 +12,12 @@
 
 namespace wardmere::http {
 
+// The names the transport's own files use for the network library.
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+
 // Completion with the error as a value, never thrown.
 inline constexpr auto asTuple = boost::asio::as_tuple(boost::asio::use_awaitable);
 
