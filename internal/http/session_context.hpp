@@ -1,7 +1,9 @@
 // What every session of one listener shares: the site, the limits, the handler threads and the books.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "internal/http/connection_books.hpp"
 #include "internal/http/handler_pool.hpp"
