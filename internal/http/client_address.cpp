@@ -1,8 +1,10 @@
+// The client's address behind trusted proxies.
 #include "internal/http/client_address.hpp"
 
 #include <optional>
 
 #include "internal/config/address.hpp"
+#include "internal/http/header_lists.hpp"
 
 namespace wardmere::http {
 
@@ -17,38 +19,6 @@ std::optional<config::IP> entryAddress(std::string_view entry) {
   if (auto bare = config::parseIP(entry)) return bare;
   if (auto parts = config::splitHostPort(entry)) return config::parseIP(parts->host);
   return std::nullopt;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const auto at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
-// The hops in the order they were added, each field's list after the one before.
-std::vector<std::string_view> forwardedHops(const Headers& headers) {
-  std::vector<std::string_view> hops;
-  for (const std::string_view field : headers.values("X-Forwarded-For")) {
-    for (const auto entry : split(field, ',')) hops.push_back(entry);
-  }
-  if (!hops.empty()) return hops;
-  for (const std::string_view field : headers.values("Forwarded")) {
-    for (const auto element : split(field, ',')) {
-      std::string_view forValue;
-      for (const auto pair : split(element, ';')) {
-        const auto equals = pair.find('=');
-        if (equals != std::string_view::npos && equalFold(trimBlanks(pair.substr(0, equals)), "for")) {
-          forValue = pair.substr(equals + 1);
-        }
-      }
-      hops.push_back(forValue);  // an element without for= is a hop that cannot be named
-    }
-  }
-  return hops;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// gzip and brotli coding, and shared runs compressed once and joined per answer.
 #include "internal/http/compress.hpp"
 
 #include <brotli/encode.h>

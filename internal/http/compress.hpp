@@ -1,3 +1,4 @@
+// gzip and brotli coding of answers, whole or joined from members compressed once.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Content codings: which one to answer in, their tokens and tags, what is worth coding.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The media type of a file from its extension, or sniffed from its first bytes.
 #include "internal/http/content_type.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The media type a file is served as.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The one JSON request decoder every handler uses.
 #include "internal/http/decode.hpp"
 
 #include "internal/common/json_read.hpp"

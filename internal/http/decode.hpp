@@ -1,3 +1,4 @@
+// Decoding a request body as exactly one JSON value, within the body limit.
 #pragma once
 
 #include <boost/json/value.hpp>

@@ -1,3 +1,4 @@
+// File systems to serve from: a folder on disk, a cached one, and the embedded build.
 #include "internal/http/files.hpp"
 
 #include <sys/stat.h>

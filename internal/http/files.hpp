@@ -1,3 +1,4 @@
+// The file systems that static files and tiles are served from, and an opened file.
 #pragma once
 
 #include <expected>

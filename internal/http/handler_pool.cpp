@@ -1,3 +1,4 @@
+// The handler threads: core threads, extra ones while handlers block, and the join.
 #include "internal/http/handler_pool.hpp"
 
 #include <algorithm>

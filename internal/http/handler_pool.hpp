@@ -1,3 +1,4 @@
+// The pool of threads that runs request handlers off the I/O threads.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Parsing the three HTTP date forms as the C library reads them.
 #include "internal/http/http_date.hpp"
 
 #include <array>

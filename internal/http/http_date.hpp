@@ -1,3 +1,4 @@
+// HTTP dates, parsed.
 #pragma once
 
 #include <chrono>

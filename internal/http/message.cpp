@@ -1,3 +1,4 @@
+// Header fields, the request's parameters and body, and a response's pieces.
 #include "internal/http/message.hpp"
 
 #include <algorithm>

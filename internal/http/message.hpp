@@ -1,3 +1,4 @@
+// The request and response as handlers see them, and their header fields.
 #pragma once
 
 #include <boost/container/small_vector.hpp>
@@ -14,6 +15,8 @@
 #include "internal/common/error.hpp"
 
 namespace wardmere::http {
+
+struct Route;  // router.hpp
 
 // Header fields in the order set; names compare without regard to letter case.
 class Headers {
@@ -67,6 +70,11 @@ class Request {
   // The pattern of the route that took the request ("/api/v1/players/{id}"),
   // empty when none did; it lives as long as the router.
   std::string_view route;
+  // The route matched for the request, once, when its header was read (null
+  // when none takes its method; `allowed` then lists the methods its path
+  // takes, for the 405); it lives as long as the router.
+  const Route* matched = nullptr;
+  std::vector<std::string> allowed;
 
   std::string_view param(std::string_view name) const;
   // The first value of a query parameter, decoded; empty when absent.

@@ -1,38 +1,31 @@
+// The middleware layers sites put around their routes, and the origin gate.
 #pragma once
 
-#include <exception>
+#include <cstddef>
 #include <string>
-#include <string_view>
 
-#include "internal/http/router.hpp"
-#include "internal/http/server.hpp"
+#include "internal/http/pipeline.hpp"
 
 namespace wardmere::http {
 
-// Catches what a handler throws: prints it with a stack trace to standard
-// error and answers 500 with an empty body, unless the request asked for a
-// connection upgrade. Nothing else is logged per request.
-HandlerFunc recoverer(HandlerFunc next);
+// Catches what the layers below throw: prints it with a stack trace to
+// standard error and answers 500 with an empty body, unless the request
+// asked for a connection upgrade. Nothing else is logged per request.
+bool recoverer(Request& request, Response& response, const Next& next);
 
 // Sets the security headers on every response ("Cache-Control: no-store"
-// under /api/).
-HandlerFunc secureHeaders(HandlerFunc next);
-void setSecurityHeaders(const Request& request, Response& response);
+// under /api/) before the layers below run, so that a handler may replace them.
+bool secureHeaders(Request& request, Response& response, const Next& next);
 
-// Compresses what `next` answers when the client accepts it: a 200 of a
-// compressible type and at least smallestCompressedBody bytes, not already
-// encoded and not shared piece lists of largestCompressedLists bytes or more,
-// for a request that asks for no byte range. Such answers carry
-// "Vary: Accept-Encoding" whatever the size.
-HandlerFunc compressAnswers(HandlerFunc next);
+// Compresses what the layers below answer on a handler thread (never on the
+// I/O thread) when the client accepts it: a 200 of a compressible type and at
+// least smallestCompressedBody bytes, not already encoded and not shared piece
+// lists of largestCompressedLists bytes or more, for a request that asks for
+// no byte range. Such answers carry "Vary: Accept-Encoding" whatever the size.
+bool compressAnswers(Request& request, Response& response, const Next& next);
 inline constexpr std::size_t largestCompressedLists = 1u << 20;
 
-// Answers 403, with the security headers, to a state-changing request whose
-// Origin is not exactly `origin`.
+// Answers 403 to a state-changing request whose Origin is not exactly `origin`.
 Gate originGate(std::string origin);
-
-// Prints "panic: <what>" and the current stack to standard error.
-void reportCrash(std::string_view what);
-std::string describe(const std::exception_ptr& error);
 
 }  // namespace wardmere::http

@@ -1,3 +1,4 @@
+// The JSON and plain-text answers handlers write.
 #include "internal/http/reply.hpp"
 
 #include <array>

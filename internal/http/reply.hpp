@@ -1,3 +1,4 @@
+// Writing answers: JSON (owned or shared bytes), {"error": ...} and plain-text errors.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Writing a response's status line and header fields.
 #include "internal/http/response_head.hpp"
 
 #include <boost/beast/http/status.hpp>

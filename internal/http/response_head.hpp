@@ -1,3 +1,4 @@
+// A response's status line and header fields as sent.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Route matching: the tree of patterns, the walk of one path, the 405 list.
 #include "internal/http/router.hpp"
 
 #include <algorithm>
@@ -8,23 +9,14 @@
 namespace wardmere::http {
 
 struct Router::Node {
-  struct Endpoint {
-    std::string method;
-    std::string pattern;
-    HandlerFunc handler;
-    std::shared_ptr<const UpgradeHandler> upgrade;
-    std::size_t maxBody = 0;
-    QuickFunc quick;
-  };
-
   std::map<std::string, std::unique_ptr<Node>, std::less<>> statics;
   std::string paramName;
   std::unique_ptr<Node> param;
   std::unique_ptr<Node> rest;  // the endpoints of a final "*"
-  std::vector<Endpoint> endpoints;
+  std::vector<Route> endpoints;
 
-  const Endpoint* find(std::string_view method) const {
-    for (const Endpoint& endpoint : endpoints) {
+  const Route* find(std::string_view method) const {
+    for (const Route& endpoint : endpoints) {
       if (endpoint.method == method) return &endpoint;
     }
     return nullptr;
@@ -52,7 +44,7 @@ struct Search {
   Router::Match& match;
   const void* found = nullptr;
 
-  void remember(const std::vector<Router::Node::Endpoint>& endpoints) {
+  void remember(const std::vector<Route>& endpoints) {
     for (const auto& endpoint : endpoints) {
       if (std::find(match.allowed.begin(), match.allowed.end(), endpoint.method) == match.allowed.end()) {
         match.allowed.push_back(endpoint.method);
@@ -66,10 +58,7 @@ struct Search {
       remember(node.endpoints);
       return false;
     }
-    match.handler = endpoint->handler ? &endpoint->handler : nullptr;
-    match.upgrade = endpoint->upgrade.get();
-    match.quick = endpoint->quick ? &endpoint->quick : nullptr;
-    match.maxBody = endpoint->maxBody;
+    match.route = endpoint;
     match.pattern = endpoint->pattern;
     match.allowed.clear();
     return true;
@@ -111,7 +100,7 @@ Router& Router::operator=(Router&&) noexcept = default;
 
 namespace {
 
-void add(Router::Node& root, std::string_view method, std::string_view pattern, Router::Node::Endpoint endpoint) {
+void add(Router::Node& root, std::string_view method, std::string_view pattern, Route endpoint) {
   if (!pattern.starts_with('/')) throw std::invalid_argument("route pattern must start with /");
   Router::Node* node = &root;
   const auto segments = split(pattern);
@@ -164,16 +153,26 @@ Router::Match Router::match(std::string_view method, std::string_view path) cons
   return match;
 }
 
-void Router::serve(Request& request, Response& response) const {
+void Router::route(Request& request) const {
   Match found = match(request.method, request.path);
-  if (found.handler != nullptr) {
-    request.params = std::move(found.params);
-    request.route = found.pattern;
-    (*found.handler)(request, response);
+  request.matched = found.route;
+  request.route = found.pattern;
+  request.params = std::move(found.params);
+  request.allowed = std::move(found.allowed);
+}
+
+void Router::serve(Request& request, Response& response) const {
+  route(request);
+  answer(request, response);
+}
+
+void answer(Request& request, Response& response) {
+  if (request.matched != nullptr && request.matched->handler) {
+    request.matched->handler(request, response);
     return;
   }
-  if (!found.allowed.empty()) {
-    for (const auto& method : found.allowed) response.headers.add("Allow", method);
+  if (!request.allowed.empty()) {
+    for (const auto& method : request.allowed) response.headers.add("Allow", method);
     response.status = 405;
     response.body.clear();
     return;

@@ -1,3 +1,4 @@
+// The route table: patterns with parameters and a rest-of-path wildcard, matched once per request.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,18 @@ using QuickFunc = std::function<bool(Request&, Response&)>;
 // users see the network library.
 struct UpgradeHandler;
 
+// One registered route: what runs for its method and pattern, and how much
+// body the server reads before it runs.
+struct Route {
+  std::string method;
+  std::string pattern;
+  HandlerFunc handler;
+  // Takes the connection over instead (WebSocket); null for other routes.
+  std::shared_ptr<const UpgradeHandler> upgrade;
+  std::size_t maxBody = 0;
+  QuickFunc quick;
+};
+
 // Routes by method and path. Patterns are "/"-separated segments: a static
 // text, "{name}" for one non-empty segment, or a final "*" for the rest of the
 // path. Static segments win over parameters, parameters over "*"; a path that a
@@ -43,10 +56,8 @@ class Router {
   void upgrade(std::string_view pattern, std::shared_ptr<const UpgradeHandler> handler);
 
   struct Match {
-    const HandlerFunc* handler = nullptr;
-    const UpgradeHandler* upgrade = nullptr;
-    const QuickFunc* quick = nullptr;
-    std::size_t maxBody = 0;
+    // Null when no route takes the method.
+    const Route* route = nullptr;
     // The pattern of the matched route, as registered; empty with no match.
     std::string_view pattern;
     std::map<std::string, std::string, std::less<>> params;
@@ -55,8 +66,12 @@ class Router {
   };
   Match match(std::string_view method, std::string_view path) const;
 
-  // Dispatches to the matched handler, with the route's pattern in
-  // `request.route`: 405 with the Allow list, or 404.
+  // Matches the request's method and path once, for the whole of its way:
+  // sets its route, pattern, parameters and, with no route, the methods its
+  // path takes.
+  void route(Request& request) const;
+
+  // route(), then answer().
   void serve(Request& request, Response& response) const;
 
   // Every registered pattern once, for labels that must stay few.
@@ -68,5 +83,9 @@ class Router {
  private:
   std::unique_ptr<Node> root_;
 };
+
+// Runs the handler of the route matched for the request; with none, 405 with
+// the Allow list, or 404.
+void answer(Request& request, Response& response);
 
 }  // namespace wardmere::http

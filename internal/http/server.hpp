@@ -1,11 +1,14 @@
+// An HTTP/1.1 listener, the threads that serve it, its limits and what it serves.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "internal/http/router.hpp"
+#include "internal/http/pipeline.hpp"
 #include "internal/common/error.hpp"
 #include "internal/config/address_range.hpp"
 
@@ -39,28 +42,13 @@ struct Limits {
   std::vector<config::AddressRange> trustedProxies{};
 };
 
-// Looks at a request on the I/O thread before its body is read, so that a
-// refused caller costs neither a read nor a handler thread: answers into the
-// response and returns false to stop there. Must not block.
-using Gate = std::function<bool(const Request&, Response&)>;
-
-// What the site does around a route's quick answer: runs `answer` for the
-// request, whose route and path parameters are set already, with what the
-// pipeline adds around it; false when the answer declines.
-using QuickPipeline = std::function<bool(Request&, Response&, const QuickFunc& answer)>;
-
-// What a listener serves: the request pipeline; the router whose routes say
-// how much body to read, which routes take connections over and which may be
-// answered on the I/O thread (none when null); the gate in front of both (none
-// when empty); the pipeline around a route's quick answer (none when empty),
-// tried before `serve` for routes that have one; the requests that may use
-// the listener's reserved places (none when empty).
+// What a listener serves: the pipeline, whose routes say how much body to
+// read, which take connections over and which may be answered on the I/O
+// thread; and the requests that may use the listener's reserved places (none
+// when empty).
 struct Site {
-  HandlerFunc serve;
-  std::shared_ptr<const Router> router;
-  Gate gate;
-  QuickPipeline quick;
-  std::function<bool(const Request&)> reserved;
+  Pipeline pipeline;
+  std::function<bool(const Request&)> reserved = {};
 };
 
 // The threads that serve HTTP: a few run every connection's network I/O, and
@@ -83,6 +71,8 @@ class Runtime {
   std::unique_ptr<Impl> impl_;
 };
 
+class Listener;
+
 // One HTTP/1.1 listener.
 class Server {
  public:
@@ -104,10 +94,8 @@ class Server {
   // until every session has ended or `deadline`, then closes what remains.
   void shutdown(std::chrono::steady_clock::time_point deadline);
 
-  struct Impl;
-
  private:
-  std::shared_ptr<Impl> impl_;
+  std::shared_ptr<Listener> listener_;
 };
 
 }  // namespace wardmere::http

@@ -1,3 +1,4 @@
+// Shared runs of answer text with their deflated forms.
 #include "internal/http/shared_runs.hpp"
 
 namespace wardmere::http {

@@ -1,6 +1,6 @@
+// Serving one file: conditional requests, byte ranges, precompressed forms.
 #include "internal/http/static_files.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "internal/http/content_coding.hpp"
 #include "internal/http/content_type.hpp"
+#include "internal/http/header_lists.hpp"
 #include "internal/http/reply.hpp"
 
 namespace wardmere::http {
@@ -43,34 +44,16 @@ namespace {
 
 enum class Condition { none, holds, fails };
 
-// Whether a list of entity tags ("*" aside) names `etag`; weak comparison
-// lets W/"x" match "x", strong comparison does not.
-bool listed(std::string_view list, std::string_view etag, bool weak) {
-  if (etag.empty()) return false;
-  while (!list.empty()) {
-    const auto comma = list.find(',');
-    std::string_view item = trimBlanks(list.substr(0, comma));
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    const bool weakItem = item.starts_with("W/");
-    if (weakItem) {
-      if (!weak) continue;
-      item.remove_prefix(2);
-    }
-    if (item == etag) return true;
-  }
-  return false;
-}
-
 Condition ifMatch(const Request& request, std::string_view etag) {
   const std::string_view value = trimBlanks(request.headers.get("If-Match"));
   if (value.empty()) return Condition::none;
-  return value == "*" || listed(value, etag, false) ? Condition::holds : Condition::fails;
+  return value == "*" || listsTag(value, etag, false) ? Condition::holds : Condition::fails;
 }
 
 Condition ifNoneMatch(const Request& request, std::string_view etag) {
   const std::string_view value = trimBlanks(request.headers.get("If-None-Match"));
   if (value.empty()) return Condition::none;
-  return value == "*" || listed(value, etag, true) ? Condition::fails : Condition::holds;
+  return value == "*" || listsTag(value, etag, true) ? Condition::fails : Condition::holds;
 }
 
 Condition since(const Request& request, std::string_view header, std::optional<Seconds> modified, bool unmodified) {
@@ -91,70 +74,6 @@ bool rangeApplies(const Request& request, std::optional<Seconds> modified, std::
   if (value.starts_with("W/")) return false;
   const auto date = parseHttpDate(value);
   return date && modified && *date == *modified;
-}
-
-struct ByteRange {
-  std::uint64_t start;
-  std::uint64_t length;
-};
-
-std::optional<std::uint64_t> number(std::string_view text) {
-  std::uint64_t value = 0;
-  if (text.empty()) return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-enum class RangeOutcome { whole, ranges, invalid, noOverlap };
-
-RangeOutcome parseRanges(std::string_view header, std::uint64_t size, std::vector<ByteRange>& ranges) {
-  constexpr std::string_view prefix = "bytes=";
-  if (!header.starts_with(prefix)) return RangeOutcome::invalid;
-  header.remove_prefix(prefix.size());
-  bool overlap = false;
-  while (true) {
-    const auto comma = header.find(',');
-    const std::string_view spec = trimBlanks(header.substr(0, comma));
-    if (!spec.empty()) {
-      const auto dash = spec.find('-');
-      if (dash == std::string_view::npos) return RangeOutcome::invalid;
-      const std::string_view first = trimBlanks(spec.substr(0, dash));
-      const std::string_view last = trimBlanks(spec.substr(dash + 1));
-      ByteRange range{};
-      if (first.empty()) {
-        // "-n": the final n bytes.
-        const auto suffix = number(last);
-        if (!suffix) return RangeOutcome::invalid;
-        if (*suffix == 0) return RangeOutcome::invalid;
-        const std::uint64_t take = std::min(*suffix, size);
-        range = {size - take, take};
-        overlap = true;
-        ranges.push_back(range);
-      } else {
-        const auto start = number(first);
-        if (!start) return RangeOutcome::invalid;
-        std::uint64_t end = size == 0 ? 0 : size - 1;
-        if (!last.empty()) {
-          const auto parsed = number(last);
-          if (!parsed || *parsed < *start) return RangeOutcome::invalid;
-          end = std::min(*parsed, end);
-        }
-        if (*start < size) {
-          overlap = true;
-          ranges.push_back({*start, end - *start + 1});
-        }
-      }
-    }
-    if (comma == std::string_view::npos) break;
-    header.remove_prefix(comma + 1);
-  }
-  if (ranges.empty()) return overlap ? RangeOutcome::whole : RangeOutcome::noOverlap;
-  std::uint64_t total = 0;
-  for (const ByteRange& range : ranges) total += range.length;
-  // Asking for more than the file holds is served as the whole file.
-  if (total > size) return RangeOutcome::whole;
-  return RangeOutcome::ranges;
 }
 
 std::string contentRange(const ByteRange& range, std::uint64_t size) {

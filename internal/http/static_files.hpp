@@ -1,3 +1,4 @@
+// Serving files: conditional requests, byte ranges, precompressed forms and error pages.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The interface of routes that take a connection over (the live feed).
 #pragma once
 
 // For the handlers that take a connection over (the live feed); includes the

@@ -1,3 +1,4 @@
+// Request targets: splitting, percent-decoding, query values and path cleaning.
 #include "internal/http/url.hpp"
 
 namespace wardmere::http {

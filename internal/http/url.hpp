@@ -1,3 +1,4 @@
+// Request targets: their path and query, and the lexical clean of a path.
 #pragma once
 
 #include <optional>

@@ -91,13 +91,11 @@ http::Site ingestSite(const HandlerDeps& deps) {
   router.handle("POST", statePath, ingest(deps), http::maxBodyBytes);
   router.handle("GET", "/metrics", metricsPage(deps));
   auto routes = std::make_shared<const http::Router>(std::move(router));
-  http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
-    routes->serve(request, response);
-  };
+  auto counted = countRequests(deps.metrics, *routes);
   // Snapshots from the game side may use the listener's reserved places,
   // which scrapers and other local clients cannot take.
   const auto fromGame = [](const http::Request& request) { return request.method == "POST" && request.path == statePath; };
-  return countRequests(deps.metrics, http::Site{std::move(dispatch), routes, keyGate(deps), {}, fromGame});
+  return http::Site{http::Pipeline(std::move(routes), {std::move(counted)}, keyGate(deps)), fromGame};
 }
 
 }  // namespace wardmere::api::site

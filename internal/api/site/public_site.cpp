@@ -54,15 +54,10 @@ http::Site publicSite(const HandlerDeps& deps) {
 
 http::Site publicPipeline(const std::string& origin, http::Router router, metrics::Metrics& metrics) {
   auto routes = std::make_shared<const http::Router>(std::move(router));
-  http::HandlerFunc dispatch = [routes](http::Request& request, http::Response& response) {
-    routes->serve(request, response);
-  };
-  http::QuickPipeline quick = [](http::Request& request, http::Response& response, const http::QuickFunc& answer) {
-    http::setSecurityHeaders(request, response);
-    return answer(request, response);
-  };
-  return countRequests(metrics, http::Site{http::recoverer(http::secureHeaders(http::compressAnswers(std::move(dispatch)))),
-                                           routes, http::originGate(origin), std::move(quick), {}});
+  auto counted = countRequests(metrics, *routes);
+  return http::Site{http::Pipeline(std::move(routes),
+                                   {std::move(counted), http::recoverer, http::secureHeaders, http::compressAnswers},
+                                   http::originGate(origin))};
 }
 
 }  // namespace wardmere::api::site

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "internal/http/router.hpp"
 #include "internal/http/server.hpp"
 #include "internal/api/deps/handler_deps.hpp"
 
@@ -21,9 +20,9 @@ http::Site publicSite(const HandlerDeps& deps);
 http::Site ingestSite(const HandlerDeps& deps);
 
 // The public pipeline around a route table, outermost first: the request
-// counters, crash recovery, the security headers, the router; state-changing
-// requests whose Origin is not exactly `origin` are refused before their body
-// is read.
+// counters, crash recovery, the security headers, compression, the route;
+// state-changing requests whose Origin is not exactly `origin` are refused
+// inside that chain before their body is read.
 http::Site publicPipeline(const std::string& origin, http::Router router, metrics::Metrics& metrics);
 
 }  // namespace wardmere::api::site

@@ -19,7 +19,6 @@
 
 #include "internal/common/log.hpp"
 #include "internal/http/middleware.hpp"
-#include "internal/http/router.hpp"
 #include "internal/http/server.hpp"
 
 namespace {
@@ -48,11 +47,7 @@ http::Site fuzzSite() {
     response.body = "quick";
     return true;
   }, [](http::Request&, http::Response& response) { response.body = "slow"; });
-  auto routes = std::make_shared<const http::Router>(std::move(router));
-  return http::Site{http::recoverer([routes](http::Request& request, http::Response& response) {
-                      routes->serve(request, response);
-                    }),
-                    routes, {}, {}, {}};
+  return http::Site{http::Pipeline(std::make_shared<const http::Router>(std::move(router)), {http::recoverer})};
 }
 
 // Every line the server logs; a session that failed ends the run.

@@ -1,5 +1,5 @@
 // The HTTP server over real loopback sockets: header limit, keep-alive, lazy
-// bodies, crash handling, the upgrade hook and graceful shutdown.
+// bodies, quick answers, crash handling, the upgrade hook and graceful shutdown.
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
@@ -78,6 +78,23 @@ Site testSite(std::atomic<int>* slowStarted = nullptr) {
     response.headers.set("Content-Type", "application/octet-stream");
     response.share(Response::PieceLists(8, list));
   });
+  // Answered on the I/O thread unless asked to decline (after marking the
+  // response, which the handler must not see).
+  router.handleQuick(
+      "GET", "/quick",
+      [](Request& request, Response& response) {
+        response.headers.set("X-Quick", "yes");
+        response.headers.set("Content-Type", "application/json");
+        response.body = "[" + std::string(4000, ' ') + "]";
+        return request.query("decline").empty();
+      },
+      [](Request&, Response& response) {
+        response.headers.set("Content-Type", "application/json");
+        response.body = "[" + std::string(4000, ' ') + "]";
+      });
+  router.handleQuick(
+      "GET", "/quick-crash", [](Request&, Response&) -> bool { throw std::runtime_error("quick fault"); },
+      [](Request&, Response&) {});
   auto upgrade = std::make_shared<UpgradeHandler>();
   upgrade->run = [](UpgradeRequest& taken) -> boost::asio::awaitable<void> {
     // Answers by hand on the raw connection, to show the handler owns it.
@@ -356,6 +373,35 @@ TEST(ServerTest, ACrashingHandlerGets500AndTheServerGoesOn) {
   ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(testing::fetch(running.address(), "GET", "/echo").status, 200u);
+}
+
+// A quick answer runs on the I/O thread inside the chain its handler runs in:
+// the security headers and the crash recovery are there, the compression is
+// not (processor work stays off the I/O thread); one that declines leaves
+// nothing behind for the handler's answer.
+TEST(ServerTest, QuickAnswersRunInTheSameChainAsHandlers) {
+  RunningServer running(testSite());
+  const std::vector<std::pair<std::string, std::string>> gzip{{"Accept-Encoding", "gzip"}};
+  const auto quick = testing::fetch(running.address(), "GET", "/quick", gzip);
+  EXPECT_EQ(quick.status, 200u);
+  EXPECT_EQ(quick.header("X-Quick"), "yes");
+  EXPECT_EQ(quick.body.size(), 4002u);
+  EXPECT_EQ(quick.header("X-Frame-Options"), "DENY");
+  EXPECT_FALSE(quick.has("Content-Encoding"));
+
+  const auto declined = testing::fetch(running.address(), "GET", "/quick?decline=1", gzip);
+  EXPECT_EQ(declined.status, 200u);
+  EXPECT_FALSE(declined.has("X-Quick"));
+  EXPECT_EQ(declined.header("X-Frame-Options"), "DENY");
+  EXPECT_EQ(declined.header("Content-Encoding"), "gzip");
+
+  ::testing::internal::CaptureStderr();
+  const auto crashed = testing::fetch(running.address(), "GET", "/quick-crash");
+  const std::string trace = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(crashed.status, 500u);
+  EXPECT_EQ(crashed.body, "");
+  EXPECT_EQ(crashed.header("X-Frame-Options"), "DENY");
+  EXPECT_NE(trace.find("quick fault"), std::string::npos) << trace;
 }
 
 TEST(ServerTest, UpgradeRoutesTakeTheConnectionOver) {

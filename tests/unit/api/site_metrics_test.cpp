@@ -40,8 +40,12 @@ TEST(SiteMetricsTest, CountsEachAnswerOnceUnderItsRoutePattern) {
     request.path = std::move(path);
     request.headers.set("Origin", from);
     http::Response response;
-    // As the server does: the gate first, then the pipeline.
-    if (site.gate(request, response)) site.serve(request, response);
+    // The gate's run first, before any route is looked up; then the route's
+    // answer, as a handler thread runs it.
+    if (!site.pipeline.answerEarly(request, response)) {
+      site.pipeline.route(request);
+      site.pipeline.answer(request, response);
+    }
     return response.status;
   };
   EXPECT_EQ(send("GET", "/items/1"), 200u);

@@ -68,6 +68,22 @@ TEST(StaticFilesTest, ByteRanges) {
   }
 }
 
+// An empty file has no byte a range can name, a final-bytes range included:
+// never a 206 for no bytes with a range that ends before it starts.
+TEST(StaticFilesTest, NoRangeOfAnEmptyFileIsSatisfiable) {
+  for (const std::string range : {"bytes=-5", "bytes=0-", "bytes=-1,0-0"}) {
+    Request request;
+    request.method = "GET";
+    request.path = "/empty.txt";
+    request.headers.add("Range", range);
+    Response response;
+    serveContent(request, response, "empty.txt", OpenedFile::owning("", modified));
+    EXPECT_EQ(response.status, 416u) << range;
+    EXPECT_EQ(response.content(), "invalid range: failed to overlap\n") << range;
+    EXPECT_EQ(response.headers.get("Content-Range"), "bytes */0") << range;
+  }
+}
+
 TEST(StaticFilesTest, SeveralRangesComeAsMultipart) {
   const Response response = serve({{"Range", "bytes=0-1,5-6"}});
   ASSERT_EQ(response.status, 206u);
