@@ -176,12 +176,11 @@ Report prepareRun(const std::string& path) {
   report.baseKiB = residentKiB();
   const double cpu = cpuMillis();
   const auto start = Clock::now();
-  api::CatalogPreparer preparer;
   auto file = [&] {
     const auto text = fs::readFile(path);
-    return catalog::decodeCatalog(*text, preparer);
+    return catalog::decodeCatalog(*text);
   }();
-  auto prepared = std::move(preparer).finish(std::move(*file));
+  auto prepared = api::prepareCatalog(std::move(*file));
   const api::ServedCatalog built(std::move(prepared->full), std::move(prepared->compact), std::move(prepared->tables),
                                  std::move(prepared->entries), timefmt::now());
   report.millis[0] = millisSince(start);
@@ -235,13 +234,12 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   auto text = fs::readFile(path);
   report.millis[1] = cpuMillis() - stage;
   stage = cpuMillis();
-  api::CatalogPreparer preparer;
-  auto file = catalog::decodeCatalog(*text, preparer);
+  auto file = catalog::decodeCatalog(*text);
   report.millis[2] = cpuMillis() - stage;
   text->clear();
   text->shrink_to_fit();
   stage = cpuMillis();
-  auto prepared = std::move(preparer).finish(std::move(*file));
+  auto prepared = api::prepareCatalog(std::move(*file));
   report.millis[3] = cpuMillis() - stage;
   const api::ServedCatalog built(std::move(prepared->full), std::move(prepared->compact), std::move(prepared->tables),
                            std::move(prepared->entries), timefmt::now());
@@ -312,7 +310,7 @@ int main(int argc, char** argv) {
     std::printf("| %s | %.0f ms | %.0f ms | %.0f MiB | %.0f MiB |\n", row.name, median(row.millis[0]),
                 median(row.cpu), median(row.peak), median(row.delta));
   }
-  std::printf("\nstages of the load (median CPU ms): read %.0f, decode (POIs prepared as read) %.0f, prepare the rest %.0f, store %.0f (replacing: %.0f)\n",
+  std::printf("\nstages of the load (median CPU ms): read %.0f, decode %.0f, prepare %.0f, store %.0f (replacing: %.0f)\n",
               median(rows[2].millis[1]), median(rows[2].millis[2]), median(rows[2].millis[3]),
               median(rows[2].millis[4]), median(rows[3].millis[4]));
   for (const Row* row : {&rows[2], &rows[3]}) {

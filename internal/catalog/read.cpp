@@ -38,17 +38,6 @@ Status readTables(const js::value& value, LootTables& tables) {
   return {};
 }
 
-// The POIs read into the file's own list.
-class KeptPOIs final : public POIReader {
- public:
-  explicit KeptPOIs(std::vector<POI>& pois) : pois_(pois) {}
-  void expect(std::size_t count) override { pois_.reserve(count); }
-  void take(POI&& poi) override { pois_.push_back(std::move(poi)); }
-
- private:
-  std::vector<POI>& pois_;
-};
-
 }  // namespace
 
 Status decode(const js::value& value, Loot& target) {
@@ -83,7 +72,7 @@ Status decode(const js::value& value, POI& target) {
   return read;
 }
 
-Result<FileContents> decodeCatalog(std::string_view text, POIReader& reader) {
+Result<FileContents> decodeCatalog(std::string_view text) {
   auto parsed = json::parseFirst(text);
   if (!parsed) return std::unexpected(parsed.error());
   FileContents file;
@@ -92,9 +81,7 @@ Result<FileContents> decodeCatalog(std::string_view text, POIReader& reader) {
   if (object == nullptr) return fail("json: cannot unmarshal " + std::string(json::typeName(*parsed)) +
                                      " into value of type Catalog");
   if (const auto* pois = object->if_contains("pois")) {
-    if (const auto* array = pois->if_array()) reader.expect(array->size());
-    auto decoded = json::decodeEach<POI>(*pois, [&](POI&& poi) { reader.take(std::move(poi)); });
-    if (!decoded) return std::unexpected(decoded.error());
+    if (auto decoded = json::decodeList(*pois, file.pois); !decoded) return std::unexpected(decoded.error());
   }
   if (const auto* metadata = object->if_contains("metadata")) {
     std::string written;
@@ -108,14 +95,6 @@ Result<FileContents> decodeCatalog(std::string_view text, POIReader& reader) {
   if (const auto* entries = object->if_contains("lootEntries")) {
     if (auto decoded = json::decodeList(*entries, file.lootEntries); !decoded) return std::unexpected(decoded.error());
   }
-  return file;
-}
-
-Result<FileContents> decodeCatalog(std::string_view text) {
-  std::vector<POI> pois;
-  KeptPOIs reader(pois);
-  auto file = decodeCatalog(text, reader);
-  if (file) file->pois = std::move(pois);
   return file;
 }
 

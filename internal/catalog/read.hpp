@@ -2,7 +2,6 @@
 #pragma once
 
 #include <boost/json/fwd.hpp>
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,22 +25,8 @@ struct FileContents {
 Status decode(const boost::json::value& value, Loot& target);
 Status decode(const boost::json::value& value, POI& target);
 
-// Takes the file's POIs one at a time as they are decoded, in file order, so
-// that a reader can turn each into a form of its own without a list of the
-// file's records beside it. `expect` comes first, with the list's length.
-class POIReader {
- public:
-  virtual ~POIReader() = default;
-  virtual void expect(std::size_t count) = 0;
-  virtual void take(POI&& poi) = 0;
-};
-
 // Decodes the first JSON value of `text` (anything after it is ignored). A
-// member of the wrong JSON type fails the decode; the POIs handed over until
-// then are to be dropped. The POIs go to `pois`, and `contents.pois` stays
-// empty.
-Result<FileContents> decodeCatalog(std::string_view text, POIReader& pois);
-// The same with the POIs kept in `contents.pois`.
+// member of the wrong JSON type fails the decode.
 Result<FileContents> decodeCatalog(std::string_view text);
 
 }  // namespace wardmere::catalog

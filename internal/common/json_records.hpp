@@ -62,32 +62,13 @@ Status readList(const boost::json::object& object, std::string_view name, std::s
   }
 }
 
-inline Error listTypeError(const boost::json::value& value) {
-  return Error(fmt::format("json: cannot unmarshal {} into value of type list", typeName(value)));
-}
-
 // A JSON array of records; null leaves the list as it is.
 template <typename T>
 Status decodeList(const boost::json::value& value, std::vector<T>& target) {
   if (value.is_null()) return {};
   const auto* array = value.if_array();
-  if (array == nullptr) return std::unexpected(listTypeError(value));
+  if (array == nullptr) return fail(fmt::format("json: cannot unmarshal {} into value of type list", typeName(value)));
   return decodeArray(*array, target);
-}
-
-// A JSON array of records handed to `take` one at a time as each is decoded,
-// so that no list of them is kept; null hands none.
-template <typename T, typename Take>
-Status decodeEach(const boost::json::value& value, Take&& take) {
-  if (value.is_null()) return {};
-  const auto* array = value.if_array();
-  if (array == nullptr) return std::unexpected(listTypeError(value));
-  for (const boost::json::value& element : *array) {
-    T record;
-    if (auto decoded = decodeElement(element, record); !decoded) return decoded;
-    take(std::move(record));
-  }
-  return {};
 }
 
 // Runs the readers in order and stops at the first failure.

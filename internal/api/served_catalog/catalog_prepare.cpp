@@ -1,7 +1,6 @@
 // Turns a catalog file's records into the server's run-time form.
 #include "internal/api/served_catalog/catalog_prepare.hpp"
 
-#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -13,80 +12,78 @@
 namespace wardmere::api {
 namespace {
 
-// The record's strings are moved, not copied; each inline loot list becomes a shared one.
-ServedPOI served(catalog::POI&& poi) {
-  ServedPOI out;
-  out.ID = std::move(poi.ID);
-  out.Name = std::move(poi.Name);
-  out.Category = std::move(poi.Category);
-  out.Subtype = std::move(poi.Subtype);
-  out.X = poi.X;
-  out.Y = poi.Y;
-  out.Z = poi.Z;
-  out.Source = std::move(poi.Source);
-  out.Rooms = std::move(poi.Rooms);
-  out.LootKey = std::move(poi.LootKey);
-  if (poi.Loot.empty()) return out;
-  auto list = std::make_shared<LootList>();
-  list->reserve(poi.Loot.size());
-  for (Loot& entry : poi.Loot) list->push_back(std::make_shared<const Loot>(std::move(entry)));
-  out.Loot = std::move(list);
-  return out;
+// Each distinct item name is categorised once per load.
+class Categories {
+ public:
+  std::string_view of(const std::string& item) {
+    auto found = known_.find(item);
+    if (found == known_.end()) found = known_.emplace(item, loot::ItemCategory(item)).first;
+    return found->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string_view> known_;
+};
+
+// Challenge-map POIs dropped, names and categories classified again, the
+// categories of inline loot re-derived.
+std::vector<catalog::POI> keptPOIs(std::vector<catalog::POI> pois, Categories& categories) {
+  world::ClassificationCache rooms;
+  std::vector<catalog::POI> kept;
+  kept.reserve(pois.size());
+  for (catalog::POI& poi : pois) {
+    if (world::IsChallengeMap(poi.Source)) continue;
+    auto refreshed = world::RefreshClassification(std::move(poi.Name), std::move(poi.Category),
+                                                  std::move(poi.Subtype), poi.Rooms, &rooms);
+    poi.Name = std::move(refreshed.name);
+    poi.Category = std::move(refreshed.category);
+    poi.Subtype = std::move(refreshed.subtype);
+    for (Loot& entry : poi.Loot) entry.Category = categories.of(entry.Item);
+    kept.push_back(std::move(poi));
+  }
+  return kept;
 }
 
 }  // namespace
 
-struct CatalogPreparer::Known {
-  world::ClassificationCache rooms;
-  std::unordered_map<std::string, std::string_view> categories;
-
-  // Each distinct item name is categorised once per load.
-  std::string_view categoryOf(const std::string& item) {
-    auto found = categories.find(item);
-    if (found == categories.end()) found = categories.emplace(item, loot::ItemCategory(item)).first;
-    return found->second;
-  }
-};
-
 std::vector<ServedPOI> servedPOIs(std::vector<catalog::POI> pois) {
-  std::vector<ServedPOI> out;
-  out.reserve(pois.size());
-  for (catalog::POI& poi : pois) out.push_back(served(std::move(poi)));
-  return out;
+  std::vector<ServedPOI> served;
+  served.reserve(pois.size());
+  for (catalog::POI& poi : pois) {
+    ServedPOI& out = served.emplace_back();
+    out.ID = std::move(poi.ID);
+    out.Name = std::move(poi.Name);
+    out.Category = std::move(poi.Category);
+    out.Subtype = std::move(poi.Subtype);
+    out.X = poi.X;
+    out.Y = poi.Y;
+    out.Z = poi.Z;
+    out.Source = std::move(poi.Source);
+    out.Rooms = std::move(poi.Rooms);
+    out.LootKey = std::move(poi.LootKey);
+    if (poi.Loot.empty()) continue;
+    auto list = std::make_shared<LootList>();
+    list->reserve(poi.Loot.size());
+    for (Loot& entry : poi.Loot) list->push_back(std::make_shared<const Loot>(std::move(entry)));
+    out.Loot = std::move(list);
+  }
+  return served;
 }
 
-CatalogPreparer::CatalogPreparer() : known_(std::make_unique<Known>()) {}
-CatalogPreparer::~CatalogPreparer() = default;
-
-void CatalogPreparer::expect(std::size_t count) { full_.reserve(count); }
-
-// Challenge-map POIs dropped, names and categories classified again, the
-// categories of inline loot re-derived.
-void CatalogPreparer::take(catalog::POI&& poi) {
-  if (world::IsChallengeMap(poi.Source)) return;
-  auto refreshed = world::RefreshClassification(std::move(poi.Name), std::move(poi.Category), std::move(poi.Subtype),
-                                                poi.Rooms, &known_->rooms);
-  poi.Name = std::move(refreshed.name);
-  poi.Category = std::move(refreshed.category);
-  poi.Subtype = std::move(refreshed.subtype);
-  for (Loot& entry : poi.Loot) entry.Category = known_->categoryOf(entry.Item);
-  full_.push_back(served(std::move(poi)));
-}
-
-std::expected<PreparedCatalog, CatalogProblem> CatalogPreparer::finish(catalog::FileContents rest) && {
+std::expected<PreparedCatalog, CatalogProblem> prepareCatalog(catalog::FileContents file) {
   PreparedCatalog prepared;
-  prepared.metadata = std::move(rest.metadata);
-  prepared.full = std::move(full_);
-  prepared.entries.reserve(rest.lootEntries.size());
-  for (Loot& entry : rest.lootEntries) {
-    entry.Category = known_->categoryOf(entry.Item);
+  prepared.metadata = std::move(file.metadata);
+  Categories categories;
+  prepared.full = servedPOIs(keptPOIs(std::move(file.pois), categories));
+  prepared.entries.reserve(file.lootEntries.size());
+  for (Loot& entry : file.lootEntries) {
+    entry.Category = categories.of(entry.Item);
     prepared.entries.push_back(std::make_shared<const Loot>(std::move(entry)));
   }
-  rest.lootEntries = {};
 
   std::map<std::string_view, std::shared_ptr<const LootList>> expanded;
   const auto entryCount = static_cast<std::int64_t>(prepared.entries.size());
-  for (const auto& [key, positions] : rest.lootTables) {
+  for (const auto& [key, positions] : file.lootTables) {
     auto list = std::make_shared<LootList>();
     list->reserve(positions.size());
     for (const std::int64_t position : positions) {
@@ -108,7 +105,7 @@ std::expected<PreparedCatalog, CatalogProblem> CatalogPreparer::finish(catalog::
     prepared.compact.push_back(poi);
     poi.Loot = found->second;
   }
-  prepared.tables = std::move(rest.lootTables);
+  prepared.tables = std::move(file.lootTables);
   return prepared;
 }
 

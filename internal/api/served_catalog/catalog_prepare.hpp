@@ -4,8 +4,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "internal/api/models/models.hpp"
@@ -34,22 +32,6 @@ struct CatalogProblem {
 // becomes a shared one.
 std::vector<ServedPOI> servedPOIs(std::vector<catalog::POI> pois);
 
-// Prepares each POI as the reader hands it over, so that the file's records
-// are never all held beside their run-time form; `finish` adds the rest of the
-// file. Usable for one catalog.
-class CatalogPreparer final : public catalog::POIReader {
- public:
-  CatalogPreparer();
-  ~CatalogPreparer() override;
-
-  void expect(std::size_t count) override;
-  void take(catalog::POI&& poi) override;
-  std::expected<PreparedCatalog, CatalogProblem> finish(catalog::FileContents rest) &&;
-
- private:
-  struct Known;  // what the classifiers worked out, kept for the whole load
-  std::unique_ptr<Known> known_;
-  std::vector<ServedPOI> full_;
-};
+std::expected<PreparedCatalog, CatalogProblem> prepareCatalog(catalog::FileContents file);
 
 }  // namespace wardmere::api

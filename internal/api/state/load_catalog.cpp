@@ -81,9 +81,6 @@ bool StateService::loadCatalogFile(timefmt::Time modified) {
     refusedCatalog_ = modified;
     log::error(message, {{"path", config_.Catalog}, std::move(why)});
   };
-  // The POIs are prepared as they are decoded: the file's records are never
-  // all held beside the served ones.
-  CatalogPreparer preparer;
   auto file = [&]() -> std::optional<catalog::FileContents> {
     // Its size is known before a byte is read; the read stops at the limit
     // too, should the file grow in between.
@@ -104,7 +101,7 @@ bool StateService::loadCatalogFile(timefmt::Time modified) {
       oversized();
       return std::nullopt;
     }
-    auto decoded = catalog::decodeCatalog(*text, preparer);
+    auto decoded = catalog::decodeCatalog(*text);
     if (!decoded) {
       refused("catalog file is not a catalog; the catalog in force is kept", {"error", decoded.error().text()});
       return std::nullopt;
@@ -112,7 +109,7 @@ bool StateService::loadCatalogFile(timefmt::Time modified) {
     return std::move(*decoded);
   }();
   if (!file) return false;
-  auto prepared = std::move(preparer).finish(std::move(*file));
+  auto prepared = prepareCatalog(std::move(*file));
   if (!prepared) {
     log::error(prepared.error().message, {{"key", prepared.error().key}});
     return false;
