@@ -7,6 +7,7 @@
 //
 //   catalog_load_bench [repetitions=5]
 //   catalog_load_bench --write <path>   (writes the synthetic catalog only)
+//   catalog_load_bench --file <catalog.json> [repetitions=5]   (a given catalog instead)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,6 +168,27 @@ Report floorRun(const std::string& path) {
   return report;
 }
 
+// What the load does before its database transaction, on its own: read,
+// decode, prepare and the served catalog built. No answers are made in the
+// background here, so the peak is this step's alone.
+Report prepareRun(const std::string& path) {
+  Report report;
+  report.baseKiB = residentKiB();
+  const double cpu = cpuMillis();
+  const auto start = Clock::now();
+  auto file = [&] {
+    const auto text = fs::readFile(path);
+    return catalog::decodeCatalog(*text);
+  }();
+  auto prepared = api::prepareCatalog(std::move(*file));
+  const api::ServedCatalog built(std::move(prepared->full), std::move(prepared->compact), std::move(prepared->tables),
+                                 std::move(prepared->entries), timefmt::now());
+  report.millis[0] = millisSince(start);
+  report.cpu = cpuMillis() - cpu;
+  if (built.pois.empty()) std::abort();
+  return report;
+}
+
 // The service's load after the file's modification time changed, `previous`
 // catalogs having been loaded before; stage times measured separately on the
 // same file after the timed load.
@@ -205,7 +227,7 @@ Report loadRun(const std::string& folder, const std::string& path, bool previous
   report.cpu = cpuMillis() - cpu;
   loading = false;
   reader.join();
-  if ((*service)->world()->catalog->pois.size() != poiCount) std::abort();
+  if ((*service)->world()->catalog->pois.empty()) std::abort();
 
   // Where the time goes, stage by stage (outside the timed load above).
   auto stage = cpuMillis();
@@ -243,11 +265,15 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--write") {
     return fs::writeFileAtomic(argv[2], syntheticCatalog(), "catalog-*.json") ? 0 : 1;
   }
-  const int repetitions = argc > 1 ? std::atoi(argv[1]) : 5;
+  const bool given = argc > 2 && std::string_view(argv[1]) == "--file";
+  const int repetitions = given ? (argc > 3 ? std::atoi(argv[3]) : 5) : (argc > 1 ? std::atoi(argv[1]) : 5);
   std::string folder = (std::filesystem::temp_directory_path() / "wardmere-catalog-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;
   const std::string path = folder + "/catalog.json";
-  {
+  if (given) {
+    std::filesystem::copy_file(argv[2], path);
+    std::printf("catalog: %s, %ju bytes\n\n", argv[2], static_cast<std::uintmax_t>(std::filesystem::file_size(path)));
+  } else {
     const std::string text = syntheticCatalog();
     if (!fs::writeFileAtomic(path, text, "catalog-*.json")) return 1;
     std::printf("catalog: %d POIs, %d loot tables, %d entries, %zu bytes\n\n", poiCount, tableCount, entryCount,
@@ -262,6 +288,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   rows.push_back({"floor: read + boost::json::parse", [&] { return floorRun(path); }});
+  rows.push_back({"read + decode + prepare (no store)", [&] { return prepareRun(path); }});
   rows.push_back({"loadCatalog, first catalog (empty tables)", [&] { return loadRun(folder, path, false); }});
   rows.push_back({"loadCatalog, replacing a loaded catalog", [&] { return loadRun(folder, path, true); }});
   for (int repetition = 0; repetition < repetitions; ++repetition) {
@@ -284,9 +311,9 @@ int main(int argc, char** argv) {
                 median(row.cpu), median(row.peak), median(row.delta));
   }
   std::printf("\nstages of the load (median CPU ms): read %.0f, decode %.0f, prepare %.0f, store %.0f (replacing: %.0f)\n",
-              median(rows[1].millis[1]), median(rows[1].millis[2]), median(rows[1].millis[3]),
-              median(rows[1].millis[4]), median(rows[2].millis[4]));
-  for (const Row* row : {&rows[1], &rows[2]}) {
+              median(rows[2].millis[1]), median(rows[2].millis[2]), median(rows[2].millis[3]),
+              median(rows[2].millis[4]), median(rows[3].millis[4]));
+  for (const Row* row : {&rows[2], &rows[3]}) {
     std::printf("longest snapshot a reader built during the load, %s:", row->name);
     for (const double millis : row->longestRead) std::printf(" %.2f ms", millis);
     std::printf("\n");

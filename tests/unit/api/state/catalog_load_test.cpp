@@ -187,6 +187,7 @@ TEST(CatalogLoadTest, ABrokenCatalogKeepsThePreviousOneInForce) {
       {"a member of the wrong type", replaced(good, R"("lootTables":{"k1":[1,0])", R"("lootTables":{"k1":[1.5,0])"),
        notACatalog, true},
       {"pois not a list", R"({"pois":{}})", notACatalog, true},
+      {"a POI of the wrong type after good ones", replaced(good, R"("x":12,)", R"("x":"12",)"), notACatalog, true},
   };
   int shift = 0;
   for (const auto& c : cases) {
