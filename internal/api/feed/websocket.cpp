@@ -21,6 +21,7 @@
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
 #include "internal/api/feed/handshake_offers.hpp"
+#include "internal/api/feed/loop_hops.hpp"
 #include "internal/api/feed/shared_messages.hpp"
 #include "internal/api/feed/shared_pass.hpp"
 #include "internal/api/feed/ws_frames.hpp"
@@ -65,6 +66,7 @@ struct Feed {
   ViewerCount viewers;
   SharedPass shared;
   SharedMessages messages;
+  HopsByLoop hops;
 };
 
 // The values of every `field` header of the request.
@@ -178,6 +180,7 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         place(std::move(place)),
         subscription(feed.service),
         blockingRunner(upgrade.blocking),
+        hops(feed.hops.of(upgrade.stream.get_executor())),
         gather(upgrade.stream),
         link(gather),
         wake(upgrade.stream.get_executor()),
@@ -190,7 +193,8 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
   Feed& feed;
   const ViewerCount::Place place;
   Subscription subscription;
-  const std::function<asio::awaitable<void>(const std::function<void()>&)> blockingRunner;
+  const LoopHops::Runner blockingRunner;
+  LoopHops& hops;
   GatheringStream<beast::tcp_stream> gather;
   ws::stream<GatheringStream<beast::tcp_stream>&> link;
   asio::steady_timer wake;  // never expires by itself; cancelled to wake the handler
@@ -425,8 +429,9 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     });
   }
 
-  // Runs `work` on the server's handler threads and comes back to this loop.
-  asio::awaitable<void> blocking(const std::function<void()>& work) { co_await blockingRunner(work); }
+  // Runs `work` on the server's handler threads, with the other viewers of
+  // this loop asking meanwhile, and comes back to this loop.
+  asio::awaitable<void> blocking(const std::function<void()>& work) { co_await hops.run(blockingRunner, work); }
 
   asio::awaitable<void> run(const UpgradeRequestHeader& request) {
     viewers.emplace(feed.deps.accounts, feed.watch, cookiesOf(request));
