@@ -3,7 +3,6 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/execution/context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
@@ -52,14 +51,6 @@ asio::awaitable<void> LoopHops::runPending(Runner runner) {
     waiting->done = true;
     waiting->resumed.cancel();
   }
-}
-
-LoopHops& HopsByLoop::of(const asio::any_io_executor& loop) {
-  const void* context = &asio::query(loop, asio::execution::context);
-  std::lock_guard lock(mutex_);
-  auto& hops = loops_[context];
-  if (!hops) hops = std::make_unique<LoopHops>(loop);
-  return *hops;
 }
 
 }  // namespace wardmere::api::feed

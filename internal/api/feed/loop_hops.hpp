@@ -6,9 +6,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <exception>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace wardmere::api::feed {
@@ -42,16 +39,6 @@ class LoopHops {
   boost::asio::any_io_executor loop_;
   std::vector<Waiting*> pending_;  // each lives in a suspended caller's frame
   bool jobDue_ = false;
-};
-
-// One LoopHops per event loop, for the connections of one handler.
-class HopsByLoop {
- public:
-  LoopHops& of(const boost::asio::any_io_executor& loop);
-
- private:
-  std::mutex mutex_;
-  std::map<const void*, std::unique_ptr<LoopHops>> loops_;
 };
 
 }  // namespace wardmere::api::feed
