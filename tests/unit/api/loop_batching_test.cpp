@@ -1,5 +1,6 @@
-// The viewers of one event loop that ask for a blocking step at once share
-// one handler-thread job, and each gets back its own outcome on its loop.
+// The viewers of one event loop woken at once share one post to the loop,
+// and those asking for a blocking step at once share one handler-thread job,
+// each getting back its own outcome on its loop.
 #include <gtest/gtest.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "internal/api/feed/loop_hops.hpp"
+#include "internal/api/feed/loop_wakes.hpp"
 
 namespace wardmere::api::feed {
 namespace {
@@ -109,6 +111,24 @@ TEST_F(LoopHopsTest, AskingAfterAJobLeftTakesTheNextJob) {
   EXPECT_EQ(jobOf["first"], 1);
   EXPECT_GE(jobOf["later"], 2);
   EXPECT_GE(jobOf["again"], 2);
+}
+
+TEST(LoopWakesTest, WakeUpsAskedBeforeTheLoopRunsShareOnePostInOrder) {
+  asio::io_context loop{1};
+  const auto wakes = std::make_shared<LoopWakes>(loop.get_executor());
+  std::vector<int> woken;
+  std::thread publisher([&] {
+    for (int i = 0; i < 3; ++i) wakes->post([&, i] { woken.push_back(i); });
+  });
+  publisher.join();
+  EXPECT_EQ(loop.run_for(std::chrono::seconds(10)), 1u) << "handlers the loop ran";
+  EXPECT_EQ(woken, (std::vector<int>{0, 1, 2}));
+
+  // Once those ran, the next wake-up is a post of its own.
+  loop.restart();
+  wakes->post([&] { woken.push_back(3); });
+  EXPECT_EQ(loop.run_for(std::chrono::seconds(10)), 1u);
+  EXPECT_EQ(woken, (std::vector<int>{0, 1, 2, 3}));
 }
 
 }  // namespace
