@@ -21,6 +21,9 @@
 #include "internal/api/feed/filter.hpp"
 #include "internal/api/feed/gathering_stream.hpp"
 #include "internal/api/feed/handshake_offers.hpp"
+#include "internal/api/feed/by_loop.hpp"
+#include "internal/api/feed/loop_hops.hpp"
+#include "internal/api/feed/loop_wakes.hpp"
 #include "internal/api/feed/shared_messages.hpp"
 #include "internal/api/feed/shared_pass.hpp"
 #include "internal/api/feed/ws_frames.hpp"
@@ -65,6 +68,8 @@ struct Feed {
   ViewerCount viewers;
   SharedPass shared;
   SharedMessages messages;
+  ByLoop<LoopHops> hops;
+  ByLoop<LoopWakes> wakes;
 };
 
 // The values of every `field` header of the request.
@@ -178,6 +183,8 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
         place(std::move(place)),
         subscription(feed.service),
         blockingRunner(upgrade.blocking),
+        hops(feed.hops.of(upgrade.stream.get_executor())),
+        wakes(feed.wakes.of(upgrade.stream.get_executor())),
         gather(upgrade.stream),
         link(gather),
         wake(upgrade.stream.get_executor()),
@@ -190,7 +197,9 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
   Feed& feed;
   const ViewerCount::Place place;
   Subscription subscription;
-  const std::function<asio::awaitable<void>(const std::function<void()>&)> blockingRunner;
+  const LoopHops::Runner blockingRunner;
+  const std::shared_ptr<LoopHops> hops;
+  const std::shared_ptr<LoopWakes> wakes;
   GatheringStream<beast::tcp_stream> gather;
   ws::stream<GatheringStream<beast::tcp_stream>&> link;
   asio::steady_timer wake;  // never expires by itself; cancelled to wake the handler
@@ -236,9 +245,9 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
 
   // The publisher's wake-up: at most one post on its way at a time.
   Subscriber::Waker waker() {
-    return [weak = weak_from_this(), signalled = signalled, executor = link.get_executor()] {
+    return [weak = weak_from_this(), signalled = signalled, wakes = wakes] {
       if (signalled->exchange(true)) return;
-      asio::post(executor, [weak] {
+      wakes->post([weak] {
         if (const auto self = weak.lock()) self->wakeHandler();
       });
     };
@@ -425,8 +434,9 @@ struct ViewerSession : std::enable_shared_from_this<ViewerSession> {
     });
   }
 
-  // Runs `work` on the server's handler threads and comes back to this loop.
-  asio::awaitable<void> blocking(const std::function<void()>& work) { co_await blockingRunner(work); }
+  // Runs `work` on the server's handler threads, with the other viewers of
+  // this loop asking meanwhile, and comes back to this loop.
+  asio::awaitable<void> blocking(const std::function<void()>& work) { co_await hops->run(blockingRunner, work); }
 
   asio::awaitable<void> run(const UpgradeRequestHeader& request) {
     viewers.emplace(feed.deps.accounts, feed.watch, cookiesOf(request));
