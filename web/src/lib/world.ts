@@ -1,4 +1,5 @@
 import type { ApiRequest } from "./api";
+import { fetchBootstrap } from "./endpoints";
 import { PAUSE_EVERY, finish, type Work } from "./cooperative";
 import type { Loot, MapConfig, POI, World } from "./types";
 import { UNREADABLE_WORLD } from "./worldLists";
@@ -76,7 +77,7 @@ export function worldFromDocument(document: unknown): World {
 }
 
 export async function loadWorld(request: ApiRequest): Promise<World> {
-  return worldFromDocument(await request("/bootstrap?compactLoot=1"));
+  return worldFromDocument(await fetchBootstrap(request));
 }
 
 /**
