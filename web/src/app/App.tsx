@@ -1,3 +1,4 @@
+// The page's shell: the world, the selection and the view's state, wired to the map, the panels and the dialogs.
 import { useCallback, useMemo, useRef, useState } from "react";
 import type L from "leaflet";
 import { Check, Menu } from "lucide-react";

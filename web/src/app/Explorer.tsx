@@ -1,3 +1,4 @@
+// The side panel: its Explore and Survivors tabs and the map key.
 import { Car, Shield, X } from "lucide-react";
 import { factionsHiddenFrom, playerFaction } from "../lib/details";
 import { initials, sessionDuration } from "../lib/format";

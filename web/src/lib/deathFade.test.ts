@@ -1,3 +1,4 @@
+// Tests of how a death fades with age.
 import { describe, expect, it } from "vitest";
 import { deathOpacity } from "./deathFade";
 

@@ -1,3 +1,4 @@
+// Tests of the path, body and method of each server call.
 import { describe, expect, it } from "vitest";
 import type { ApiRequest } from "./api";
 import {

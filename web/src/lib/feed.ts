@@ -1,3 +1,4 @@
+// The live feed's socket: its address, protocol and reconnection with growing delays.
 import { FEED_PATH } from "./endpoints";
 import type { LinkState } from "./feedHealth";
 

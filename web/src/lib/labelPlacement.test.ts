@@ -1,3 +1,4 @@
+// Tests of label boxes and which labels survive overlap.
 import { describe, expect, it } from "vitest";
 import { dropOverlaps, townBox, townLabelsActive } from "./labelPlacement";
 import type { MapConfig } from "./types";

@@ -1,3 +1,4 @@
+// Tests of the map key's rows.
 import { describe, expect, it } from "vitest";
 import { legendRows } from "./legend";
 import type { MapConfig } from "./types";

@@ -1,3 +1,4 @@
+// Tests of grouping items by pixel cell near the view.
 import { describe, expect, it } from "vitest";
 import { clusterByPixel } from "./pixelClusters";
 

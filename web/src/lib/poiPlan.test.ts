@@ -1,3 +1,4 @@
+// Tests of which POI markers a view shows.
 import { describe, expect, it } from "vitest";
 import { worldToMap } from "./coords";
 import { CLUSTER_MARGIN, type PixelBounds } from "./pixelClusters";

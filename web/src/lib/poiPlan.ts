@@ -1,3 +1,4 @@
+// Which POI markers the current view shows, grouped, labelled and kept from overlapping.
 import { PAUSE_EVERY, type Work } from "./cooperative";
 import { worldToMap } from "./coords";
 import { dropOverlaps, nameBox } from "./labelPlacement";

@@ -1,3 +1,4 @@
+// Tests of the floors shown, their tile layers and tile addresses.
 import { describe, expect, it } from "vitest";
 import { displayedFloors, floorTemplate, tileAddress, tileLayerPlan, tiledRectangle } from "./tileLayers";
 import type { MapConfig } from "./types";

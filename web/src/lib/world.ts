@@ -1,3 +1,4 @@
+// The world data read from a bootstrap, and what of it a reload leaves unchanged.
 import type { ApiRequest } from "./api";
 import { fetchBootstrap } from "./endpoints";
 import { PAUSE_EVERY, finish, type Work } from "./cooperative";

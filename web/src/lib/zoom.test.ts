@@ -1,3 +1,4 @@
+// Tests of the zoom range and the zoom bands.
 import { describe, expect, it } from "vitest";
 import { isZoomedOut, zoomBands, zoomLimits } from "./zoom";
 import type { MapConfig } from "./types";
