@@ -1,3 +1,4 @@
+// Fuzz target: the coding chosen from an Accept-Encoding header.
 // Accept-Encoding headers: the coding chosen is always one that is offered and
 // that the header gives a weight above zero, the heavier of the two, brotli at a tie.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Fuzz target: request targets resolved to files never leave the root.
 // Request targets as static files and tiles resolve them: the decoded,
 // cleaned name must stay below the root, whatever the escapes. A file beside
 // the root holds a secret that no name, nor a link below the root, may ever open.

@@ -1,3 +1,4 @@
+// Fuzz target: Range headers parsed against representations of every size.
 // Range headers against representations of every size: whatever the header,
 // the ranges parsed lie inside the representation, are never empty, and add up
 // to no more than its size when they are to be served as ranges.

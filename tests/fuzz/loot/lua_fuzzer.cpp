@@ -1,6 +1,6 @@
-// ParseTables over untrusted bytes. Besides the sanitizers, every table that is
-// read must come back unchanged when written out as Lua and read again, and
-// its nesting must stay within the limit.
+// ParseTables over untrusted bytes.
+// Besides the sanitizers, every table that is read must come back unchanged when written
+// out as Lua and read again, and its nesting must stay within the limit.
 #include <charconv>
 #include <cmath>
 #include <cstddef>

@@ -1,5 +1,5 @@
-// ReadHeader's parsing of untrusted bytes, for both builds. Besides the
-// sanitizers, every accepted header must give sound POIs.
+// ReadHeader's parsing of untrusted bytes, for both builds.
+// Besides the sanitizers, every accepted header must give sound POIs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Fuzz target: the lotpack reader on untrusted bytes.
 // The lotpack reader on untrusted bytes: besides the sanitizers, every square
 // it hands over lies in the cell and its levels, with a room and tiles that
 // the header holds.
