@@ -1,6 +1,4 @@
--- Tests of the mod's write loop against the stubbed game.
--- The write loop against the stubbed game: what the state file holds, how
--- often it is written, and how faults in the game leave it going.
+-- The write loop against the stubbed game: what the state file holds, how often it is written, and how faults in the game leave it going.
 local cjson = require "cjson"
 local StubGame = require "stub_game"
 

@@ -1,6 +1,4 @@
--- Tests of the mod's JSON pieces under both kinds of strings.
--- The JSON pieces, under stock Lua strings (UTF-8 bytes) and under the
--- stub's Kahlua strings (Java strings: UTF-16 units).
+-- The JSON pieces, under stock Lua strings (UTF-8 bytes) and under the stub's Kahlua strings (Java strings: UTF-16 units).
 local cjson = require "cjson"
 local Kahlua = require "kahlua"
 

@@ -1,6 +1,4 @@
-// Second-protocol messages made and compressed once per publication for the viewers sent the same so far.
-// The second protocol's messages, made once per publication for the viewers
-// that were sent the same so far, and compressed once for all of them.
+// The second protocol's messages, made once per publication for the viewers that were sent the same so far, and compressed once for all of them.
 #pragma once
 
 #include <map>

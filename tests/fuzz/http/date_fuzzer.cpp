@@ -1,6 +1,4 @@
-// Fuzz target: HTTP dates read, written again and read back.
-// HTTP dates in any of the three forms: a date that parses, written again as
-// an IMF-fixdate, parses to the same second.
+// HTTP dates in any of the three forms: a date that parses, written again as an IMF-fixdate, parses to the same second.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

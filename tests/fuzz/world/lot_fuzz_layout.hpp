@@ -1,6 +1,4 @@
-// The input layout that the lotpack and chunkdata fuzzers and their seeds agree on.
-// What the lotpack and chunkdata fuzzers and their seeds agree on: the first
-// input byte chooses the build and the levels, the rest is the file.
+// What the lotpack and chunkdata fuzzers and their seeds agree on: the first input byte chooses the build and the levels, the rest is the file.
 #pragma once
 
 #include <cstdint>

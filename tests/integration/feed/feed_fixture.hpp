@@ -1,6 +1,4 @@
-// The fixture of the feed's socket tests: a feed with short periods and its players and viewers.
-// The live feed served with short periods over real sockets, and the
-// players, publications and viewers its tests are made of.
+// The live feed served with short periods over real sockets, and the players, publications and viewers its tests are made of.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,6 +1,4 @@
-// Integration test: the read-only queries over real sockets.
-// The read-only queries over real sockets: one POI or its loot, the loot
-// search, and player history for administrators.
+// The read-only queries over real sockets: one POI or its loot, the loot search, and player history for administrators.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>

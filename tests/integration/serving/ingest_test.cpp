@@ -1,6 +1,4 @@
-// Integration test: the ingest listener over real sockets.
-// The ingest listener over real sockets: the key check before any body is
-// read, the body limit, one JSON value only, validation and persistence.
+// The ingest listener over real sockets: the key check before any body is read, the body limit, one JSON value only, validation and persistence.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

@@ -1,6 +1,4 @@
-// Integration test: the public handler over real sockets.
-// The public handler over real sockets: the route table's fall-through rules,
-// the security middleware, tiles and the web client's files.
+// The public handler over real sockets: the route table's fall-through rules, the security middleware, tiles and the web client's files.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,4 @@
-// Tests of the state service's approximate places.
-// The state service's approximate places: kept from one snapshot to the next,
-// and made with a secret that only this server's database holds.
+// The state service's approximate places: kept from one snapshot to the next, and made with a secret that only this server's database holds.
 #include <gtest/gtest.h>
 
 #include "tests/unit/api/service_fixture.hpp"

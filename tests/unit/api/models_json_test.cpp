@@ -1,6 +1,4 @@
-// Tests of reading and writing the game state records as JSON.
-// Reading and writing the game state records: key names, omitted members,
-// absent versus empty lists and the raw server value.
+// Reading and writing the game state records: key names, omitted members, absent versus empty lists and the raw server value.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>

@@ -1,6 +1,4 @@
-// Tests of the public pipeline's request counters.
-// The public pipeline's request counters: every answer counted once under the
-// pattern of the route that took it, crashes and refusals included.
+// The public pipeline's request counters: every answer counted once under the pattern of the route that took it, crashes and refusals included.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

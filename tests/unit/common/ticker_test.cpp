@@ -1,6 +1,4 @@
-// Tests of the workers' ticker.
-// The workers' ticker: a stop request ends the wait at once, and ticks missed
-// while the worker was busy are not made up.
+// The workers' ticker: a stop request ends the wait at once, and ticks missed while the worker was busy are not made up.
 #include <gtest/gtest.h>
 
 #include <thread>

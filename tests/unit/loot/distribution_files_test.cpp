@@ -1,6 +1,4 @@
-// Tests of the walk over the loot folder.
-// The walk over the loot folder: which files are read, in which order, with
-// which source texts and warnings, the size limit, and walk errors.
+// The walk over the loot folder: which files are read, in which order, with which source texts and warnings, the size limit, and walk errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,4 @@
-// Tests of the Lua distribution reader.
-// The Lua distribution reader: how bytes become tokens, tokens become values,
-// and which named tables a file yields with which warnings.
+// The Lua distribution reader: how bytes become tokens, tokens become values, and which named tables a file yields with which warnings.
 #include <gtest/gtest.h>
 
 #include <charconv>

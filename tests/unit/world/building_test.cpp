@@ -1,6 +1,4 @@
-// Tests of building POIs made from header bytes.
-// Building POIs: one per level, shop splits, bounds, labels and ids, built from
-// header bytes as the reader hands them over.
+// Building POIs: one per level, shop splits, bounds, labels and ids, built from header bytes as the reader hands them over.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,4 @@
-// Every call to the server goes through apiRequest.
-// Every call to the server goes through apiRequest: same-origin credentials, JSON in and out,
-// and one error text per failed answer.
+// Every call to the server goes through apiRequest: same-origin credentials, JSON in and out, and one error text per failed answer.
 import { API_ROOT } from "./endpoints";
 
 export type ApiRequest = (path: string, body?: unknown, method?: string) => Promise<unknown>;

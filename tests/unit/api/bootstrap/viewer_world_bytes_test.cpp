@@ -1,6 +1,4 @@
-// Tests that the bootstrap's cached catalog bytes equal the catalog written object by object.
-// The snapshot puts the catalog's cached JSON into its answer; the bytes must
-// be exactly those that writing the catalog object by object gives.
+// The snapshot puts the catalog's cached JSON into its answer; the bytes must be exactly those that writing the catalog object by object gives.
 #include <gtest/gtest.h>
 
 #include <atomic>
