@@ -14,6 +14,9 @@
 
 #include "internal/http/files.hpp"
 #include "internal/http/url.hpp"
+#include "tests/fuzz/require.hpp"
+
+using wardmere::fuzzing::require;
 
 namespace {
 
@@ -30,10 +33,6 @@ std::shared_ptr<const wardmere::http::FileSystem> makeRoot() {
   std::filesystem::create_symlink("..", folder / "root" / "up", ignored);
   std::filesystem::create_symlink("tiles", folder / "root" / "inside", ignored);
   return wardmere::http::diskFileSystem((folder / "root").string());
-}
-
-void require(bool condition) {
-  if (!condition) std::abort();
 }
 
 }  // namespace

@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "internal/http/header_lists.hpp"
+#include "tests/fuzz/require.hpp"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using wardmere::fuzzing::require;
 
 // The first two bytes choose the size (up to 65535 bytes), the rest is the header.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,14 +11,13 @@
 #include <variant>
 
 #include "internal/loot/lua.hpp"
+#include "tests/fuzz/require.hpp"
+
+using wardmere::fuzzing::require;
 
 namespace {
 
 using namespace wardmere::loot;
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void writeString(std::string& out, std::string_view text) {
   out.push_back('"');

@@ -1,6 +1,6 @@
 // Every server path the page calls, each with what it sends and what it gets back.
 import type { ApiRequest } from "./api";
-import type { HistoryPoint } from "./types";
+import type { HistoryPoint, Marker } from "./types";
 import type { WorldList } from "./worldLists";
 
 /** Put before every REST path below by apiRequest. */
@@ -12,16 +12,8 @@ export const FEED_PATH = "/ws";
 /** Answers while the server runs, whoever asks. */
 export const HEALTH_PATH = "/healthz";
 
-/** A marker as the page sends it; the server gives it its id and owner. */
-export interface NewMarker {
-  title: string;
-  description: string;
-  x: number;
-  y: number;
-  z: number;
-  type: string;
-  visibility: string;
-}
+/** A marker as the page sends it; the server gives it its id. */
+export type NewMarker = Omit<Marker, "id">;
 
 /** The whole world the viewer may see, loot tables in their compact form; read by worldFromDocument. */
 export const fetchBootstrap = (request: ApiRequest): Promise<unknown> => request("/bootstrap?compactLoot=1");
