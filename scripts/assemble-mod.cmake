@@ -1,6 +1,6 @@
-# Assembles the game-side mod into DEST/WardmereBridge (one folder for both
-# game builds: 41 reads mod.info and media/, 42 reads 42/mod.info and
-# common/media/) and zips it as DEST/WardmereBridge.zip.
+# Assembles the game-side mod into DEST/WardmereBridge and zips it as DEST/WardmereBridge.zip.
+# One folder serves both game builds: 41 reads mod.info and media/, 42 reads 42/mod.info and
+# common/media/.
 # Usage: cmake -DSOURCE=<repository>/game -DDEST=<folder> -P assemble-mod.cmake
 foreach(required SOURCE DEST)
   if(NOT DEFINED ${required})

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Builds and runs every libFuzzer target on its seeds and its grown corpus.
 # Builds every libFuzzer target with the "fuzz" preset (clang 16, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each, one after the other, for
 # FUZZ_SECONDS (default 60) on its committed seeds plus the corpus it grew

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Rebuilds data/demo-catalog.json, the demo mode's catalog, with the real indexer.
 # Rebuilds data/demo-catalog.json, the catalog the server shows in demo mode
 # when no catalog of its own exists: a small town around the demo players
 # (centre 12000, 6800), indexed by the real indexer from cell headers that

@@ -1,7 +1,7 @@
+// The page's build and unit-test setup: one script module and one style sheet under /assets/, so the server can embed dist/ as is.
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 
-// One script module and one style sheet under /assets/, so the server can embed dist/ as is.
 export default defineConfig({
   plugins: [react()],
   base: "/",

@@ -1,6 +1,6 @@
+// Browser scenarios against the real server: one file at a time, generous waits.
 import { defineConfig } from "vitest/config";
 
-// Browser scenarios against the real server: one file at a time, generous waits.
 export default defineConfig({
   test: {
     include: ["e2e/**/*.e2e.ts"],

@@ -1,3 +1,4 @@
+// Benchmark: one live snapshot of 1000 players through the state service, against bare SQLite writes.
 // Time of one live snapshot of 1000 players through the state service, with
 // and without position sampling, against the floor: the same rows written by
 // a bare SQLite transaction with prepared statements.

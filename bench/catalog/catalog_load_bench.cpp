@@ -1,3 +1,4 @@
+// Benchmark: loading a 60,000-POI synthetic catalog, against parsing the same file with Boost.JSON alone.
 // Catalog loading of a 60,000-POI synthetic catalog (3,000 loot tables over
 // 20,000 entries, shaped like the REST benchmark's) from its file, beside the
 // floor: the same file read and parsed by Boost.JSON alone.

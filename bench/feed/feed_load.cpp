@@ -1,3 +1,4 @@
+// Benchmark: the live feed's delay from ingest to every viewer under many viewers and moving players.
 // Live-feed load: the real `server` binary with player_see_all on, N WebSocket
 // viewers each signed in as a player of its own, and snapshots of P moving
 // players posted to the ingest endpoint R times a second for S seconds.

@@ -1,3 +1,4 @@
+// The squares of a synthetic cell for the indexer benchmark's map.
 // The squares of a synthetic cell for the benchmark map: roads on a grid, a
 // pond with a beach, grass with overlays, trees and bushes, and the header's
 // rooms as floors framed by walls with a door, over three levels.

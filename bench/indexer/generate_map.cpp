@@ -1,3 +1,4 @@
+// Writes a synthetic town-shaped map for the indexer benchmark, the same bytes for the same arguments.
 // Writes a synthetic map shaped like a town map: cell headers with 30-150
 // buildings, 1-12 rooms per building, 1-3 rectangles per room and a string
 // table of 200 tile names; with "lots", each cell's lotpack and chunkdata

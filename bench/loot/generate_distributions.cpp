@@ -1,3 +1,4 @@
+// Writes a synthetic loot distribution file shaped like the game's, for the loot benchmark.
 // Writes a distribution file shaped like the game's: a ProceduralDistributions
 // list table of procedural lists (rolls, items with chances, junk lists) and a
 // distribution table of rooms whose containers name those lists in procList

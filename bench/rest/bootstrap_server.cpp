@@ -1,3 +1,4 @@
+// Benchmark server: the public handler over a 60,000-POI synthetic catalog, for run.sh to load with wrk.
 // Serves the public handler over a synthetic catalog of 60,000 POIs whose
 // loot comes from 3,000 tables over 20,000 entries, for run.sh to load with
 // wrk. The catalog goes straight into the state service, as a catalog load

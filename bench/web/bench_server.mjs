@@ -1,3 +1,4 @@
+// The server binary and the built web client that every browser benchmark starts from.
 // What every browser benchmark here starts from: the server binary (WARDMERE_SERVER, else the
 // release build), handed to the end-to-end harness through the environment, and the web client
 // built into web/dist for the harness to serve.

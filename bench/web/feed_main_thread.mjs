@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// Benchmark: the page's main-thread time under many moving players, with each feed protocol.
 // The page's main-thread time per second while `simulate` moves many players at two snapshots a
 // second, with the feed's one-message-per-publication protocol and with one event per message
 // (the page made to fall back, as it does against an older server), in headless Chromium; each

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// Benchmark: the page's busy time, long tasks and frame rate with many moving survivors, idle and panning.
 // The page with many moving survivors: main-thread busy time, long tasks and frame rate while
 // `simulate` plays N players at 2 snapshots a second against the real server with the 60,000-
 // place synthetic catalog, in headless Debian Chromium; idle for IDLE_S seconds, then dragging

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// Benchmark: script time of one POI-layer rebuild after a pan, over a 60,000-POI catalog.
 // Script time of one POI-layer rebuild after a pan at building zoom, with a 60,000-POI
 // synthetic catalog served by the real server, in headless Chromium. The client records
 // each rebuild as a user-timing measure "poi-layer"; a PerformanceObserver collects them.

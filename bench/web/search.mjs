@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// Benchmark: location search time in the browser over a 60,000-POI catalog.
 // Location search in the browser with the 60,000-POI synthetic catalog served by the real
 // server, in headless Chromium: the time from the last keystroke of "axe" to the completed
 // result list, and the longest main-thread task meanwhile. Each run opens the page afresh and

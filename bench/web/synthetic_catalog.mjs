@@ -1,3 +1,4 @@
+// The synthetic catalog the web benchmarks load, the same on every run.
 // The synthetic catalog the web benchmarks load: buildings crowded around the towns like the
 // real map's, the rest scattered farms and sheds, every one with a room set's likely loot.
 // Park–Miller, so every run measures the same catalog.

@@ -1,3 +1,4 @@
+// indexer: turns a map folder (and optionally the game's loot files) into the catalog the server loads.
 // indexer: reads every cell header below a map folder into building POIs, with
 // -loot scores the likely loot of their rooms from the game's Lua distribution
 // files, and writes the catalog that the server loads, plus a summary of the run.

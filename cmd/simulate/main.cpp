@@ -1,5 +1,4 @@
-// simulate: plays a busy game world and feeds it to a server on this machine,
-// by posting to its ingest listener or by rewriting its state file.
+// simulate: plays a busy game world and feeds it to a server on this machine, by posting to its ingest listener or by rewriting its state file.
 #include <csignal>
 #include <cstdio>
 #include <string>

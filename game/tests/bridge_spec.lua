@@ -1,5 +1,4 @@
--- The write loop against the stubbed game: what the state file holds, how
--- often it is written, and how faults in the game leave it going.
+-- The write loop against the stubbed game: what the state file holds, how often it is written, and how faults in the game leave it going.
 local cjson = require "cjson"
 local StubGame = require "stub_game"
 

@@ -1,5 +1,4 @@
--- Deaths reach the state file once per life, whether the death event or the
--- player's isDead() told of it first, and go out again in later snapshots.
+-- Deaths reach the state file once per life, whether the death event or the player's isDead() told of it first, and go out again in later snapshots.
 local StubGame = require "stub_game"
 
 local START = StubGame.START_MS

@@ -1,5 +1,4 @@
--- The state file as the game's own writer leaves it: rewritten in place, and
--- never an error when the text does not reach the disk.
+-- The state file as the game's own writer leaves it: rewritten in place, and never an error when the text does not reach the disk.
 local cjson = require "cjson"
 local StubGame = require "stub_game"
 

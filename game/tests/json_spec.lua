@@ -1,5 +1,4 @@
--- The JSON pieces, under stock Lua strings (UTF-8 bytes) and under the
--- stub's Kahlua strings (Java strings: UTF-16 units).
+-- The JSON pieces, under stock Lua strings (UTF-8 bytes) and under the stub's Kahlua strings (Java strings: UTF-16 units).
 local cjson = require "cjson"
 local Kahlua = require "kahlua"
 

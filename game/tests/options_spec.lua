@@ -1,5 +1,4 @@
--- The operator's sandbox options: what is taken, and the safe defaults that
--- replace what is not usable.
+-- The operator's sandbox options: what is taken, and the safe defaults that replace what is not usable.
 local StubGame = require "stub_game"
 
 describe("the sandbox options", function()

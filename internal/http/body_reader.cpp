@@ -6,6 +6,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "internal/common/ascii.hpp"
 #include "internal/http/message.hpp"
 
 namespace wardmere::http {
@@ -20,7 +21,7 @@ boost::asio::awaitable<Result<std::string>> readBody(beast::tcp_stream& stream, 
   if (const auto length = parser.content_length(); length && *length > limit) {
     co_return fail("http: request body too large");
   }
-  if (equalFold(std::string_view(parser.get()[bhttp::field::expect]), "100-continue")) {
+  if (ascii::equalsIgnoringCase(std::string_view(parser.get()[bhttp::field::expect]), "100-continue")) {
     bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, 11};
     stream.expires_at(deadline);
     auto [error, written] = co_await bhttp::async_write(stream, proceed, asTuple);

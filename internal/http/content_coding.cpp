@@ -1,6 +1,7 @@
 // Choosing the answer's coding, and the media types worth coding.
 #include "internal/http/content_coding.hpp"
 
+#include "internal/common/ascii.hpp"
 #include "internal/http/header_lists.hpp"
 #include "internal/http/message.hpp"
 
@@ -37,7 +38,7 @@ bool compressibleType(std::string_view contentType) {
   if (type.starts_with("text/")) return true;
   for (const std::string_view listed : {"application/json", "application/javascript", "application/manifest+json",
                                         "application/xml", "application/wasm"}) {
-    if (equalFold(type, listed)) return true;
+    if (ascii::equalsIgnoringCase(type, listed)) return true;
   }
   return false;
 }

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "internal/common/ascii.hpp"
 
 namespace wardmere::http {
 
@@ -35,16 +36,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types{{
     {".xml", "text/xml; charset=utf-8"},
 }};
 
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool startsWithFolded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && lowerCase(text.substr(0, prefix.size())) == prefix;
-}
-
 std::string_view sniff(std::string_view content) {
   content = content.substr(0, 512);
   if (content.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
@@ -57,8 +48,8 @@ std::string_view sniff(std::string_view content) {
                            text.front() == '\r' || text.front() == '\f')) {
     text.remove_prefix(1);
   }
-  if (startsWithFolded(text, "<!doctype html") || startsWithFolded(text, "<html") ||
-      startsWithFolded(text, "<head") || startsWithFolded(text, "<body")) {
+  if (ascii::startsWithIgnoringCase(text, "<!doctype html") || ascii::startsWithIgnoringCase(text, "<html") ||
+      ascii::startsWithIgnoringCase(text, "<head") || ascii::startsWithIgnoringCase(text, "<body")) {
     return "text/html; charset=utf-8";
   }
   const bool binary = std::any_of(content.begin(), content.end(), [](char c) {
@@ -75,7 +66,7 @@ std::string contentType(std::string_view name, std::string_view content) {
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const auto dot = base.find_last_of('.');
   if (dot != std::string_view::npos) {
-    const std::string extension = lowerCase(base.substr(dot));
+    const std::string extension = ascii::lowered(base.substr(dot));
     const auto found = std::lower_bound(types.begin(), types.end(), extension,
                                         [](const auto& entry, const std::string& key) { return entry.first < key; });
     if (found != types.end() && found->first == extension) return std::string(found->second);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "internal/common/ascii.hpp"
 #include "internal/http/message.hpp"
 
 namespace wardmere::http {
@@ -31,7 +32,7 @@ std::optional<bhttp::status> refusalOf(const bhttp::request_header<>& header) {
   for (const auto& field : header) {
     if (field.name() != bhttp::field::transfer_encoding) continue;
     ++codings;
-    chunkedAlone = equalFold(trimBlanks(std::string_view(field.value())), "chunked");
+    chunkedAlone = ascii::equalsIgnoringCase(trimBlanks(std::string_view(field.value())), "chunked");
   }
   if (codings > 1 || !chunkedAlone) return bhttp::status::not_implemented;
   return std::nullopt;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "internal/common/ascii.hpp"
+
 namespace wardmere::http {
 
 std::optional<int> qvalue(std::string_view text) {
@@ -37,9 +39,9 @@ CodingWeights weighCodings(std::string_view acceptEncoding) {
       if (!parsed) return true;
       weight = *parsed;
     }
-    if (equalFold(name, "br")) {
+    if (ascii::equalsIgnoringCase(name, "br")) {
       named.brotli = weight;
-    } else if (equalFold(name, "gzip") || equalFold(name, "x-gzip")) {
+    } else if (ascii::equalsIgnoringCase(name, "gzip") || ascii::equalsIgnoringCase(name, "x-gzip")) {
       named.gzip = std::max(named.gzip, weight);
     } else if (name == "*") {
       wildcard = weight;
@@ -135,7 +137,7 @@ std::vector<std::string_view> forwardedHops(const Headers& headers) {
       std::string_view forValue;
       eachListItem(element, ';', [&](std::string_view pair) {
         const auto equals = pair.find('=');
-        if (equals != std::string_view::npos && equalFold(trimBlanks(pair.substr(0, equals)), "for")) {
+        if (equals != std::string_view::npos && ascii::equalsIgnoringCase(trimBlanks(pair.substr(0, equals)), "for")) {
           forValue = pair.substr(equals + 1);
         }
         return true;

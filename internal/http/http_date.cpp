@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "internal/common/ascii.hpp"
+
 namespace wardmere::http {
 namespace {
 
@@ -26,21 +28,12 @@ void skipSpace(std::string_view& text) {
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
 }
 
-bool startsWithFolded(std::string_view text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerPrefix[i]) return false;
-  }
-  return true;
-}
-
 // The index of the name `text` starts with, the longest form consumed.
 template <std::size_t count>
 std::optional<int> name(std::string_view& text, const std::array<std::string_view, count>& names) {
   for (std::size_t i = 0; i < count; ++i) {
     for (const std::string_view form : {names[i], names[i].substr(0, 3)}) {
-      if (startsWithFolded(text, form)) {
+      if (ascii::startsWithIgnoringCase(text, form)) {
         text.remove_prefix(form.size());
         return static_cast<int>(i);
       }

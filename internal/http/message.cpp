@@ -4,21 +4,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "internal/common/ascii.hpp"
 #include "internal/http/url.hpp"
 
 namespace wardmere::http {
-
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -28,19 +17,19 @@ std::string_view trimBlanks(std::string_view text) {
 
 std::string_view Headers::get(std::string_view name) const {
   for (const Field& field : fields_) {
-    if (equalFold(field.name, name)) return field.value;
+    if (ascii::equalsIgnoringCase(field.name, name)) return field.value;
   }
   return {};
 }
 
 bool Headers::has(std::string_view name) const {
-  return std::any_of(fields_.begin(), fields_.end(), [&](const Field& field) { return equalFold(field.name, name); });
+  return std::any_of(fields_.begin(), fields_.end(), [&](const Field& field) { return ascii::equalsIgnoringCase(field.name, name); });
 }
 
 std::vector<std::string_view> Headers::values(std::string_view name) const {
   std::vector<std::string_view> result;
   for (const Field& field : fields_) {
-    if (equalFold(field.name, name)) result.emplace_back(field.value);
+    if (ascii::equalsIgnoringCase(field.name, name)) result.emplace_back(field.value);
   }
   return result;
 }
@@ -55,7 +44,7 @@ void Headers::add(std::string_view name, std::string_view value) {
 }
 
 void Headers::remove(std::string_view name) {
-  std::erase_if(fields_, [&](const Field& field) { return equalFold(field.name, name); });
+  std::erase_if(fields_, [&](const Field& field) { return ascii::equalsIgnoringCase(field.name, name); });
 }
 
 std::string_view Request::param(std::string_view name) const {

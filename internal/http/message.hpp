@@ -45,7 +45,6 @@ class Headers {
   std::vector<Field> fields_;
 };
 
-bool equalFold(std::string_view a, std::string_view b);
 // Without the spaces and tabs around it: HTTP's optional white space.
 std::string_view trimBlanks(std::string_view text);
 

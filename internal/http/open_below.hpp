@@ -1,5 +1,4 @@
-// Opening a file below a folder for serving: a regular file that lies inside
-// the folder, or an error that says why not.
+// Opening a file below a folder for serving: a regular file inside it, or an error that says why not.
 #pragma once
 
 #include <sys/stat.h>

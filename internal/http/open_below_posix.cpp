@@ -1,3 +1,4 @@
+// Opening files below a folder on POSIX systems, never following a link out of it.
 // Opening files below a folder on POSIX systems: openat2 confined beneath the
 // folder where the kernel has it, else a walk of one component at a time that
 // never lets the kernel follow a link or climb above the folder.

@@ -1,3 +1,4 @@
+// Opening files below a folder on Windows, never following a reparse point or opening a device.
 // Opening files below a folder on Windows: no reparse point (symbolic link,
 // junction, mount point) below the folder is followed, and only a file on
 // disk is opened, never a device such as NUL or CON. Windows offers no lookup

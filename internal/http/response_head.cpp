@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "internal/common/ascii.hpp"
+
 namespace wardmere::http {
 
 namespace {
@@ -14,7 +16,7 @@ bool breaksHeader(std::string_view text) {
 }
 
 bool framing(std::string_view name) {
-  return equalFold(name, "Content-Length") || equalFold(name, "Connection") || equalFold(name, "Transfer-Encoding");
+  return ascii::equalsIgnoringCase(name, "Content-Length") || ascii::equalsIgnoringCase(name, "Connection") || ascii::equalsIgnoringCase(name, "Transfer-Encoding");
 }
 
 void appendNumber(std::string& out, std::size_t number) {
@@ -48,7 +50,7 @@ bool writeHead(std::string& out, unsigned version, const Response& response, std
       out.resize(start);
       return false;
     }
-    dated = dated || equalFold(field.name, "Date");
+    dated = dated || ascii::equalsIgnoringCase(field.name, "Date");
     appendField(out, field.name, trimBlanks(field.value));
   }
   if (!dated) appendField(out, "Date", date);

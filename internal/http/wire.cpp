@@ -5,6 +5,8 @@
 #include <boost/beast/http/write.hpp>
 #include <array>
 
+#include "internal/common/ascii.hpp"
+
 namespace wardmere::http {
 
 asio::awaitable<void> writeSimple(beast::tcp_stream& stream, bhttp::status status, std::string body,
@@ -31,7 +33,7 @@ asio::awaitable<void> lingeringClose(beast::tcp_stream& stream) {
 }
 
 std::string lowerFirst(std::string text) {
-  if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') text.front() = static_cast<char>(text.front() - 'A' + 'a');
+  if (!text.empty()) text.front() = ascii::lower(text.front());
   return text;
 }
 

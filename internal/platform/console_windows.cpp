@@ -1,5 +1,4 @@
-// The console host on Windows: Ctrl+C, Ctrl+Break and the console's close,
-// log-off and shutdown events request the stop.
+// The console host on Windows: Ctrl+C, Ctrl+Break and the console's close, log-off and shutdown events request the stop.
 #include <windows.h>
 
 #include <atomic>

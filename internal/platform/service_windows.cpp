@@ -1,5 +1,4 @@
-// The Windows service host: the service control manager behind ServiceManager,
-// the dispatcher, and Run's choice between console and service.
+// The Windows service host: the service control manager behind ServiceManager, the dispatcher, and Run's choice between console and service.
 #include <windows.h>
 #include <tlhelp32.h>
 

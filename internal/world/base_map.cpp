@@ -1,3 +1,4 @@
+// The base-map run: changed cells decoded and drawn, lower zooms shrunk, then the manifest.
 // The base-map run: decode changed cells, draw the zoom-0 tiles over them with
 // their enlargements, shrink the lower zooms above them, then the manifest.
 #include "internal/world/base_map.hpp"

@@ -1,3 +1,4 @@
+// Reading chunkdata files: a version, then one fill type or block of square bytes per chunk.
 // Chunkdata: a big-endian version, then one record per chunk in row order
 // (chunk y outer, x inner), each a fill type or a mixed block of square bytes.
 #include "internal/world/chunkdata.hpp"

@@ -1,3 +1,4 @@
+// Reading lotpack chunks, every value checked before it is used.
 // Lotpack chunks: an offset table, then per chunk the squares level by level,
 // x outer and y inner, with runs of empty squares that may cross columns and
 // levels. Nothing read from the file is used before it is checked.

@@ -1,3 +1,4 @@
+// The zooms below 0, drawn in memory from their children.
 // Lower zooms kept in memory only while a tile waits for its children: jobs in
 // Z order finish the four children of a tile close together, so few wait.
 #include "internal/world/lower_zooms.hpp"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Builds the libraries the Windows programs link, with mingw-w64, once per version.
 # Builds the libraries that the Windows programs link, from Debian's source
 # packages, with mingw-w64, into a prefix kept outside the work tree and named
 # by the packages' versions and this script, so that it is built once.

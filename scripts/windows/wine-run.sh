@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Runs a Windows program quietly under the build's Wine prefix.
 # Runs a Windows program under Wine, quietly, in the Wine prefix of the build
 # (WINEPREFIX, default build/windows/wine): the emulator CMake uses for the
 # build's own tools and for the tests.

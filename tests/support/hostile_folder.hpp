@@ -1,3 +1,4 @@
+// A test folder holding, beside a regular file, every kind of entry that must not be served.
 // A folder to serve files from, holding beside a regular file every kind of
 // entry that must not be served: links out of it, a FIFO, a socket, a device.
 #pragma once

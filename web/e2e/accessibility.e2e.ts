@@ -1,3 +1,4 @@
+// Browser test: every screen checked for accessibility at every layout width.
 import fs from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";

@@ -1,3 +1,4 @@
+// Browser test: the page address opens a view, and the demo map's groups, terrain and selections.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { poi } from "./fixtures";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";

@@ -1,3 +1,4 @@
+// Browser test: an administrator's trail, sharing, waypoints, centring and deletion of selections.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";

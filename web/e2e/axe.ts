@@ -1,3 +1,4 @@
+// The accessibility check run in the browser tests: axe's WCAG A and AA rules and best practices.
 import fs from "node:fs";
 import { createRequire } from "node:module";
 import type { Page } from "playwright-core";

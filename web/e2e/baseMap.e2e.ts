@@ -1,3 +1,4 @@
+// Browser test: a rendered base map's tiles and key, and no tile asked for outside it.
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { GRASS, WATER, writeBaseMap } from "./baseMapFolder.mjs";

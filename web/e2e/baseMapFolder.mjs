@@ -1,3 +1,4 @@
+// Lays a small rendered base map into a tile folder, as the indexer leaves one.
 // Lays a small rendered base map into a tile folder, as the indexer leaves one: square PNG
 // tiles at {floor}/{z}/{x}/{y}.png and tiles.json beside them.
 import fs from "node:fs";

@@ -1,3 +1,4 @@
+// Browser test: the feed's protocol chosen and fallen back from, and what the live indicator says.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page, WebSocketRoute } from "playwright-core";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";

@@ -1,3 +1,4 @@
+// The browser tests' harness: the real server on loopback, its snapshots and Debian's Chromium.
 // Starts the real server binary on free loopback ports with a throw-away database, feeds it
 // snapshots through the ingest endpoint, and drives Debian's Chromium against it.
 import { spawn, spawnSync } from "node:child_process";

@@ -1,3 +1,4 @@
+// Builds a catalog for the browser tests with the real indexer, as an operator does.
 // Builds a catalog the way an operator does: cell headers and Lua distribution files written
 // into a temporary folder, then the real indexer run over them. The server loads the result.
 import { spawnSync } from "node:child_process";

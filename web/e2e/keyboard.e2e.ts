@@ -1,3 +1,4 @@
+// Browser test: finding, opening and signing in with the keyboard only, the focus given back.
 import fs from "node:fs";
 import path from "node:path";
 import type { Locator, Page } from "playwright-core";

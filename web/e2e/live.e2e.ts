@@ -1,3 +1,4 @@
+// Browser test: the demo world, live snapshots, the loading screen and a server that goes away.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { TestServer, drawnSurvivors, openBrowser, playerPositions, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";

@@ -1,3 +1,4 @@
+// Browser test: POI markers under search, zoom and the keyboard.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";

@@ -1,3 +1,4 @@
+// Browser test: every character the page draws has a glyph in its font.
 import fs from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";

@@ -1,3 +1,4 @@
+// Browser test: the bootstrap arrives compressed and is decoded.
 import { afterEach, describe, expect, it } from "vitest";
 import { TestServer, openBrowser, waitForSurvivors, type Browser } from "./harness.mjs";
 import { watchProblems } from "./problems";

@@ -1,3 +1,4 @@
+// Collects a browser page's console errors, script errors and failed requests for the browser tests.
 import type { Page } from "playwright-core";
 
 /** Console errors and warnings, script errors, and requests that failed or were refused. */

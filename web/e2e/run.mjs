@@ -1,6 +1,7 @@
 #!/usr/bin/env node
-// Runs the browser scenarios against the real server binary. Without the binary there is
-// nothing to test yet: say so and skip (exit 0, or the code given with --skip-code=N).
+// Runs the browser scenarios against the real server binary.
+// Without the binary there is nothing to test yet: say so and skip (exit 0, or the code
+// given with --skip-code=N).
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";

@@ -1,3 +1,4 @@
+// Browser test: the screens of the demo world, its panels, dialogs and their texts.
 import fs from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";

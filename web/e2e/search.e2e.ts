@@ -1,3 +1,4 @@
+// Browser test: location search, the explore list and likely loot.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";

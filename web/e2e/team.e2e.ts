@@ -1,3 +1,4 @@
+// Browser test: what a signed-in team sees and does, markers and shortcuts.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { TestServer, drawnSurvivors, openBrowser, playerPositions, type Browser, type SnapshotPlayer } from "./harness.mjs";
 import { eventually } from "./wait";

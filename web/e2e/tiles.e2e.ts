@@ -1,3 +1,4 @@
+// Browser test: a tiled isometric map's tile requests per floor and zoom, and its town names.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { TestServer, openBrowser, type Browser } from "./harness.mjs";
 import { eventually } from "./wait";

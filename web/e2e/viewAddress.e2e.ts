@@ -1,3 +1,4 @@
+// Browser test: the view in the address, the phone's sheet, skip links, new markers and the setup card.
 // The view in the address (reload, shared links), the phone's bottom sheet, skip links, new
 // markers at the visible middle, hidden factions and the administrator's setup card.
 import type { Page } from "playwright-core";

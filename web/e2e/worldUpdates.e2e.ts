@@ -1,3 +1,4 @@
+// Browser test: which API paths the page fetches to keep its world current.
 import fs from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";

@@ -1,3 +1,4 @@
+// The page's entry point: renders the shell and keeps it working offline.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";

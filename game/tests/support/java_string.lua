@@ -1,3 +1,4 @@
+-- Kahlua's string library over Lua 5.1 strings, counting UTF-16 units as the game does.
 -- Kahlua's string library over Lua 5.1 strings: in the game a string is a
 -- Java string, so len, byte and sub count UTF-16 units and char takes units
 -- above 0xFF. Here a Java string is held as its UTF-8 text (a lone surrogate

@@ -1,3 +1,4 @@
+-- Loads the mod into an environment holding only what Kahlua offers, plus a stubbed game.
 -- Loads the mod the way the game does, into an environment that holds only
 -- what Kahlua offers (no io, os.rename, os.remove, os.clock, loadstring, load,
 -- dofile, debug, loadfile or package) plus the globals of a stubbed game, and

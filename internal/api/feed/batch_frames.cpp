@@ -1,3 +1,4 @@
+// The frames of a batch's events but its last, encoded once for the viewers that get them as published.
 #include "internal/api/feed/batch_frames.hpp"
 
 #include "internal/api/feed/gathering_stream.hpp"

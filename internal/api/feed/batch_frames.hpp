@@ -1,3 +1,4 @@
+// The frames of a batch's events but its last, encoded once for the viewers that get them as published.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// A value worked out once per batch for every viewer that takes it, kept while the batch lives.
 #pragma once
 
 #include <cstddef>

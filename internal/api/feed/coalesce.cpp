@@ -1,3 +1,4 @@
+// Merging a slow viewer's backlog into the fewest events that bring it to the latest state.
 #include "internal/api/feed/coalesce.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>

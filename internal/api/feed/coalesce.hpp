@@ -1,5 +1,4 @@
-// A backlog of publications merged into the events that bring a viewer to
-// the latest state at once.
+// A backlog of publications merged into the events that bring a viewer to the latest state at once.
 #pragma once
 
 #include <vector>

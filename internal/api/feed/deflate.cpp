@@ -1,3 +1,4 @@
+// Raw deflate of whole messages with one compressor per thread, and bounded inflating of a client's messages.
 #include "internal/api/feed/deflate.hpp"
 
 #include <zlib.h>

@@ -1,5 +1,4 @@
-// Raw deflate of whole WebSocket messages without context takeover, and the
-// bounded inflating of a client's compressed messages.
+// Raw deflate of whole WebSocket messages without context takeover, and the bounded inflating of a client's compressed messages.
 #pragma once
 
 #include <cstddef>

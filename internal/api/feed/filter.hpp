@@ -1,3 +1,4 @@
+// The per-viewer form of each feed event, through the privacy rules, and what a connection has shown so far.
 #pragma once
 
 #include <boost/unordered/unordered_flat_map.hpp>

@@ -1,3 +1,4 @@
+// A stream under the feed's WebSocket that keeps finished frames and sends them ahead of its next write.
 #pragma once
 
 #include <boost/asio/async_result.hpp>

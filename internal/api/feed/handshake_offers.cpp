@@ -1,3 +1,4 @@
+// Reading the subprotocols and permessage-deflate offers of a WebSocket handshake.
 #include "internal/api/feed/handshake_offers.hpp"
 
 #include <set>

@@ -1,5 +1,4 @@
-// What a client's WebSocket handshake offers beyond the plain protocol: the
-// subprotocols it asks for and the permessage-deflate offers it makes.
+// What a client's WebSocket handshake offers beyond the plain protocol: the subprotocols it asks for and the permessage-deflate offers it makes.
 #pragma once
 
 #include <optional>

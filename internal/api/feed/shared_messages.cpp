@@ -1,3 +1,4 @@
+// Second-protocol messages made and compressed once per publication for the viewers sent the same so far.
 #include "internal/api/feed/shared_messages.hpp"
 
 #include "internal/api/feed/deflate.hpp"

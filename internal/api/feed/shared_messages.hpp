@@ -1,5 +1,4 @@
-// The second protocol's messages, made once per publication for the viewers
-// that were sent the same so far, and compressed once for all of them.
+// The second protocol's messages, made once per publication for the viewers that were sent the same so far, and compressed once for all of them.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// One pass of a batch through the privacy filter shared by the viewers of one sight class shown the same so far.
 #pragma once
 
 #include <memory>

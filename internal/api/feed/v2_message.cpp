@@ -1,3 +1,4 @@
+// The second protocol's message text: one publication's frames for a viewer, unchanged members left out.
 #include "internal/api/feed/v2_message.hpp"
 
 #include <algorithm>

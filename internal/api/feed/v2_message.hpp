@@ -1,3 +1,4 @@
+// The second protocol's message: one publication's frames for a viewer, unchanged members left out.
 // The second feed protocol's message: one publication's frames for a viewer
 // as lines of one text message, a player's position and state frames leaving
 // out what did not change since the last frame about that player.

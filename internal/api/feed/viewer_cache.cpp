@@ -1,3 +1,4 @@
+// Who a feed connection's viewer is, from its session cookie, read again only when the accounts area says sessions changed.
 #include "internal/api/feed/viewer_cache.hpp"
 
 #include "internal/common/timefmt.hpp"

@@ -1,3 +1,4 @@
+// Who a feed connection's viewer is, from its session cookie, read again only when the accounts area says sessions changed.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The feed's viewer places, in total and per peer address, so that a few addresses cannot fill the feed.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The live feed's WebSocket route and its periods.
 #pragma once
 
 #include <chrono>

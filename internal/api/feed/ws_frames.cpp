@@ -1,3 +1,4 @@
+// WebSocket frames as the feed writes them for compressed connections, and its reading of client frames.
 #include "internal/api/feed/ws_frames.hpp"
 
 namespace wardmere::api::feed::ws_frames {

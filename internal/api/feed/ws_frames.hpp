@@ -1,5 +1,4 @@
-// WebSocket frames as the feed writes them itself (server frames) and reads
-// them (client frames), for connections whose messages the feed compresses.
+// WebSocket frames as the feed writes them itself (server frames) and reads them (client frames), for connections whose messages the feed compresses.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Build-time tool: writes a C++ source holding the web client's files, their tags and compressed forms.
 // Build-time tool: writes a C++ source holding every file below a folder (the
 // web client's dist) as bytes, with each file's entity tag from its content
 // hash and, for compressible files, its gzip and brotli forms at the best

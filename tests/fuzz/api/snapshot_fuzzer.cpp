@@ -1,5 +1,5 @@
-// Snapshot bodies as the ingest endpoint reads them: decoded, then checked by
-// Validate. A snapshot that passes must write and read back unchanged.
+// Snapshot bodies as the ingest endpoint reads them: decoded, then checked by Validate.
+// A snapshot that passes must write and read back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

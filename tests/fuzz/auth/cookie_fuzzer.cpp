@@ -1,5 +1,4 @@
-// The Cookie headers of a request and the sign-in bodies: both come from
-// anyone who can reach the public listener.
+// The Cookie headers of a request and the sign-in bodies: both come from anyone who can reach the public listener.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

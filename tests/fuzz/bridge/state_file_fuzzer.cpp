@@ -1,5 +1,5 @@
-// The game bridge's reading of the state file, whose bytes any process able
-// to write the game's folder controls. A copy it accepts must pass Validate.
+// The game bridge's reading of the state file, whose bytes any process able to write the game's folder controls.
+// A copy it accepts must pass Validate.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// Catalog files: written by the indexer, but replaced by whoever can write the
-// data folder, and read again by a running server.
+// Catalog files: written by the indexer, but replaced by whoever can write the data folder, and read again by a running server.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

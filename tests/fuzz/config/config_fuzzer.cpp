@@ -1,5 +1,4 @@
-// The configuration file's YAML text over the defaults, with the checks that
-// follow it.
+// The configuration file's YAML text over the defaults, with the checks that follow it.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,4 @@
+// Fuzz target: a feed client's compression offers and client frames.
 // What a feed client sends before and after the upgrade: the first byte picks
 // the compression offers (the rest as header values) or the client frames
 // (the rest as bytes, cut where the second byte says). Neither may crash, a

@@ -1,3 +1,4 @@
+// Fuzz target: the coding chosen from an Accept-Encoding header.
 // Accept-Encoding headers: the coding chosen is always one that is offered and
 // that the header gives a weight above zero, the heavier of the two, brotli at a tie.
 #include <cstddef>
@@ -7,14 +8,9 @@
 
 #include "internal/http/content_coding.hpp"
 #include "internal/http/header_lists.hpp"
+#include "tests/fuzz/require.hpp"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using wardmere::fuzzing::require;
 
 // The first byte chooses which codings are offered, the rest is the header.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,4 @@
-// HTTP dates in any of the three forms: a date that parses, written again as
-// an IMF-fixdate, parses to the same second.
+// HTTP dates in any of the three forms: a date that parses, written again as an IMF-fixdate, parses to the same second.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Fuzz target: request targets resolved to files never leave the root.
 // Request targets as static files and tiles resolve them: the decoded,
 // cleaned name must stay below the root, whatever the escapes. A file beside
 // the root holds a secret that no name, nor a link below the root, may ever open.
@@ -13,6 +14,9 @@
 
 #include "internal/http/files.hpp"
 #include "internal/http/url.hpp"
+#include "tests/fuzz/require.hpp"
+
+using wardmere::fuzzing::require;
 
 namespace {
 
@@ -29,10 +33,6 @@ std::shared_ptr<const wardmere::http::FileSystem> makeRoot() {
   std::filesystem::create_symlink("..", folder / "root" / "up", ignored);
   std::filesystem::create_symlink("tiles", folder / "root" / "inside", ignored);
   return wardmere::http::diskFileSystem((folder / "root").string());
-}
-
-void require(bool condition) {
-  if (!condition) std::abort();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Fuzz target: Range headers parsed against representations of every size.
 // Range headers against representations of every size: whatever the header,
 // the ranges parsed lie inside the representation, are never empty, and add up
 // to no more than its size when they are to be served as ranges.
@@ -9,14 +10,9 @@
 #include <vector>
 
 #include "internal/http/header_lists.hpp"
+#include "tests/fuzz/require.hpp"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using wardmere::fuzzing::require;
 
 // The first two bytes choose the size (up to 65535 bytes), the rest is the header.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,3 +1,4 @@
+// Fuzz target: arbitrary bytes sent to the real HTTP server over loopback.
 // Arbitrary bytes sent to the real HTTP server over a loopback connection in
 // this process: the session's reading, the router and a body-reading route
 // must answer or close, never end the process; a session that fails with an

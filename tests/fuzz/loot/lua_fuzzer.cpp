@@ -1,6 +1,6 @@
-// ParseTables over untrusted bytes. Besides the sanitizers, every table that is
-// read must come back unchanged when written out as Lua and read again, and
-// its nesting must stay within the limit.
+// ParseTables over untrusted bytes.
+// Besides the sanitizers, every table that is read must come back unchanged when written
+// out as Lua and read again, and its nesting must stay within the limit.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -11,14 +11,13 @@
 #include <variant>
 
 #include "internal/loot/lua.hpp"
+#include "tests/fuzz/require.hpp"
+
+using wardmere::fuzzing::require;
 
 namespace {
 
 using namespace wardmere::loot;
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void writeString(std::string& out, std::string_view text) {
   out.push_back('"');

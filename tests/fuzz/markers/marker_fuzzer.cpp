@@ -1,5 +1,4 @@
-// Marker bodies of signed-in users: decoded, checked, and, when valid,
-// written as the stored payload that must read back the same.
+// Marker bodies of signed-in users: decoded, checked, and, when valid, written as the stored payload that must read back the same.
 #include <boost/json/value.hpp>
 #include <cstddef>
 #include <cstdint>

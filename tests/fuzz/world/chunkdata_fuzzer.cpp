@@ -1,5 +1,4 @@
-// The chunkdata reader on untrusted bytes: besides the sanitizers, what it
-// accepts covers exactly the cell's squares.
+// The chunkdata reader on untrusted bytes: besides the sanitizers, what it accepts covers exactly the cell's squares.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

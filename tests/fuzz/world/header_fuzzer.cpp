@@ -1,5 +1,5 @@
-// ReadHeader's parsing of untrusted bytes, for both builds. Besides the
-// sanitizers, every accepted header must give sound POIs.
+// ReadHeader's parsing of untrusted bytes, for both builds.
+// Besides the sanitizers, every accepted header must give sound POIs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,12 +9,11 @@
 #include "internal/common/json_writer.hpp"
 #include "internal/catalog/records.hpp"
 #include "internal/world/header.hpp"
+#include "tests/fuzz/require.hpp"
+
+using wardmere::fuzzing::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void checkPOIs(const std::vector<wardmere::catalog::POI>& pois) {
   for (std::size_t index = 0; index < pois.size(); ++index) {

@@ -1,5 +1,4 @@
-// What the lotpack and chunkdata fuzzers and their seeds agree on: the first
-// input byte chooses the build and the levels, the rest is the file.
+// What the lotpack and chunkdata fuzzers and their seeds agree on: the first input byte chooses the build and the levels, the rest is the file.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writes the first corpora of the lotpack and chunkdata fuzzers.
 // Writes well-formed lotpacks and chunkdata of both builds, behind the byte
 // that chooses their layout, as the two fuzzers' first corpora:
 // lot_seeds <lotpack folder> <chunkdata folder>.

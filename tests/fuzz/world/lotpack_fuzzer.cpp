@@ -1,3 +1,4 @@
+// Fuzz target: the lotpack reader on untrusted bytes.
 // The lotpack reader on untrusted bytes: besides the sanitizers, every square
 // it hands over lies in the cell and its levels, with a room and tiles that
 // the header holds.
@@ -8,15 +9,10 @@
 #include <vector>
 
 #include "internal/world/lotpack.hpp"
+#include "tests/fuzz/require.hpp"
 #include "tests/fuzz/world/lot_fuzz_layout.hpp"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using wardmere::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

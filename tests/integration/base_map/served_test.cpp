@@ -1,3 +1,4 @@
+// Integration test: a base map rendered by the real indexer and shown by the real server.
 // The real indexer renders cells the test writes into the server's tile
 // folder, and the real server shows that base map: the bootstrap's map comes
 // from the manifest, tiles and blank places are served, and a re-render is

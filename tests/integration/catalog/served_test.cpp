@@ -1,3 +1,4 @@
+// Integration test: catalogs written by the real indexer, loaded, served and reloaded by the real server.
 // The real server and indexer binaries: a catalog the indexer wrote is loaded,
 // served and reloaded when replaced; demo mode with the committed demo catalog
 // until the first live snapshot; the bridge feeding the server from a state

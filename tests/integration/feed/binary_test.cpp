@@ -1,5 +1,4 @@
-// The live feed of the real server binary at the largest snapshots the game
-// may send: a thousand players, every one of them moving.
+// The live feed of the real server binary at the largest snapshots the game may send: a thousand players, every one of them moving.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>

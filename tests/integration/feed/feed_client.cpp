@@ -1,3 +1,4 @@
+// A loopback WebSocket client for the feed's tests, reading in a thread of its own as a browser does.
 #include "tests/integration/feed/feed_client.hpp"
 
 #include <boost/asio/connect.hpp>

@@ -1,5 +1,4 @@
-// The live feed served with short periods over real sockets, and the
-// players, publications and viewers its tests are made of.
+// The live feed served with short periods over real sockets, and the players, publications and viewers its tests are made of.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Integration test: frames gathered under the feed's WebSocket arrive whole and in order.
 // Frames kept under the feed's WebSocket (shared bytes first, then frames
 // kept one by one) and sent with its next write arrive as separate messages,
 // whole and in order, for every length encoding.

@@ -1,3 +1,4 @@
+// Integration test: the live feed over real sockets with a real WebSocket client.
 // The live feed over real sockets with a real WebSocket client: the origin
 // check, filtering per viewer, sign-out, client limits, dead and stuck clients.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Integration test: the feed's second protocol over real sockets.
 // The feed's second protocol over real sockets: its negotiation, one message
 // per publication, members left out and rebuilt, the same privacy as the
 // per-event frames, compression shared and offered oddly, a slow viewer

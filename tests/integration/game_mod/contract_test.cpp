@@ -1,3 +1,4 @@
+// Integration test: the game mod and the server agree on the state file.
 // The game-side mod and the server agree on the state file: the mod, run
 // under Lua 5.1 against the stubbed game, writes it; the real server binary
 // reads it and serves the stub's players, deaths, safehouses and factions.

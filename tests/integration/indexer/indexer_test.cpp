@@ -1,5 +1,4 @@
-// The real indexer binary over folder trees built in the test: catalog and
-// summary bytes, warnings, the summary line, exit statuses, atomic writes.
+// The real indexer binary over folder trees built in the test: catalog and summary bytes, warnings, the summary line, exit statuses, atomic writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Integration test: the real indexer's tile rendering over map folders written by the test.
 // The real indexer with -tiles over map folders written by the test: the
 // cells chosen by the load order are drawn, tiles.json names them, a second
 // run draws nothing, a damaged cell is a warning, a bad zoom is refused.

@@ -1,3 +1,4 @@
+// Integration test: the real indexer's loot tables from a loot folder built in the test.
 // The real indexer binary with -loot: a header tree and a loot folder built in
 // the test give the catalog's loot tables, entries, keys, counts and sources.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Integration test: markers over real sockets.
 // Markers over real sockets: the order of the checks, byte limits, ids chosen
 // by the server, ownership kept on update, deletion, one live feed event per
 // successful change, the caps, and bootstraps that encode the markers once

@@ -1,5 +1,4 @@
-// The read-only queries over real sockets: one POI or its loot, the loot
-// search, and player history for administrators.
+// The read-only queries over real sockets: one POI or its loot, the loot search, and player history for administrators.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>

@@ -1,3 +1,4 @@
+// Integration test: the bootstrap and the collections over real sockets.
 // Bootstrap and the collections over real sockets: the shape of the
 // snapshot, the map object, the compact catalog form, the catalog following
 // its changes, and the answer when markers cannot be listed.

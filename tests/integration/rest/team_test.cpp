@@ -1,3 +1,4 @@
+// Integration test: sign-in, sessions and throttles over real sockets with real accounts.
 // Sign-in over real sockets with real accounts: session cookies and their
 // lifetimes, sign-out, the payload checks and their log lines, the
 // per-address and per-account throttles over both sign-in routes, and

@@ -1,3 +1,4 @@
+// Integration test: who sees what, for every kind of viewer and player mode.
 // Who sees what: every kind of viewer against players, deaths, safehouses,
 // factions and markers, under each public player mode with player_see_all off
 // and on, through bootstrap, the collections and /players/{id} alike.

@@ -1,3 +1,4 @@
+// Integration test: the server binary's serving stage, its caps and its stop.
 // The server binary's serving stage: the stop on an interrupt while slow
 // clients or live feed viewers hold connections, the connection and viewer
 // caps, and a listener that cannot bind.

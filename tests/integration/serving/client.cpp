@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "internal/common/ascii.hpp"
 #include "internal/http/message.hpp"
 #include "internal/config/address.hpp"
 
@@ -28,7 +29,7 @@ namespace bhttp = boost::beast::http;
 
 std::string Reply::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (http::equalFold(key, name)) return value;
+    if (ascii::equalsIgnoringCase(key, name)) return value;
   }
   return {};
 }
@@ -36,14 +37,14 @@ std::string Reply::header(std::string_view name) const {
 std::vector<std::string> Reply::all(std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& [key, value] : headers) {
-    if (http::equalFold(key, name)) values.push_back(value);
+    if (ascii::equalsIgnoringCase(key, name)) values.push_back(value);
   }
   return values;
 }
 
 bool Reply::has(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (http::equalFold(key, name)) return true;
+    if (ascii::equalsIgnoringCase(key, name)) return true;
   }
   return false;
 }

@@ -1,3 +1,4 @@
+// Integration test: compression and validators over real sockets.
 // Compression and validators over real sockets: every coding decodes to the
 // identity bytes, answers that can vary say so, ranges and images stay
 // identity, entity tags answer 304.

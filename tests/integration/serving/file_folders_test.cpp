@@ -1,3 +1,4 @@
+// Integration test: only regular files inside a folder are served, whatever else it holds.
 // Tiles and the web client's files from folders holding links out, FIFOs,
 // sockets and devices: only regular files inside are served, everything else
 // is 404, and no request for a FIFO ever holds a handler thread, in the

@@ -1,5 +1,4 @@
-// The ingest listener over real sockets: the key check before any body is
-// read, the body limit, one JSON value only, validation and persistence.
+// The ingest listener over real sockets: the key check before any body is read, the body limit, one JSON value only, validation and persistence.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

@@ -1,5 +1,4 @@
-// The public handler over real sockets: the route table's fall-through rules,
-// the security middleware, tiles and the web client's files.
+// The public handler over real sockets: the route table's fall-through rules, the security middleware, tiles and the web client's files.
 #include <gtest/gtest.h>
 
 #include <algorithm>

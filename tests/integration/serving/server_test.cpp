@@ -1,3 +1,4 @@
+// Integration test: the HTTP server over real loopback sockets.
 // The HTTP server over real loopback sockets: header limit, keep-alive, lazy
 // bodies, quick answers, crash handling, the upgrade hook and graceful shutdown.
 #include <gtest/gtest.h>

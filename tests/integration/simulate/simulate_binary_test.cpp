@@ -1,3 +1,4 @@
+// Integration test: the simulate binary against the real server.
 // The simulate binary against the real server: its players show on the API,
 // whether posted to the ingest listener or written, torn, to the state file;
 // a target off this machine and an oversized run are refused.

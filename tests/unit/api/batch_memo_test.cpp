@@ -1,5 +1,4 @@
-// What the feed works out once per batch serves every viewer of that batch,
-// however far behind the viewer takes it, and goes once the batch is gone.
+// What the feed works out once per batch serves every viewer of that batch, however far behind the viewer takes it, and goes once the batch is gone.
 #include <gtest/gtest.h>
 
 #include <atomic>

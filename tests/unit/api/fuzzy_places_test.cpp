@@ -1,5 +1,4 @@
-// The state service's approximate places: kept from one snapshot to the next,
-// and made with a secret that only this server's database holds.
+// The state service's approximate places: kept from one snapshot to the next, and made with a secret that only this server's database holds.
 #include <gtest/gtest.h>
 
 #include "tests/unit/api/service_fixture.hpp"

@@ -1,3 +1,4 @@
+// Tests of the marker store against its table.
 // The marker store against its table: counts through every change and a
 // restart, caps held by concurrent creations, listings equal to a fresh read
 // of the table, each part of a listing encoded once per change of its

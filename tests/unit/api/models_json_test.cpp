@@ -1,5 +1,4 @@
-// Reading and writing the game state records: key names, omitted members,
-// absent versus empty lists and the raw server value.
+// Reading and writing the game state records: key names, omitted members, absent versus empty lists and the raw server value.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>

@@ -1,5 +1,4 @@
-// The published world: readers keep reading while a writer waits for the
-// database, and what they hold never changes under them.
+// The published world: readers keep reading while a writer waits for the database, and what they hold never changes under them.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

@@ -1,3 +1,4 @@
+// Tests of viewers sharing one pass of a batch through the privacy filter.
 // Viewers of one sight class share one pass of each batch through the privacy
 // filter; what each of them is sent must stay what its own pass would send.
 #include <gtest/gtest.h>

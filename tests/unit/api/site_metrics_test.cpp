@@ -1,5 +1,4 @@
-// The public pipeline's request counters: every answer counted once under the
-// pattern of the route that took it, crashes and refusals included.
+// The public pipeline's request counters: every answer counted once under the pattern of the route that took it, crashes and refusals included.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Tests of decoding the state file.
 // Decode of the state file: millisecond times, the missing-field errors, the
 // freshness rule and the order in which these are checked; read's size limit.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the bridge worker over a real state file.
 // The bridge worker over a real state file, stepped tick by tick with a clock
 // the test moves: what is applied, what is skipped silently, when it warns.
 #include <gtest/gtest.h>

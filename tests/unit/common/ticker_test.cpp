@@ -1,5 +1,4 @@
-// The workers' ticker: a stop request ends the wait at once, and ticks missed
-// while the worker was busy are not made up.
+// The workers' ticker: a stop request ends the wait at once, and ticks missed while the worker was busy are not made up.
 #include <gtest/gtest.h>
 
 #include <thread>

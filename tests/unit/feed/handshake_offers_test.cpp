@@ -1,5 +1,4 @@
-// The subprotocol and compression offers of a handshake, as clients write
-// them, well and oddly.
+// The subprotocol and compression offers of a handshake, as clients write them, well and oddly.
 #include <gtest/gtest.h>
 
 #include "internal/api/feed/handshake_offers.hpp"

@@ -1,5 +1,4 @@
-// A second-protocol message: which members a frame leaves out, given the last
-// frame about its player, and the sharing of a message's bytes.
+// A second-protocol message: which members a frame leaves out, given the last frame about its player, and the sharing of a message's bytes.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>

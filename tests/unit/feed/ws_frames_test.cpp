@@ -1,5 +1,4 @@
-// The feed's own WebSocket frames: what it writes, and its checks of what a
-// client sends.
+// The feed's own WebSocket frames: what it writes, and its checks of what a client sends.
 #include <gtest/gtest.h>
 
 #include <zlib.h>

@@ -1,5 +1,4 @@
-// Choosing the answer's coding from Accept-Encoding, and the encoders' output
-// read back by independent decoders.
+// Choosing the answer's coding from Accept-Encoding, and the encoders' output read back by independent decoders.
 #include <gtest/gtest.h>
 
 #include <algorithm>

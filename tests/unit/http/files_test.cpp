@@ -1,3 +1,4 @@
+// Tests of the file systems behind the static file server.
 // File systems behind the static file server: unsafe names, folders, the
 // embedded tree, and the tile cache noticing replaced files and what they became.
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// The handler pool: blocked handlers do not hold up the rest, and everything
-// posted before join runs.
+// The handler pool: blocked handlers do not hold up the rest, and everything posted before join runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of opening files below a folder, by both ways of looking them up.
 // Opening files below a folder: what lies inside and is regular opens, links
 // inside are followed, everything else is refused without waiting; the same
 // by the kernel's confined lookup and by the walk of one component at a time.

@@ -1,5 +1,4 @@
-// Route matching: precedence, parameters, the rest-of-path wildcard and the
-// 405 answer with its Allow list.
+// Route matching: precedence, parameters, the rest-of-path wildcard and the 405 answer with its Allow list.
 #include <gtest/gtest.h>
 
 #include <algorithm>

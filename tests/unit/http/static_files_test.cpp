@@ -1,5 +1,4 @@
-// Serving one file's bytes: byte ranges, conditional requests, the index.html
-// redirect and the error answers that must not be cached.
+// Serving one file's bytes: byte ranges, conditional requests, the index.html redirect and the error answers that must not be cached.
 #include <gtest/gtest.h>
 
 #include <string>

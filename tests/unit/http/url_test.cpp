@@ -1,5 +1,4 @@
-// Request targets, query values and path cleaning: the ground that keeps file
-// names inside their folder.
+// Request targets, query values and path cleaning: the ground that keeps file names inside their folder.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,4 @@
-// Item categories: the table order, anchored and unanchored alternatives, and
-// how the name is cut before matching.
+// Item categories: the table order, anchored and unanchored alternatives, and how the name is cut before matching.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,4 @@
-// The walk over the loot folder: which files are read, in which order, with
-// which source texts and warnings, the size limit, and walk errors.
+// The walk over the loot folder: which files are read, in which order, with which source texts and warnings, the size limit, and walk errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,5 +1,4 @@
-// The loot index: resolution of references, sorting into lists and rooms,
-// scoring of a room set, levels and room-set keys.
+// The loot index: resolution of references, sorting into lists and rooms, scoring of a room set, levels and room-set keys.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,4 @@
-// The Lua distribution reader: how bytes become tokens, tokens become values,
-// and which named tables a file yields with which warnings.
+// The Lua distribution reader: how bytes become tokens, tokens become values, and which named tables a file yields with which warnings.
 #include <gtest/gtest.h>
 
 #include <charconv>

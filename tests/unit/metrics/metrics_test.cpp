@@ -1,5 +1,4 @@
-// The metrics page: status classes, request counters by route pattern, and
-// the exposition of the recorded and the live families.
+// The metrics page: status classes, request counters by route pattern, and the exposition of the recorded and the live families.
 #include <gtest/gtest.h>
 
 #include <sstream>

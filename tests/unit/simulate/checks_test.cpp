@@ -1,5 +1,4 @@
-// The simulator's guards: only loopback targets, options within bounds, and
-// the latency figures of its summary.
+// The simulator's guards: only loopback targets, options within bounds, and the latency figures of its summary.
 #include <gtest/gtest.h>
 
 #include "cmd/simulate/options.hpp"

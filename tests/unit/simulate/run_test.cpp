@@ -1,3 +1,4 @@
+// Tests of the simulator's run loop.
 // The run loop: it keeps the last snapshot answered 200, never a later one
 // that was refused or failed, beside the one in flight; a stop ends it at once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the simulated world.
 // The simulated world: every snapshot it makes passes the rules a real one
 // must pass (over the ingest endpoint and as a state file), players stay
 // where they were sent, and a seed replays the same world.

@@ -1,3 +1,4 @@
+// Tests of the base map drawn from cells written by the test.
 // The base map from cells written by the test, for both builds: tiles read
 // back pixel by pixel at zoom 0, the enlarged edges, the lower zooms, the
 // manifest, damaged chunks, and the re-run that draws only what changed.

@@ -1,5 +1,4 @@
-// Building POIs: one per level, shop splits, bounds, labels and ids, built from
-// header bytes as the reader hands them over.
+// Building POIs: one per level, shop splits, bounds, labels and ids, built from header bytes as the reader hands them over.
 #include <gtest/gtest.h>
 
 #include <string>

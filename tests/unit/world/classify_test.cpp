@@ -1,5 +1,4 @@
-// Room classification: row order, the storage pass, the fall-backs, and the
-// challenge-map path test.
+// Room classification: row order, the storage pass, the fall-backs, and the challenge-map path test.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the cell header reader against damaged and hostile input.
 // The cell header reader against damaged and hostile input: every failure has
 // its exact text, and no count read from a file sizes an allocation before it
 // has been checked.

@@ -1,3 +1,4 @@
+// Tests of tile PNGs read back pixel by pixel.
 // Tile PNGs read back pixel by pixel: palette images at each bit depth, row
 // widths that end inside a byte, repeated rows, transparency, and RGBA images
 // with few and with too many colours for a palette.

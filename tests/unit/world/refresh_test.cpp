@@ -1,5 +1,4 @@
-// RefreshClassification: which catalog names count as generated and follow
-// the server's own table.
+// RefreshClassification: which catalog names count as generated and follow the server's own table.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,5 +1,4 @@
-// tiles.json: what the writer writes the reader gives back, broken manifests
-// are refused with their reason, and tile existence follows the cells.
+// tiles.json: what the writer writes the reader gives back, broken manifests are refused with their reason, and tile existence follows the cells.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,10 +1,12 @@
+// The page's shell: the world, the selection and the view's state, wired to the map, the panels and the dialogs.
 import { useCallback, useMemo, useRef, useState } from "react";
 import type L from "leaflet";
 import { Check, Menu } from "lucide-react";
 import { shareAddress } from "../lib/address";
 import { apiRequest } from "../lib/api";
 import { mapToWorld } from "../lib/coords";
-import { zoomLimits } from "../lib/mapLogic";
+import { addMarker, fetchPlayerHistory, removeMarker, signInAsAdmin, signInWithCode, signOut } from "../lib/endpoints";
+import { zoomLimits } from "../lib/zoom";
 import { CATEGORY_NAMES } from "../lib/places";
 import { factionsHiddenFrom } from "../lib/details";
 import { currentSelection } from "../lib/selection";
@@ -157,7 +159,7 @@ export function App() {
     }
     forgetViewer();
     try {
-      await apiRequest("/auth/logout", {});
+      await signOut(apiRequest);
       await reopen();
     } catch (failure) {
       showToast(errorMessage(failure));
@@ -166,21 +168,21 @@ export function App() {
 
   const signIn = (values: SignInValues) =>
     dialogs.submit(async () => {
-      if (values.mode === "team") await apiRequest("/auth/team", { code: values.code, remember: values.remember });
-      else await apiRequest("/auth/login", { username: values.username, password: values.password });
+      if (values.mode === "team") await signInWithCode(apiRequest, values.code, values.remember);
+      else await signInAsAdmin(apiRequest, values.username, values.password);
       await reopen();
     });
 
   const createMarker = (values: MarkerValues) =>
     dialogs.submit(async () => {
-      await apiRequest("/markers", { ...values, z: floor });
+      await addMarker(apiRequest, { ...values, z: floor });
       await refresh(["markers"]);
       showToast("Marker added to your map");
     });
 
   const deleteMarker = async (marker: Marker) => {
     try {
-      await apiRequest(`/markers/${encodeURIComponent(marker.id)}`, undefined, "DELETE");
+      await removeMarker(apiRequest, marker.id);
       setSelection(null);
       await refresh(["markers"]);
     } catch (failure) {
@@ -203,7 +205,7 @@ export function App() {
       return;
     }
     try {
-      const points = (await apiRequest(`/players/${encodeURIComponent(player.id)}/history`)) as HistoryPoint[];
+      const points = await fetchPlayerHistory(apiRequest, player.id);
       setTrail(Array.isArray(points) ? points : []);
       showToast(Array.isArray(points) && points.length > 0 ? "Recent trail shown on the map" : "No position history recorded yet");
     } catch (failure) {

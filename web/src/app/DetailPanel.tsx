@@ -1,3 +1,4 @@
+// The panel that shows the selected place, survivor, death, safehouse or marker, with its actions.
 import { useEffect, useRef, type ReactNode } from "react";
 import { Copy, Crosshair, Skull, X } from "lucide-react";
 import { detailActions, detailView, type DetailAction } from "../lib/details";

@@ -1,3 +1,4 @@
+// The sign-in and new-marker dialogs.
 import { useEffect, useId, useRef, type FormEvent, type ReactNode } from "react";
 import { Flag, ShieldCheck, X } from "lucide-react";
 import { MARKER_TYPES, markerNote, visibilityChoices } from "../lib/markerForm";

@@ -1,7 +1,8 @@
+// The side panel: its Explore and Survivors tabs and the map key.
 import { Car, Shield, X } from "lucide-react";
 import { factionsHiddenFrom, playerFaction } from "../lib/details";
 import { initials, sessionDuration } from "../lib/format";
-import { legendRows } from "../lib/mapLogic";
+import { legendRows } from "../lib/legend";
 import { CATEGORIES } from "../lib/places";
 import { playersNamed } from "../lib/search/players";
 import type { Player, World } from "../lib/types";

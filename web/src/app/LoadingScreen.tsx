@@ -1,3 +1,4 @@
+// The screen shown until the first world arrives, or why it did not.
 import { Compass } from "lucide-react";
 
 export function LoadingScreen({ error, onRetry }: { error: string; onRetry: () => void }) {

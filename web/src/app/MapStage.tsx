@@ -1,3 +1,4 @@
+// The controls laid over the map: world pills, map tools, compass, follow and waypoint banners, the bottom line.
 import { ChevronDown, ChevronUp, Eye, Flag, LocateFixed, MapPin, Minus, Navigation2, Plus, RotateCcw, X } from "lucide-react";
 import { formatCoordinates } from "../lib/format";
 import { demoPill, floorTool, mapCredit, stepFloor } from "../lib/shellTexts";

@@ -1,3 +1,4 @@
+// The footer that says how current the feed and the server's data are.
 import { feedTroubleText } from "../lib/feedHealth";
 import { formatTime } from "../lib/format";
 import { statusTexts } from "../lib/shellTexts";

@@ -1,3 +1,4 @@
+// The page's top bar: the heading, the search box and the account button.
 import { forwardRef, useImperativeHandle, useRef } from "react";
 import { Antenna, Compass, LogIn, LogOut, Search, X } from "lucide-react";
 import { accountBadge } from "../lib/account";

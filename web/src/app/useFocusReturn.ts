@@ -1,3 +1,4 @@
+// Gives the focus back to where it was when a component that held it goes away.
 import { useEffect, useRef, useState } from "react";
 
 /**

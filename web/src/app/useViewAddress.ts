@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useRef } from "react";
 import type L from "leaflet";
 import { addressFor, readAddress, type AddressedItem, type AddressState } from "../lib/address";
 import { worldToMap } from "../lib/coords";
-import { zoomLimits } from "../lib/mapLogic";
+import { zoomLimits } from "../lib/zoom";
 import { CATEGORY_NAMES } from "../lib/places";
 import { currentSelection } from "../lib/selection";
 import type { Selection, World } from "../lib/types";

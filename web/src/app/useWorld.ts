@@ -1,3 +1,4 @@
+// The world data kept current by the live feed: bootstraps, list refreshes and the connection's state.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiRequest, apiResponse } from "../lib/api";
 import { jsonOffThread } from "../lib/load/offThreadJson";

@@ -1,3 +1,4 @@
+// Tests of what the account button shows.
 import { describe, expect, it } from "vitest";
 import { accountBadge, isTeamAccount } from "./account";
 

@@ -1,3 +1,4 @@
+// The team account's name and what the account button shows for a signed-in user.
 import { initials } from "./format";
 import type { User } from "./types";
 

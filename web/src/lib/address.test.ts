@@ -1,3 +1,4 @@
+// Tests of the view read from and written into the page address.
 import { describe, expect, it } from "vitest";
 import { addressFor, readAddress, shareAddress, type ViewToKeep } from "./address";
 import { CATEGORY_NAMES } from "./places";

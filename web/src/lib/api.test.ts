@@ -1,3 +1,4 @@
+// Tests of the server calls' method, body, credentials and error texts.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { apiRequest } from "./api";
 

@@ -1,5 +1,5 @@
-// Every call to the server goes through apiRequest: same-origin credentials, JSON in and out,
-// and one error text per failed answer.
+// Every call to the server goes through apiRequest: same-origin credentials, JSON in and out, and one error text per failed answer.
+import { API_ROOT } from "./endpoints";
 
 export type ApiRequest = (path: string, body?: unknown, method?: string) => Promise<unknown>;
 
@@ -19,7 +19,7 @@ export async function apiResponse(path: string, body?: unknown, method?: string)
     init.headers = { "Content-Type": "application/json" };
     init.body = JSON.stringify(body);
   }
-  const response = await fetch(`/api/v1${path}`, init);
+  const response = await fetch(`${API_ROOT}${path}`, init);
   if (response.status < 200 || response.status > 299) {
     throw new Error(await failureMessage(response));
   }

@@ -1,3 +1,4 @@
+// Long work cut into slices that leave the browser free to handle input and paint.
 /**
  * Long work written as a generator that yields at its pauses (every PAUSE_EVERY steps), so
  * that a runner can hand the browser a turn between slices and stop it when it is aborted.

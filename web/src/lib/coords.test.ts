@@ -1,3 +1,4 @@
+// Tests of the conversions between game squares and map coordinates, and of typed coordinates.
 import { describe, expect, it } from "vitest";
 import { mapToPixel, mapToWorld, parseCoordinates, worldToMap } from "./coords";
 import type { MapConfig } from "./types";

@@ -1,3 +1,4 @@
+// Conversions between game squares, map coordinates and pixels, and typed coordinates read.
 import type { MapConfig } from "./types";
 
 /** A planar map coordinate: lng grows to the right, lat grows upwards on screen. */

@@ -1,3 +1,4 @@
+// Tests of the detail panel's rows and actions per kind of selection.
 import { describe, expect, it } from "vitest";
 import { detailActions, detailView, factionsHiddenFrom, type DetailContext } from "./details";
 import type { Death, Marker, Player, POI, Safehouse } from "./types";

@@ -1,3 +1,4 @@
+// Tests of the live feed's address, connection and reconnection.
 import { describe, expect, it } from "vitest";
 import { FEED_PROTOCOL, LiveFeed, feedUrl, type FeedSocket } from "./feed";
 import type { LinkState } from "./feedHealth";

@@ -1,3 +1,5 @@
+// The live feed's socket: its address, protocol and reconnection with growing delays.
+import { FEED_PATH } from "./endpoints";
 import type { LinkState } from "./feedHealth";
 
 /** The feed's protocol of one message per publication, asked for at the handshake. */
@@ -12,7 +14,7 @@ export function nextReconnectDelay(delay: number): number {
 
 /** The feed lives on the page's own host, over TLS exactly when the page is. */
 export function feedUrl(location: Pick<Location, "protocol" | "host">): string {
-  return `${location.protocol === "https:" ? "wss" : "ws"}://${location.host}/ws`;
+  return `${location.protocol === "https:" ? "wss" : "ws"}://${location.host}${FEED_PATH}`;
 }
 
 export interface FeedSocket {

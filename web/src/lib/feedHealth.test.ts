@@ -1,3 +1,4 @@
+// Tests of the data's age and the connection state the page reports.
 import { describe, expect, it } from "vitest";
 import { DataClock, connectionState, feedTroubleText, indicatorText, type LinkState } from "./feedHealth";
 import type { Connection } from "./types";

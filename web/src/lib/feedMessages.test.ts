@@ -1,3 +1,4 @@
+// Tests of reading both feed protocols' messages and applying their changes.
 import { describe, expect, it } from "vitest";
 import { FeedDecoder, applyChanges, type FeedAction, type WorldChange } from "./feedMessages";
 import type { Player, World } from "./types";

@@ -1,3 +1,4 @@
+// Tests of the administrator's setup steps.
 import { describe, expect, it } from "vitest";
 import { setupSteps } from "./firstRun";
 

@@ -1,3 +1,4 @@
+// Tests of the page's texts for coordinates, durations, HTML and initials.
 import { describe, expect, it } from "vitest";
 import { escapeHtml, formatCoordinates, initials, sessionDuration } from "./format";
 

@@ -1,3 +1,4 @@
+// Texts the page shows for coordinates, durations, times and initials.
 /** "12,000 / 6,800 / 0": x and y rounded and grouped the browser's way, z as it is. */
 export function formatCoordinates(p: { x: number; y: number; z: number }, locale?: string): string {
   const group = new Intl.NumberFormat(locale, { maximumFractionDigits: 0 });

@@ -1,3 +1,4 @@
+// Tests of gathering changes to apply once per animation frame.
 import { describe, expect, it } from "vitest";
 import { FrameBatch } from "./frameBatch";
 

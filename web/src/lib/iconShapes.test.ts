@@ -1,3 +1,4 @@
+// Tests of the drawn icon shapes.
 import { describe, expect, it } from "vitest";
 import { SHAPES, SHAPE_NAMES, shapeSvg, shapeUrl } from "./iconShapes";
 

@@ -1,5 +1,4 @@
-// The pictures of the map's categories and overlays, as drawn shapes shipped with the page: no
-// character that needs a font the machine may lack.
+// The pictures of the map's categories and overlays, as drawn shapes shipped with the page: no character that needs a font the machine may lack.
 import * as apple from "lucide-react/icons/apple";
 import * as bookOpen from "lucide-react/icons/book-open";
 import * as boxes from "lucide-react/icons/boxes";

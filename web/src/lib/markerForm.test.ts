@@ -1,3 +1,4 @@
+// Tests of the marker form's visibility choices and note.
 import { describe, expect, it } from "vitest";
 import { markerNote, visibilityChoices } from "./markerForm";
 

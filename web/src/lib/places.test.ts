@@ -1,3 +1,4 @@
+// Tests of the POI categories and the labels of places.
 import { describe, expect, it } from "vitest";
 import { CATEGORY_NAMES, categoryStyle, mapLabel, poiLabel } from "./places";
 

@@ -1,3 +1,4 @@
+// The POI categories and their styles, the towns, and the labels of places and floors.
 import type { ShapeName } from "./iconShapes";
 import type { POI } from "./types";
 

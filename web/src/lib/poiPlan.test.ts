@@ -1,6 +1,7 @@
+// Tests of which POI markers a view shows.
 import { describe, expect, it } from "vitest";
 import { worldToMap } from "./coords";
-import { CLUSTER_MARGIN, type PixelBounds } from "./mapLogic";
+import { CLUSTER_MARGIN, type PixelBounds } from "./pixelClusters";
 import { planPoiMarkers, projectPois, shownNear, shownNearWork, type PoiPlanInput } from "./poiPlan";
 import { queryGrid } from "./spatialGrid";
 import type { MapConfig, POI } from "./types";

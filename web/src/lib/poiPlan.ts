@@ -1,6 +1,9 @@
+// Which POI markers the current view shows, grouped, labelled and kept from overlapping.
 import { PAUSE_EVERY, type Work } from "./cooperative";
 import { worldToMap } from "./coords";
-import { clusterArea, clusterByPixel, dropOverlaps, nameBox, type PixelBounds, type ZoomBands } from "./mapLogic";
+import { dropOverlaps, nameBox } from "./labelPlacement";
+import { clusterArea, clusterByPixel, type PixelBounds } from "./pixelClusters";
+import type { ZoomBands } from "./zoom";
 import { mapLabel, poiLabel } from "./places";
 import { buildGrid, queryGrid, type SpatialGrid } from "./spatialGrid";
 import type { MapConfig, POI } from "./types";

@@ -1,3 +1,4 @@
+// Timers that a test records and fires by hand.
 /** A timer that a test fires by hand. */
 export interface RecordedTimer {
   run: () => void;

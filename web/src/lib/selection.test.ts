@@ -1,3 +1,4 @@
+// Tests of finding the selected item in newer world data.
 import { describe, expect, it } from "vitest";
 import { currentSelection } from "./selection";
 import type { World } from "./types";

@@ -1,3 +1,4 @@
+// The selected item as the latest world data has it.
 import type { Selectable, Selection, SelectionKind, World } from "./types";
 
 function listOf(world: World, kind: SelectionKind): readonly Selectable[] {

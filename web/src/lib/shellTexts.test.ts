@@ -1,3 +1,4 @@
+// Tests of the shell's texts: player count, demo pill, status and floor tool.
 import { describe, expect, it } from "vitest";
 import { demoPill, floorTool, mapCredit, playerCountLine, statusTexts, stepFloor } from "./shellTexts";
 

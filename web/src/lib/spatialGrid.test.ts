@@ -1,3 +1,4 @@
+// Tests of the spatial grid's queries.
 import { describe, expect, it } from "vitest";
 import { buildGrid, queryGrid } from "./spatialGrid";
 

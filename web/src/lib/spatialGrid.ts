@@ -1,5 +1,4 @@
-// A fixed grid over map coordinates, so that a pan looks only at the points near the view
-// instead of every point of a large catalog.
+// A fixed grid over map coordinates, so that a pan looks only at the points near the view instead of every point of a large catalog.
 
 export interface SpatialGrid {
   cellSize: number;

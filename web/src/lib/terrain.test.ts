@@ -1,3 +1,4 @@
+// Tests of the demo map's stand-in terrain and its random numbers.
 import { describe, expect, it } from "vitest";
 import { demoTerrain, parkMiller } from "./terrain";
 

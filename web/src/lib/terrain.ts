@@ -1,5 +1,6 @@
-// The illustrative terrain shown when no map tiles are configured. It is a fixed picture drawn
-// from a seeded generator, so every visit shows the same land; nothing is positioned by it.
+// The illustrative terrain shown when no map tiles are configured.
+// It is a fixed picture drawn from a seeded generator, so every visit shows the same land;
+// nothing is positioned by it.
 
 export const TERRAIN_WIDTH = 1800;
 export const TERRAIN_HEIGHT = 1300;

@@ -1,3 +1,4 @@
+// Tests of the middle of the map's visible area.
 import { describe, expect, it } from "vitest";
 import { visibleCentre, type Box } from "./visibleArea";
 

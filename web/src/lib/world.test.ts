@@ -1,3 +1,4 @@
+// Tests of reading a bootstrap into world data and keeping what a reload leaves unchanged.
 import { describe, expect, it } from "vitest";
 import { PAUSE_EVERY } from "./cooperative";
 import { INCOMPLETE_LOOT, comparePoisWork, expandCompactLoot, keepUnchangedMap, keepUnchangedPois, loadWorld, worldFromDocument } from "./world";

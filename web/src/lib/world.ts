@@ -1,4 +1,6 @@
+// The world data read from a bootstrap, and what of it a reload leaves unchanged.
 import type { ApiRequest } from "./api";
+import { fetchBootstrap } from "./endpoints";
 import { PAUSE_EVERY, finish, type Work } from "./cooperative";
 import type { Loot, MapConfig, POI, World } from "./types";
 import { UNREADABLE_WORLD } from "./worldLists";
@@ -76,7 +78,7 @@ export function worldFromDocument(document: unknown): World {
 }
 
 export async function loadWorld(request: ApiRequest): Promise<World> {
-  return worldFromDocument(await request("/bootstrap?compactLoot=1"));
+  return worldFromDocument(await fetchBootstrap(request));
 }
 
 /**

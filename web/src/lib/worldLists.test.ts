@@ -1,3 +1,4 @@
+// Tests of lists fetched alone, beside whole loads.
 import { describe, expect, it } from "vitest";
 import type { ApiRequest } from "./api";
 import { worldFromDocument } from "./world";

@@ -1,9 +1,10 @@
 // The lists of the world that the live feed names when they change, fetched alone.
 import type { ApiRequest } from "./api";
+import { fetchWorldList } from "./endpoints";
 import type { World } from "./types";
 import type { WorldUpdate } from "./worldLoads";
 
-/** The lists that "world.updated" names and the page fetches alone, each at /api/v1/<name>. */
+/** The lists that "world.updated" names and the page fetches alone. */
 export const WORLD_LISTS = ["deaths", "safehouses", "factions", "markers"] as const;
 export type WorldList = (typeof WORLD_LISTS)[number];
 
@@ -30,7 +31,7 @@ export function changedLists(data: unknown): WorldList[] | null {
 
 /** One list as the viewer may see it, exactly as the whole world would hold it. */
 export async function fetchList(request: ApiRequest, name: WorldList): Promise<World[WorldList]> {
-  const list = await request(`/${name}`);
+  const list = await fetchWorldList(request, name);
   if (!Array.isArray(list)) throw new Error(UNREADABLE_WORLD);
   return list as World[WorldList];
 }

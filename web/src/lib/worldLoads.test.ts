@@ -1,3 +1,4 @@
+// Tests of ordering whole loads, list fetches and feed updates.
 import { describe, expect, it } from "vitest";
 import { applyChanges } from "./feedMessages";
 import type { World } from "./types";

@@ -1,3 +1,4 @@
+// Whole-world and single-list loads in flight, so that a late answer never undoes a newer one.
 /** A change the live feed makes to the world shown. */
 export type WorldUpdate<W> = (world: W) => W;
 

@@ -1,3 +1,4 @@
+// The Leaflet map and every layer drawn on it.
 import { useEffect, useMemo, useRef, useState } from "react";
 import L from "leaflet";
 import "leaflet/dist/leaflet.css";

@@ -1,3 +1,4 @@
+// A canvas over the map's view for layers that draw many markers in one element.
 // A canvas over the view, kept in place as the map pans and scaled with its zoom animation, for
 // layers that draw many markers in one element instead of one element each.
 import L from "leaflet";

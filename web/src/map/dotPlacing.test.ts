@@ -1,3 +1,4 @@
+// Tests of where gliding dots stand on the canvas.
 import { describe, expect, it } from "vitest";
 import { placeDots } from "./dotPlacing";
 import { resting, retarget } from "./motion";

@@ -1,5 +1,4 @@
-// Where gliding dots stand on a canvas at a moment: map positions to canvas pixels, and only the
-// dots near enough to the canvas to show.
+// Where gliding dots stand on a canvas at a moment: map positions to canvas pixels, and only the dots near enough to the canvas to show.
 import { glideAt, type Glide } from "./motion";
 
 /** Map coordinates to canvas pixels (x = lng × scale + dx, y = −lat × scale + dy) and the canvas size. */

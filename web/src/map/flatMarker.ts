@@ -1,5 +1,4 @@
-// A marker for the map's many element markers: cheap to place, and one of the places that the
-// keyboard walks across without a tab stop of its own.
+// A marker for the map's many element markers: cheap to place, and one of the places that the keyboard walks across without a tab stop of its own.
 import L from "leaflet";
 
 type Placing = { _setPos(pos: L.Point): void };

@@ -1,3 +1,4 @@
+// Tests of finding the dot under the pointer.
 import { describe, expect, it } from "vitest";
 import { hitTest } from "./hitTest";
 

@@ -1,3 +1,4 @@
+// The map as one tab stop whose arrow keys move the focus between the places in view.
 // The map as one tab stop: the arrow keys move the focus between the places in view, Enter opens
 // the focused one, Escape goes back to the map, Tab goes on past it. Moving the focus never
 // moves the view; with no place ahead the arrows do nothing, and with none in view at all they

@@ -1,3 +1,4 @@
+// Tests of the snapshots' pace and the glide between positions.
 import { describe, expect, it } from "vitest";
 import { SnapshotPace, glideAt, gliding, resting, retarget } from "./motion";
 

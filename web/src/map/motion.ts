@@ -1,5 +1,4 @@
-// How markers move: the user's motion preference, the pace of the snapshots and a glide from
-// one reported position to the next in map coordinates.
+// How markers move: the user's motion preference, the pace of the snapshots and a glide from one reported position to the next in map coordinates.
 
 /** Whether the user asked the system for less motion; asked at each move, so a change applies at once. */
 export function reducedMotion(): boolean {

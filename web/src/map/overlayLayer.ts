@@ -1,3 +1,4 @@
+// Safehouses, deaths, markers, the trail and the waypoint of the floor shown.
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml, formatDateTime } from "../lib/format";

@@ -1,3 +1,4 @@
+// Survivors drawn on one canvas, gliding between reported positions, with a hit test for the pointer.
 // Survivors drawn on one canvas: each kept per player id, gliding from one reported position to
 // the next in a single animation loop, clicked and hovered through a hit test of the drawn dots.
 import L from "leaflet";

@@ -1,3 +1,4 @@
+// The POI markers of the view: badges, groups and building names.
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml } from "../lib/format";

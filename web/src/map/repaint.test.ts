@@ -1,3 +1,4 @@
+// Tests of when a canvas of moving dots is painted again.
 import { describe, expect, it } from "vitest";
 import { needsRepaint } from "./repaint";
 

@@ -1,3 +1,4 @@
+// Whether a canvas of moving dots needs painting again.
 // Whether a canvas of moving dots needs painting again: painting costs the whole canvas, and
 // a dot moving a few pixels a second changes nothing visible in most frames.
 

@@ -1,3 +1,4 @@
+// Tests of where the arrow keys lead across the map's places.
 import { describe, expect, it } from "vitest";
 import { directionOf, nextPlace } from "./roving";
 

@@ -1,5 +1,4 @@
-// Where the arrow keys lead across the map's places: to the nearest place ahead, a place in line
-// preferred over one off to the side.
+// Where the arrow keys lead across the map's places: to the nearest place ahead, a place in line preferred over one off to the side.
 
 export type Direction = "up" | "down" | "left" | "right";
 

@@ -1,5 +1,4 @@
-// One style sheet rule per shape, made once for the page: `shape-<name>` sets `--shape` to the
-// picture that a badge shows as its background.
+// One style sheet rule per shape, made once for the page: `shape-<name>` sets `--shape` to the picture that a badge shows as its background.
 import { SHAPE_NAMES, shapeUrl } from "../lib/iconShapes";
 
 let installed = false;

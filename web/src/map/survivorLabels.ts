@@ -1,3 +1,4 @@
+// Survivor name tags drawn once per text and copied onto the map's canvas.
 // Survivor name tags drawn once per distinct text and then copied onto the map's canvas, so that
 // a frame draws pictures rather than laying out text again.
 

@@ -1,3 +1,4 @@
+// The tile layer of one floor.
 import L from "leaflet";
 import { tileAddress } from "../lib/mapLogic";
 

@@ -1,3 +1,4 @@
+// The town names that fit the view at towns zoom.
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml } from "../lib/format";

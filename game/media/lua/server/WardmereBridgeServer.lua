@@ -1,5 +1,5 @@
--- Starts the state-file writer on a dedicated server. Files under
--- media/lua/server also load on clients; there it does nothing.
+-- Starts the state-file writer on a dedicated server.
+-- Files under media/lua/server also load on clients; there it does nothing.
 require "WardmereBridge/Log"
 require "WardmereBridge/Options"
 require "WardmereBridge/Bridge"

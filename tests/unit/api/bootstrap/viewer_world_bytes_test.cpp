@@ -1,5 +1,4 @@
-// The snapshot puts the catalog's cached JSON into its answer; the bytes must
-// be exactly those that writing the catalog object by object gives.
+// The snapshot puts the catalog's cached JSON into its answer; the bytes must be exactly those that writing the catalog object by object gives.
 #include <gtest/gtest.h>
 
 #include <atomic>

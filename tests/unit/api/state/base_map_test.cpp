@@ -1,3 +1,4 @@
+// Tests of the rendered base map held by the state service and its watch.
 // The rendered base map: which tile places it holds, the map object it makes,
 // and the watch that takes a new manifest, refuses a broken or foreign one
 // once, and lets go of a removed one.

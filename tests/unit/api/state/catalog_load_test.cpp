@@ -1,3 +1,4 @@
+// Tests of catalog loading over real catalog files and a real database.
 // Catalog loading over real catalog files and a real database: what is kept,
 // refreshed, expanded, stored and announced, and that a broken catalog leaves
 // the one in force untouched.

@@ -1,3 +1,4 @@
+// Tests of the background loop stepped tick by tick.
 // The background loop stepped tick by tick over a real database: demo frames,
 // players taken offline when live data stops, the catalog check and the purge.
 #include <gtest/gtest.h>

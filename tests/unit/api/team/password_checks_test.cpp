@@ -1,5 +1,4 @@
-// The bound on password checks running at once, counted with threads that
-// hold their slot until the test lets them go.
+// The bound on password checks running at once, counted with threads that hold their slot until the test lets them go.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The Explore tab: location types, the sort control and the ordered locations.
 import { forwardRef, useMemo } from "react";
 import { CATEGORIES } from "../../lib/places";
 import { ShapeIcon } from "../../map/ShapeIcon";

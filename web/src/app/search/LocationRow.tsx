@@ -1,3 +1,4 @@
+// One row of the location lists: the place, its matched item, distance and estimate.
 import { MapPin } from "lucide-react";
 import { categoryStyle } from "../../lib/places";
 import { itemDisplayName } from "../../lib/search/itemName";

@@ -1,3 +1,4 @@
+// A place's likely loot in the detail panel, grouped by category, each item a search for other places.
 import { useMemo, useState } from "react";
 import { Search } from "lucide-react";
 import { itemDisplayName } from "../../lib/search/itemName";

@@ -1,3 +1,4 @@
+// What the search box finds: a position, survivors and likely locations.
 import { Crosshair, ChevronRight, User } from "lucide-react";
 import { parseCoordinates } from "../../lib/coords";
 import { floorName } from "../../lib/places";

@@ -1,3 +1,4 @@
+// The "Sort locations" control: the ordering mode and its player or visible-area option.
 import { SORT_MODES, type SortMode } from "../../lib/search/ordering";
 import type { LocationSearch } from "./useLocationSearch";
 

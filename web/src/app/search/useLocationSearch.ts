@@ -1,3 +1,4 @@
+// The location search hook: its runner, ordering mode, reference player and row limit.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import {
   availablePlayers,

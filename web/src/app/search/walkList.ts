@@ -1,3 +1,4 @@
+// Arrow keys that step between the search box and the rows of its list.
 import type { KeyboardEvent } from "react";
 
 /** The rows of the search list that arrow keys step through; Enter chooses one (they are buttons). */

@@ -1,3 +1,4 @@
+// Large JSON answers parsed by a worker and handed back in pieces.
 import type { ParseAsk, ParsedPiece } from "./parseWorker";
 import ParseWorker from "./parseWorker?worker&inline";
 import { DocumentAssembly } from "./pieces";

@@ -1,5 +1,4 @@
-// Parses JSON answers off the page's main thread: a world of 60,000 POIs is 11 MB of JSON, a
-// parse of 50-90 ms in one task of the page.
+// Parses JSON answers off the page's main thread: a world of 60,000 POIs is 11 MB of JSON, a parse of 50-90 ms in one task of the page.
 import { documentPieces, type Piece } from "./pieces";
 
 export interface ParseAsk {

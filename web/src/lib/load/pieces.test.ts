@@ -1,3 +1,4 @@
+// Tests of a bootstrap document handed over in pieces and put together again.
 import { describe, expect, it } from "vitest";
 import { DocumentAssembly, POIS_PER_PIECE, documentPieces, type Piece } from "./pieces";
 

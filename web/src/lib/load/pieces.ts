@@ -1,3 +1,4 @@
+// A parsed bootstrap document handed from the loading worker to the page in pieces.
 // A parsed bootstrap document handed from the loading worker to the page in pieces: structured
 // cloning 60,000 POIs in one message would hold the main thread as long as parsing them there.
 

@@ -1,3 +1,4 @@
+// Tests of the search list's caption and the Explore heading.
 import { describe, expect, it } from "vitest";
 import type { Loot, Player, POI } from "../types";
 import { exploreHeading, listCaption, showingLine, townLine } from "./captions";

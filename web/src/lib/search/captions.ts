@@ -1,3 +1,4 @@
+// The captions and headings of the search and explore lists.
 import type { Reference, SortMode } from "./ordering";
 import type { SearchResults } from "./results";
 

@@ -1,3 +1,4 @@
+// What a search text is compared with for one item in a category, kept across searches.
 import { itemDisplayName } from "./itemName";
 import { normalizeSearch } from "./normalize";
 

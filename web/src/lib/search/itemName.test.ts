@@ -1,3 +1,4 @@
+// Tests of the names items are shown by.
 import { describe, expect, it } from "vitest";
 import { itemDisplayName } from "./itemName";
 

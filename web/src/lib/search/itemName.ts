@@ -1,3 +1,4 @@
+// The names players know items by, from the game's item ids.
 const calibreNames: Readonly<Record<string, string>> = {
   "556": "5.56 mm",
   "762": "7.62 mm",

@@ -1,3 +1,4 @@
+// Tests of a place's loot grouped by useful category.
 import { describe, expect, it } from "vitest";
 import type { Loot } from "../types";
 import { groupLoot, usefulCategories } from "./lootGroups";

@@ -1,3 +1,4 @@
+// A place's likely loot grouped by item category, the useful ones first.
 import type { Loot, POI } from "../types";
 
 const usefulByCategory: Readonly<Record<string, readonly string[]>> = {

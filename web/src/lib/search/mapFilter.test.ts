@@ -1,3 +1,4 @@
+// Tests of when a search filters the places the map draws.
 import { describe, expect, it } from "vitest";
 import type { Player } from "../types";
 import { searchFiltersPlaces } from "./mapFilter";

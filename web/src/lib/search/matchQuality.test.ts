@@ -1,3 +1,4 @@
+// Tests of item match quality and the cache of item search info.
 import { describe, expect, it } from "vitest";
 import { ITEM_INFO_CACHE_LIMIT, itemInfoCacheSize, itemSearchInfo } from "./itemInfo";
 import { matchQuality } from "./matchQuality";

@@ -1,3 +1,4 @@
+// How well a loot entry's item matches a search text.
 import { itemSearchInfo } from "./itemInfo";
 import { normalizeSearch } from "./normalize";
 

@@ -1,3 +1,4 @@
+// Tests of search text folding.
 import { describe, expect, it } from "vitest";
 import { normalizeSearch } from "./normalize";
 

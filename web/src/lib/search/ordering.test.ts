@@ -1,3 +1,4 @@
+// Tests of the location lists' orders and their reference point.
 import { describe, expect, it } from "vitest";
 import type { Loot, MapConfig, Player, POI } from "../types";
 import { availablePlayers, defaultPlayer, distanceText, orderResults, referenceOf, rowText, settledPoint, sortByDistance, sortNote, visibleResults, type SortMode } from "./ordering";

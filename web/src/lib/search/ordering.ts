@@ -1,3 +1,4 @@
+// The orders of the location lists: by distance from a player or the view centre.
 import { worldToMap } from "../coords";
 import type { MapConfig, Player, Position } from "../types";
 import type { SearchResult, SearchResults } from "./results";

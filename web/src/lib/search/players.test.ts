@@ -1,3 +1,4 @@
+// Tests of finding players by name.
 import { describe, expect, it } from "vitest";
 import type { Player } from "../types";
 import { playersNamed } from "./players";

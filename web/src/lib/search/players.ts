@@ -1,3 +1,4 @@
+// The players whose name holds the search text.
 import type { Player } from "../types";
 
 /** The players whose name contains the search text, ignoring case; a blank text keeps them all. */

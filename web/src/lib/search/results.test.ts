@@ -1,3 +1,4 @@
+// Tests of a search's results and the POIs the map draws.
 import { describe, expect, it } from "vitest";
 import type { POI } from "../types";
 import { matchTest, SearchResults } from "./results";

@@ -1,3 +1,4 @@
+// A search's results and the POIs the map draws while it is on.
 import type { Loot, POI } from "../types";
 
 export interface SearchResult {

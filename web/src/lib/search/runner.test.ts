@@ -1,3 +1,4 @@
+// Tests of running searches one at a time for the latest text.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { POI } from "../types";
 import { SearchRunner } from "./runner";

@@ -1,3 +1,4 @@
+// Runs the location search after a pause in typing, one at a time, the latest text winning.
 import type { POI } from "../types";
 import type { SearchResults } from "./results";
 import { searchLocations } from "./searchLocations";

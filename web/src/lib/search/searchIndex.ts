@@ -1,3 +1,4 @@
+// The index of a POI list's items that location searches run over, built once per list.
 import type { Loot, POI } from "../types";
 import { backgroundTurn, PAUSE_EVERY, runSliced, sortIntsPaced, type Work } from "../cooperative";
 import { normalizeSearch } from "./normalize";

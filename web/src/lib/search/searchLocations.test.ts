@@ -1,3 +1,4 @@
+// Tests of location search, its typed-array results and its slicing.
 import { describe, expect, it } from "vitest";
 import type { Loot, POI } from "../types";
 import { runSliced, sortIntsPaced, timed } from "../cooperative";

@@ -1,3 +1,4 @@
+// Location search over the index in slices, best matches first.
 import type { Loot, POI } from "../types";
 import { PAUSE_EVERY, runSliced, sortIntsPaced, type SliceOptions, type Work } from "../cooperative";
 import { matchQuality } from "./matchQuality";

@@ -1,3 +1,4 @@
+// Tests of town names in search texts and places' nearest towns.
 import { describe, expect, it } from "vitest";
 import { describePlace, nearestTown, splitTownSuffix } from "./towns";
 

@@ -1,3 +1,4 @@
+// The towns a search text or a building names: "axe near rosewood", the nearest town.
 import { floorName, TOWNS, type Town } from "../places";
 
 /** How far from a town's reference point a building still counts as in that town, in tiles. */

@@ -1,3 +1,4 @@
+-- The mod's write loop: the world gathered and the state file rewritten at most once per interval.
 -- The write loop: on the game's ticks, at most once per interval of the
 -- wall clock, gather the world and rewrite the state file whole. No error
 -- raised by the game stops it: the fault is logged once and the next tick

@@ -1,6 +1,6 @@
--- Player deaths, one per life, each kept as its finished JSON text. The most
--- recent ones go out again in every snapshot: the server keeps each id once,
--- so a snapshot it missed loses nothing.
+-- Player deaths, one per life, each kept as its finished JSON text.
+-- The most recent ones go out again in every snapshot: the server keeps each id once, so
+-- a snapshot it missed loses nothing.
 require "WardmereBridge/Json"
 require "WardmereBridge/Rules"
 

@@ -1,5 +1,5 @@
--- The complete lists of safehouses and factions as JSON texts. A list the
--- game could not hand over is nil, which the snapshot leaves out: the server
+-- The complete lists of safehouses and factions as JSON texts.
+-- A list the game could not hand over is nil, which the snapshot leaves out: the server
 -- reads an absent list as no news and keeps what it knows.
 require "WardmereBridge/Json"
 require "WardmereBridge/Log"

@@ -1,3 +1,4 @@
+-- JSON text written the same under Kahlua and stock Lua, plain ASCII either way.
 -- Pieces of JSON text that come out the same under Kahlua, where a string is
 -- a Java string (string.byte gives UTF-16 units), and under stock Lua 5.1,
 -- where a string holds UTF-8 bytes. Everything beyond ASCII is written as

@@ -1,6 +1,6 @@
--- Console lines written once per cause, so a fault that repeats every second
--- does not flood the server log. Causes tied to a player are forgotten when
--- the player leaves, so a later stay can report them again.
+-- Console lines written once per cause, so a fault that repeats every second does not flood the server log.
+-- Causes tied to a player are forgotten when the player leaves, so a later stay can
+-- report them again.
 WardmereBridge = WardmereBridge or {}
 local Log = {}
 Log.__index = Log

@@ -1,6 +1,6 @@
--- The online players as snapshot records, each with the start of its current
--- stay. A player whose values the server would refuse is left out of that
--- snapshot (and logged once) rather than costing everybody the snapshot.
+-- The online players as snapshot records, each with the start of its current stay.
+-- A player whose values the server would refuse is left out of that snapshot (and logged
+-- once) rather than costing everybody the snapshot.
 require "WardmereBridge/Json"
 require "WardmereBridge/Log"
 require "WardmereBridge/Rules"

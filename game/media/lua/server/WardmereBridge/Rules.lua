@@ -1,5 +1,5 @@
--- The limits the server checks before it applies a snapshot. A record that
--- breaks one would make the server refuse the whole file, so it is left out
+-- The limits the server checks before it applies a snapshot.
+-- A record that breaks one would make the server refuse the whole file, so it is left out
 -- here instead.
 WardmereBridge = WardmereBridge or {}
 local Rules = {}

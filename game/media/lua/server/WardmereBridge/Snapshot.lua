@@ -1,5 +1,5 @@
--- The state file's text: one JSON object built whole, so it is written in a
--- single call. Times are Unix milliseconds.
+-- The state file's text: one JSON object built whole, so it is written in a single call.
+-- Times are Unix milliseconds.
 require "WardmereBridge/Json"
 
 WardmereBridge = WardmereBridge or {}
