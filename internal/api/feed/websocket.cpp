@@ -1,3 +1,4 @@
+// The live feed's WebSocket handler: the handshake, the choice of protocol, and each viewer's read and write loops.
 #include "internal/api/feed/websocket.hpp"
 
 #include <boost/asio/as_tuple.hpp>
