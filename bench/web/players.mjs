@@ -12,9 +12,10 @@
 // "longtask" entries (50 ms and more); fps counts animation frames. "in view" is the number of
 // survivors drawn inside the window at the end. Script, style and layout are the shares of the
 // busy time's kinds that the same metrics give (the rest is mostly paint and compositing work).
-// How far behind the page's data falls: each feed message's newest snapshot time ("lastIngest")
-// against the clock when the page is handed the message (server and browser share the machine's
-// clock), the worst and the last of the idle window, and what the page's live indicator said.
+// How far behind the page's data falls: the newest snapshot time ("lastIngest") of the feed
+// messages handed to the page so far against the clock, once a second (server and browser share
+// the machine's clock; up to one snapshot interval of it is the wait for the next snapshot), the
+// worst and the last of the idle window, and what the page's live indicator said.
 //
 //   flock /tmp/wardmere-bench.lock node bench/web/players.mjs
 //   PROFILES=desktop:1000,phone:100,phone:1000 IDLE_S=20 PAN_S=10 BEFORE=main node bench/web/players.mjs
@@ -63,7 +64,7 @@ function instrument() {
   requestAnimationFrame(frame);
   // A listener added in the constructor runs in the same task as the page's own, when the
   // message is handed to the page, not when it reached the browser.
-  state.lag = { latest: null, samples: [] };
+  state.newest = 0;
   const Native = window.WebSocket;
   window.WebSocket = class extends Native {
     constructor(...args) {
@@ -72,7 +73,7 @@ function instrument() {
         if (typeof event.data !== "string") return;
         let newest = 0;
         for (const match of event.data.matchAll(/"lastIngest":"([^"]+)"/g)) newest = Math.max(newest, Date.parse(match[1]) || 0);
-        if (newest > 0) state.lag.latest = Date.now() - newest;
+        state.newest = Math.max(state.newest, newest);
       });
     }
   };
@@ -101,7 +102,7 @@ async function followLag(page, during) {
   const samples = [];
   const sampling = (async () => {
     while (running) {
-      samples.push(await page.evaluate(() => ({ lag: window.__bench.lag.latest, said: document.querySelector(".connection-text")?.textContent ?? "" })));
+      samples.push(await page.evaluate(() => ({ lag: window.__bench.newest === 0 ? null : Date.now() - window.__bench.newest, said: document.querySelector(".connection-text")?.textContent ?? "" })));
       await new Promise((resolve) => setTimeout(resolve, 1000));
     }
   })();
