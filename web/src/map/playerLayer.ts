@@ -68,8 +68,8 @@ export class PlayerLayer extends CanvasLayer {
   /** Something besides the positions changed since the last painting. */
   private stale = true;
   private paintedAt = -Infinity;
-  /** When the last look held a painting back for the pace: how long until it may paint. */
-  private held: number | null = null;
+  /** How long the loop rests after a frame that painted nothing, until a move may be painted. */
+  private rest = UNMOVED_PAUSE_MS;
   private readonly container: HTMLElement;
   private readonly unlisten: () => void;
 
@@ -161,16 +161,10 @@ export class PlayerLayer extends CanvasLayer {
       }
       if (this.zooming || this._map === undefined) return;
       const painted = this.drawAt(now);
-      // A held painting is looked at again even when every glide has ended meanwhile: the
-      // survivors' last positions are still to be painted.
-      if (this.held !== null) {
-        this.pause = setTimeout(() => this.redraw(false), this.held);
-        return;
-      }
       for (const entry of this.tracked.values()) {
         if (!gliding(entry.glide, now)) continue;
         if (painted) this.redraw(false);
-        else this.pause = setTimeout(() => this.redraw(false), UNMOVED_PAUSE_MS);
+        else this.pause = setTimeout(() => this.redraw(false), this.rest);
         break;
       }
     });
@@ -191,12 +185,17 @@ export class PlayerLayer extends CanvasLayer {
     const { context } = this;
     const { width, height } = this.placing;
     const due = this.paintedAt + glidePaintGap(this.drawnIds.length) - now;
-    this.held = !this.stale && due > 0 ? due : null;
-    if (this.held !== null) return false;
+    if (!this.stale && due > 0) {
+      this.rest = due;
+      return false;
+    }
     if (this.nextAt.length < 2 * this.tracked.size) this.nextAt = new Float64Array(4 * this.tracked.size);
     const at = this.nextAt;
     const ids = placeDots(this.tracked, now, this.placing, at);
-    if (!this.stale && !needsRepaint(this.drawnAt, this.drawnIds, at, ids, 0.5)) return false;
+    if (!this.stale && !needsRepaint(this.drawnAt, this.drawnIds, at, ids, 0.5)) {
+      this.rest = UNMOVED_PAUSE_MS;
+      return false;
+    }
     this.stale = false;
     this.paintedAt = now;
     [this.drawnAt, this.nextAt] = [at, this.drawnAt];
