@@ -6,7 +6,7 @@ import type { MapConfig, Player } from "../lib/types";
 import { CanvasLayer } from "./canvasLayer";
 import { placeDots } from "./dotPlacing";
 import { hitTest } from "./hitTest";
-import { glidePaintGap, needsRepaint } from "./repaint";
+import { needsRepaint } from "./repaint";
 import { SnapshotPace, gliding, reducedMotion, resting, retarget, type Glide } from "./motion";
 import { labelPicture } from "./survivorLabels";
 
@@ -67,9 +67,6 @@ export class PlayerLayer extends CanvasLayer {
   private nextAt = new Float64Array(0);
   /** Something besides the positions changed since the last painting. */
   private stale = true;
-  private paintedAt = -Infinity;
-  /** How long the loop rests after a frame that painted nothing, until a move may be painted. */
-  private rest = UNMOVED_PAUSE_MS;
   private readonly container: HTMLElement;
   private readonly unlisten: () => void;
 
@@ -164,7 +161,7 @@ export class PlayerLayer extends CanvasLayer {
       for (const entry of this.tracked.values()) {
         if (!gliding(entry.glide, now)) continue;
         if (painted) this.redraw(false);
-        else this.pause = setTimeout(() => this.redraw(false), this.rest);
+        else this.pause = setTimeout(() => this.redraw(false), UNMOVED_PAUSE_MS);
         break;
       }
     });
@@ -177,27 +174,15 @@ export class PlayerLayer extends CanvasLayer {
     this.redraw(false);
   }
 
-  /**
-   * Paints the survivors where they are at the time, unless nothing visible changed or, for
-   * moves alone, the last painting was too recent for the number in view; says whether it painted.
-   */
+  /** Paints the survivors where they are at the time, unless nothing visible changed; says whether it painted. */
   private drawAt(now: number): boolean {
     const { context } = this;
     const { width, height } = this.placing;
-    const due = this.paintedAt + glidePaintGap(this.drawnIds.length) - now;
-    if (!this.stale && due > 0) {
-      this.rest = due;
-      return false;
-    }
     if (this.nextAt.length < 2 * this.tracked.size) this.nextAt = new Float64Array(4 * this.tracked.size);
     const at = this.nextAt;
     const ids = placeDots(this.tracked, now, this.placing, at);
-    if (!this.stale && !needsRepaint(this.drawnAt, this.drawnIds, at, ids, 0.5)) {
-      this.rest = UNMOVED_PAUSE_MS;
-      return false;
-    }
+    if (!this.stale && !needsRepaint(this.drawnAt, this.drawnIds, at, ids, 0.5)) return false;
     this.stale = false;
-    this.paintedAt = now;
     [this.drawnAt, this.nextAt] = [at, this.drawnAt];
     this.drawnIds = ids;
     context.clearRect(0, 0, width, height);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { glidePaintGap, needsRepaint } from "./repaint";
+import { needsRepaint } from "./repaint";
 
 describe("needsRepaint", () => {
   const painted = [10, 10, 50, 60];
@@ -15,18 +15,5 @@ describe("needsRepaint", () => {
     ["the order changed", [50, 60, 10, 10], ["b", "a"], true],
   ] as const)("%s", (_case, next, nextIds, want) => {
     expect(needsRepaint(painted, ids, next, nextIds, 0.5)).toBe(want);
-  });
-});
-
-describe("glidePaintGap", () => {
-  it.each([
-    [0, 0],
-    [100, 0],
-    [200, 0],
-    [500, 1000 * (500 / 12_000)],
-    [1000, 1000 * (1000 / 12_000)],
-    [100_000, 200],
-  ])("%i dots in view: at least %f ms between paintings", (dots, gap) => {
-    expect(glidePaintGap(dots)).toBeCloseTo(gap, 6);
   });
 });

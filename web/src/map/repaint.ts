@@ -13,21 +13,3 @@ export function needsRepaint(painted: ArrayLike<number>, paintedIds: readonly st
   }
   return false;
 }
-
-/**
- * Dots a second a moving canvas may paint: painting is rastering the whole canvas, which with
- * a thousand dots and their name tags in view costs most of a frame of a slow machine.
- */
-const DOTS_PAINTED_PER_SECOND = 12_000;
-const FRAME_MS = 1000 / 60;
-const LONGEST_GAP_MS = 200;
-
-/**
- * The least time between two paintings of gliding dots, by how many are in view: none (every
- * frame) for a few hundred, then longer as they grow, so that the movement is drawn at a lower
- * rate rather than taking the page's main thread.
- */
-export function glidePaintGap(dots: number): number {
-  const gap = (dots * 1000) / DOTS_PAINTED_PER_SECOND;
-  return gap <= FRAME_MS ? 0 : Math.min(LONGEST_GAP_MS, gap);
-}
