@@ -5,13 +5,17 @@
 // (the page made to fall back, as it does against an older server), in headless Chromium; each
 // with the survivors drawn and with their layer off (what the feed itself costs the page, without
 // the markers' drawing). Rounds alternate between them so that the machine's load falls on all alike.
+// With BEFORE=<git revision>, that revision's client is measured beside this tree's in each round,
+// as it speaks (it is not made to fall back), each client served by a server of its own.
 //
 //   node bench/web/feed_main_thread.mjs          (server and simulate from build/release/bin)
 //   PLAYERS=1000 SECONDS=20 ROUNDS=2 node bench/web/feed_main_thread.mjs
+//   BEFORE=<git revision> node bench/web/feed_main_thread.mjs
 import { spawn } from "node:child_process";
 import path from "node:path";
 import { TestServer, openBrowser } from "../../web/e2e/harness.mjs";
-import { buildWebClient, useServerBinary } from "./bench_server.mjs";
+import fs from "node:fs";
+import { buildRevision, buildWebClient, useServerBinary } from "./bench_server.mjs";
 
 const PLAYERS = Number(process.env.PLAYERS || 1000);
 const SECONDS = Number(process.env.SECONDS || 20);
@@ -21,14 +25,26 @@ const WARMUP_MS = 5000;
 const server = useServerBinary("feed_main_thread");
 const simulateBinary = path.join(path.dirname(server), "simulate");
 buildWebClient();
+const beforeBuild = process.env.BEFORE ? buildRevision(process.env.BEFORE) : null;
 
-const testServer = await TestServer.create({ demo: false, publicPlayers: "exact" });
-const duration = WARMUP_MS / 1000 + ROUNDS * 4 * (SECONDS + 15) + 30;
-const simulate = spawn(
-  simulateBinary,
-  ["-ingest", `http://127.0.0.1:${testServer.ingestPort}`, "-key", testServer.key, "-players", String(PLAYERS), "-rate", "2", "-duration", String(duration), "-seed", "7"],
-  { stdio: ["ignore", "ignore", "inherit"] },
-);
+/** A server for one client's pages with `simulate` moving the players, until `stop`. */
+async function startServer(staticDir, pages) {
+  const testServer = await TestServer.create({ demo: false, publicPlayers: "exact", staticDir });
+  const duration = WARMUP_MS / 1000 + pages * (SECONDS + 15) + 30;
+  const simulate = spawn(
+    simulateBinary,
+    ["-ingest", `http://127.0.0.1:${testServer.ingestPort}`, "-key", testServer.key, "-players", String(PLAYERS), "-rate", "2", "-duration", String(duration), "-seed", "7"],
+    { stdio: ["ignore", "ignore", "inherit"] },
+  );
+  await new Promise((resolve) => setTimeout(resolve, WARMUP_MS));
+  return {
+    url: testServer.url,
+    stop: async () => {
+      simulate.kill("SIGTERM");
+      await testServer.dispose();
+    },
+  };
+}
 
 /** Makes the page's socket asking for a protocol fail, so that it falls back to one event per message. */
 const legacyOnly = () => {
@@ -50,7 +66,7 @@ const recordLongTasks = () => {
 };
 
 /** One measured page: main-thread busy share, script share, long tasks, and feed messages and bytes per second. */
-async function measure(browser, legacy, markers) {
+async function measure(browser, url, legacy, markers) {
   const page = await browser.context.newPage();
   try {
     if (legacy) await page.addInitScript(legacyOnly);
@@ -68,7 +84,7 @@ async function measure(browser, legacy, markers) {
       messages++;
       bytes += event.response.payloadData.length;
     });
-    await page.goto(testServer.url);
+    await page.goto(url);
     await page.locator(".world-map").waitFor({ timeout: 60_000 });
     if (!markers) {
       await page.getByRole("tab", { name: /^Layers/ }).click();
@@ -101,25 +117,34 @@ async function measure(browser, legacy, markers) {
   }
 }
 
+const clients = [
+  ...(beforeBuild === null ? [] : [{ name: process.env.BEFORE, dist: beforeBuild.dist, legacy: [false] }]),
+  { name: "this tree", dist: undefined, legacy: [true, false] },
+];
 const browser = await openBrowser({ width: 1400, height: 900 });
 try {
-  await new Promise((resolve) => setTimeout(resolve, WARMUP_MS));
   const rows = [];
   for (let round = 0; round < ROUNDS; round++) {
-    for (const markers of [true, false]) {
-      for (const legacy of [true, false]) rows.push({ round, ...(await measure(browser, legacy, markers)) });
+    for (const client of clients) {
+      const served = await startServer(client.dist, 2 * client.legacy.length);
+      try {
+        for (const markers of [true, false]) {
+          for (const legacy of client.legacy) rows.push({ round, client: client.name, ...(await measure(browser, served.url, legacy, markers)) });
+        }
+      } finally {
+        await served.stop();
+      }
     }
   }
   const percent = (share) => `${(share * 100).toFixed(1)} %`;
   console.log(`${PLAYERS} players moving, 2 snapshots/s, ${SECONDS} s measured per page after ${WARMUP_MS / 1000} s`);
-  console.log("| round | protocol | survivors | main thread busy | script | style + layout | long tasks (longest) | messages/s | KiB/s (decompressed) | survivors tab |");
-  console.log("|---|---|---|---|---|---|---|---|---|---|");
+  console.log("| round | client | protocol | survivors | main thread busy | script | style + layout | long tasks (longest) | messages/s | KiB/s (decompressed) | survivors tab |");
+  console.log("|---|---|---|---|---|---|---|---|---|---|---|");
   for (const r of rows) {
-    const cells = [r.round + 1, r.protocol, r.markers, percent(r.busy), percent(r.script), percent(r.layout), `${r.longTasks} (${r.longest.toFixed(0)} ms)`, r.messages.toFixed(1), r.kib.toFixed(1), r.players];
+    const cells = [r.round + 1, r.client, r.protocol, r.markers, percent(r.busy), percent(r.script), percent(r.layout), `${r.longTasks} (${r.longest.toFixed(0)} ms)`, r.messages.toFixed(1), r.kib.toFixed(1), r.players];
     console.log(`| ${cells.join(" | ")} |`);
   }
 } finally {
-  simulate.kill("SIGTERM");
   await browser.close();
-  await testServer.dispose();
+  if (beforeBuild !== null) fs.rmSync(beforeBuild.folder, { recursive: true, force: true });
 }

@@ -13,6 +13,10 @@
 // "longtask" entries (50 ms and more); fps counts animation frames. "in view" is the number of
 // survivors drawn inside the window at the end. Script, style and layout are the shares of the
 // busy time's kinds that the same metrics give (the rest is mostly paint and compositing work).
+// How far behind the page's data falls: the newest snapshot time ("lastIngest") of the feed
+// messages handed to the page so far against the clock, once a second (server and browser share
+// the machine's clock; up to one snapshot interval of it is the wait for the next snapshot), the
+// worst and the last of the idle window, and what the page's live indicator said.
 //
 //   flock /tmp/wardmere-bench.lock node bench/web/players.mjs
 //   PROFILES=desktop:1000,phone:100,phone:1000 IDLE_S=20 PAN_S=10 BEFORE=main node bench/web/players.mjs
@@ -59,6 +63,21 @@ function instrument() {
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
+  // A listener added in the constructor runs in the same task as the page's own, when the
+  // message is handed to the page, not when it reached the browser.
+  state.newest = 0;
+  const Native = window.WebSocket;
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", (event) => {
+        if (typeof event.data !== "string") return;
+        let newest = 0;
+        for (const match of event.data.matchAll(/"lastIngest":"([^"]+)"/g)) newest = Math.max(newest, Date.parse(match[1]) || 0);
+        state.newest = Math.max(state.newest, newest);
+      });
+    }
+  };
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) state.longTasks.push({ start: entry.startTime, duration: entry.duration });
   }).observe({ type: "longtask", buffered: true });
@@ -77,6 +96,23 @@ const inView = (page) =>
   });
 
 const shown = (page) => page.evaluate(() => (document.querySelector(".survivor-layer")?.survivors?.().length ?? 0) + document.querySelectorAll(".survivor-icon").length);
+
+/** Samples, once a second while `during` runs, the feed's lag and the live indicator's text. */
+async function followLag(page, during) {
+  let running = true;
+  const samples = [];
+  const sampling = (async () => {
+    while (running) {
+      samples.push(await page.evaluate(() => ({ lag: window.__bench.newest === 0 ? null : Date.now() - window.__bench.newest, said: document.querySelector(".connection-text")?.textContent ?? "" })));
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  })();
+  await during();
+  running = false;
+  await sampling;
+  const lags = samples.map((s) => s.lag).filter((lag) => lag !== null);
+  return { worst: lags.length === 0 ? null : Math.max(...lags), last: lags.at(-1) ?? null, said: [...new Set(samples.map((s) => s.said))] };
+}
 
 /** Busy share, long tasks and frame rate over a window in which `during` runs. */
 async function measure(page, cdp, seconds, during) {
@@ -138,9 +174,12 @@ for (const profile of PROFILES) {
       const waitUntil = Date.now() + 120_000;
       while ((await shown(page)) === 0 && Date.now() < waitUntil) await new Promise((resolve) => setTimeout(resolve, 500));
       await new Promise((resolve) => setTimeout(resolve, SETTLE_S * 1000));
-      const idle = await measure(page, cdp, IDLE_S, (s) => new Promise((resolve) => setTimeout(resolve, s * 1000)));
+      let lag = null;
+      const idle = await measure(page, cdp, IDLE_S, async (s) => {
+        lag = await followLag(page, () => new Promise((resolve) => setTimeout(resolve, s * 1000)));
+      });
       const panning = await measure(page, cdp, PAN_S, (s) => drag(page, s, look.viewport));
-      const row = { profile: `${profile.name}, ${profile.players} players`, variant: variant.name, shown: await shown(page), inView: await inView(page), idle, panning };
+      const row = { profile: `${profile.name}, ${profile.players} players`, variant: variant.name, shown: await shown(page), inView: await inView(page), idle, panning, lag };
       rows.push(row);
       console.log(JSON.stringify(row));
       await context.close();
@@ -154,10 +193,11 @@ for (const profile of PROFILES) {
 fs.rmSync(beforeBuild.folder, { recursive: true, force: true });
 
 const f = (n, digits = 0) => n.toFixed(digits);
-console.log("\n| profile | build | survivors drawn (in view) | busy idle | busy panning | long tasks idle / panning (longest) | fps panning |");
-console.log("|---|---|---|---|---|---|---|");
+console.log("\n| profile | build | survivors drawn (in view) | busy idle | busy panning | long tasks idle / panning (longest) | fps panning | script / style + layout idle | data behind idle, worst / last (indicator) |");
+console.log("|---|---|---|---|---|---|---|---|---|");
+const seconds = (ms) => (ms === null ? "–" : `${(ms / 1000).toFixed(1)} s`);
 for (const r of rows) {
   console.log(
-    `| ${r.profile} | ${r.variant} | ${r.shown} (${r.inView}) | ${f(r.idle.busy)} % | ${f(r.panning.busy)} % | ${r.idle.longTasks} / ${r.panning.longTasks} (${f(Math.max(r.idle.longest, r.panning.longest))} ms) | ${f(r.panning.fps, 1)} |`,
+    `| ${r.profile} | ${r.variant} | ${r.shown} (${r.inView}) | ${f(r.idle.busy)} % | ${f(r.panning.busy)} % | ${r.idle.longTasks} / ${r.panning.longTasks} (${f(Math.max(r.idle.longest, r.panning.longest))} ms) | ${f(r.panning.fps, 1)} | ${r.idle.script} / ${f(r.idle.style + r.idle.layout, 1)} % | ${seconds(r.lag.worst)} / ${seconds(r.lag.last)} (${r.lag.said.join(", ")}) |`,
   );
 }
