@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiRequest, apiResponse } from "../lib/api";
 import { jsonOffThread } from "../lib/load/offThreadJson";
+import { HEALTH_PATH } from "../lib/endpoints";
 import { FEED_PROTOCOL, LiveFeed, browserSocket, feedUrl } from "../lib/feed";
 import { DataClock, connectionState, sameConnection, type LinkState } from "../lib/feedHealth";
 import { FeedDecoder, applyChanges, type WorldChange } from "../lib/feedMessages";
@@ -25,7 +26,7 @@ const AGE_CHECK_PERIOD = 1000;
 /** Whether the server answers at all, asked when the feed cannot connect. */
 async function serverAnswers(): Promise<boolean> {
   try {
-    return (await fetch("/healthz", { cache: "no-store" })).ok;
+    return (await fetch(HEALTH_PATH, { cache: "no-store" })).ok;
   } catch {
     return false;
   }

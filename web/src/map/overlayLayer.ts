@@ -3,7 +3,7 @@ import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml, formatDateTime } from "../lib/format";
 import type { ShapeName } from "../lib/iconShapes";
-import { deathOpacity } from "../lib/mapLogic";
+import { deathOpacity } from "../lib/deathFade";
 import type { Death, HistoryPoint, MapConfig, Marker, Position, Safehouse, SelectionKind, Selectable } from "../lib/types";
 import { FlatMarker } from "./flatMarker";
 import { badgeIcon } from "./icons";

@@ -2,7 +2,7 @@
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml } from "../lib/format";
-import { zoomBands } from "../lib/mapLogic";
+import { zoomBands } from "../lib/zoom";
 import { categoryStyle } from "../lib/places";
 import { planPoiMarkers, shownNearWork, type PoiMarkerPlan, type ProjectedPois } from "../lib/poiPlan";
 import type { Work } from "../lib/cooperative";

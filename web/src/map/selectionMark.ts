@@ -1,7 +1,7 @@
 // The ring around the chosen place on the map (a survivor's ring is drawn with the survivors).
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
-import { displayedFloors } from "../lib/mapLogic";
+import { displayedFloors } from "../lib/tileLayers";
 import type { MapConfig, Selection } from "../lib/types";
 
 /** Draws the ring of the selection into the group, or nothing for a survivor, an unplaced item or another floor. */

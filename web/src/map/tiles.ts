@@ -1,6 +1,6 @@
 // The tile layer of one floor.
 import L from "leaflet";
-import { tileAddress } from "../lib/mapLogic";
+import { tileAddress } from "../lib/tileLayers";
 
 /**
  * A tile layer whose template has its floor filled in already; only {z}, {x} and {y} are filled

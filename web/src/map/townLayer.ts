@@ -2,7 +2,8 @@
 import L from "leaflet";
 import { worldToMap } from "../lib/coords";
 import { escapeHtml } from "../lib/format";
-import { dropOverlaps, townBox, townLabelsActive, zoomBands } from "../lib/mapLogic";
+import { dropOverlaps, townBox, townLabelsActive } from "../lib/labelPlacement";
+import { zoomBands } from "../lib/zoom";
 import { TOWNS } from "../lib/places";
 import type { MapConfig } from "../lib/types";
 
