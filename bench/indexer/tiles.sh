@@ -39,9 +39,11 @@ measure() {
     for _ in $(seq "$runs"); do
       local start
       start=$(millis); "${pin[@]}" sh -c "xargs -0 cat < '$work/lotpacks' | gzip -1 > /dev/null"; gzips+=($(( $(millis) - start )))
+      # The first runs build the catalog; only the re-run may keep it.
+      rm -f "$work/out/catalog.json"*
       start=$(millis); "${pin[@]}" "$build/bin/indexer" -build 41 -input "$maps" -output "$work/out/catalog.json" > /dev/null
       catalogs+=($(( $(millis) - start )))
-      rm -rf "$work/out/tiles"
+      rm -rf "$work/out/tiles" "$work/out/catalog.json"*
       start=$(millis)
       "${pin[@]}" /usr/bin/time -f %M -o "$work/rss" "$build/bin/indexer" -build 41 -input "$maps" \
         -output "$work/out/catalog.json" -tiles "$work/out/tiles" > "$work/line" 2> "$work/warnings"

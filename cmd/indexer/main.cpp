@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "cmd/indexer/catalog_inputs.hpp"
 #include "cmd/indexer/loot_step.hpp"
 #include "cmd/indexer/run_report.hpp"
 #include "cmd/indexer/tiles_step.hpp"
@@ -86,8 +87,18 @@ std::size_t expectedCatalogSize(const catalog::CatalogFile& catalog) {
 struct Outcome {
   catalog::Summary summary;
   std::vector<std::string> notices;
+  bool kept = false;      // the catalog of an earlier run over the same inputs stays
   std::string tilesLine;  // empty without -tiles
 };
+
+// The base map's step, when asked for, completes the outcome.
+Result<Outcome> withTiles(Outcome outcome, const Options& options, const world::CellSelection& selection) {
+  if (options.tiles.empty()) return outcome;
+  Result<std::string> line = tilesStep(cellFilesOf(selection.cells), options.tiles, options.build, options.tilesMaxZoom);
+  if (!line) return std::unexpected(std::move(line.error()));
+  outcome.tilesLine = std::move(*line);
+  return outcome;
+}
 
 // The whole run after the options are valid.
 Result<Outcome> run(const Options& options) {
@@ -108,6 +119,18 @@ Result<Outcome> run(const Options& options) {
         "no .lotheader files found; server saves do not contain installed map assets. Supply the matching game "
         "installation media/maps directory");
   }
+
+  const std::optional<std::string> fingerprint = catalogFingerprint(
+      {.inputs = options.inputs, .map = options.map, .loot = options.loot, .source = options.source, .build = options.build},
+      *selection);
+  if (fingerprint) {
+    if (std::optional<KeptRun> kept = keptCatalog(options.output, *fingerprint)) {
+      return withTiles({kept->summary, std::move(kept->notices), true, {}}, options, *selection);
+    }
+  }
+  // What is written from here on no longer matches a record of earlier inputs.
+  std::error_code removed;
+  std::filesystem::remove(inputsFilePath(options.output), removed);
 
   std::vector<std::string> notices = selection->warnings();
   warnings = notices;
@@ -166,13 +189,12 @@ Result<Outcome> run(const Options& options) {
   if (Status written = writeJSONAtomic(options.output + ".summary.json", summary); !written) {
     return std::unexpected(written.error());
   }
-  Outcome outcome{summary, std::move(notices), {}};
-  if (!options.tiles.empty()) {
-    Result<std::string> line = tilesStep(cellFilesOf(selection->cells), options.tiles, options.build, options.tilesMaxZoom);
-    if (!line) return std::unexpected(std::move(line.error()));
-    outcome.tilesLine = std::move(*line);
+  if (fingerprint) {
+    if (Status recorded = recordCatalogInputs(options.output, *fingerprint, {summary, notices}); !recorded) {
+      return std::unexpected(recorded.error());
+    }
   }
-  return outcome;
+  return withTiles({summary, std::move(notices), false, {}}, options, *selection);
 }
 
 int main(int argc, char** argv) {
@@ -205,8 +227,9 @@ int main(int argc, char** argv) {
   const Result<Outcome> outcome = run(options);
   if (!outcome) fatal(std::unexpected(outcome.error()));
   const catalog::Summary& summary = outcome->summary;
-  std::fputs(fmt::format("Indexed {} POIs, {} loot lists, {} warnings -> {}\n", summary.poiCount, summary.lootLists,
-                         summary.warningCount, options.output)
+  std::fputs(fmt::format("{} {} POIs, {} loot lists, {} warnings -> {}{}\n", outcome->kept ? "Kept" : "Indexed",
+                         summary.poiCount, summary.lootLists, summary.warningCount, options.output,
+                         outcome->kept ? " (inputs unchanged)" : "")
                  .c_str(),
              stdout);
   for (const std::string& notice : outcome->notices) std::fputs(("warning: " + notice + "\n").c_str(), stdout);

@@ -409,10 +409,14 @@ Result<BaseMapReport> Run::operator()(const std::vector<CellFiles>& cells) {
   if (Status drawn = lower.finish(workers_); !drawn) return std::unexpected(std::move(drawn.error()));
   for (const auto& list : readWarnings_) report_.warnings.insert(report_.warnings.end(), list.begin(), list.end());
 
-  flushFolder(root_);
-  if (Status written = fs::writeFileAtomic(root_ / tilesManifestName, writeTilesManifest(manifest_), ".tiles-*.json");
-      !written) {
-    return std::unexpected(std::move(written.error()));
+  // A run that drew nothing and ends with the manifest already published
+  // leaves it alone: the flush waits for every other program's writes too.
+  const std::string text = writeTilesManifest(manifest_);
+  if (!dirty.empty() || !previous_ || writeTilesManifest(*previous_) != text) {
+    flushFolder(root_);
+    if (Status written = fs::writeFileAtomic(root_ / tilesManifestName, text, ".tiles-*.json"); !written) {
+      return std::unexpected(std::move(written.error()));
+    }
   }
   removeObsolete(index);
   report_.manifest = manifest_;

@@ -1,7 +1,9 @@
 // The real indexer binary over folder trees built in the test: catalog and summary bytes, warnings, the summary line, exit statuses, atomic writes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -305,6 +307,101 @@ TEST(Indexer, VersionNeedsNoInput) {
       << result.out;
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(stdfs::is_empty(folder.path()));
+}
+
+// Sets the modification time of every file below `root` an hour back, as
+// inputs are once they have settled.
+void settle(const stdfs::path& root) {
+  const auto past = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : stdfs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) stdfs::last_write_time(entry.path(), past);
+  }
+}
+
+// A run over inputs unchanged since the catalog was written keeps the
+// catalog file as it is; any change to what the catalog is made from, or
+// doubt about the catalog file, builds it again.
+TEST(Indexer, UnchangedInputsKeepTheCatalog) {
+  TempDir folder;
+  const stdfs::path root(folder.path());
+  writeMapTree(root / "maps");
+  writeTextFile(root / "loot" / "Distributions.lua", "Distributions = { }\n");
+  settle(root);
+  const stdfs::path catalog = root / "data" / "catalog.json";
+  const stdfs::path summary = root / "data" / "catalog.json.summary.json";
+  const std::vector<std::string> standard = {"-input", "maps", "-loot", "loot"};
+  // The summary line and the warnings after it of the last run that built
+  // the catalog: " 5 POIs, ... -> data/catalog.json", "\nwarning: ...".
+  std::string counts;
+  std::string lastNotices;
+  // The run, and whether it kept the catalog: the same bytes and time, the
+  // counts of the run that built it.
+  const auto runKept = [&](const std::vector<std::string>& arguments) {
+    const std::string bytes = stdfs::exists(catalog) ? readTextFile(catalog) : "";
+    const auto modified = stdfs::exists(catalog) ? stdfs::last_write_time(catalog) : stdfs::file_time_type::min();
+    const ProcessResult result = runIndexer(folder.path(), arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::size_t lineEnd = result.out.find('\n');
+    const std::string line = result.out.substr(0, lineEnd);
+    const std::string notices = lineEnd == std::string::npos ? "" : result.out.substr(lineEnd);
+    const bool kept = line.starts_with("Kept ");
+    if (kept) {
+      EXPECT_EQ(line, "Kept" + counts + " (inputs unchanged)");
+      EXPECT_EQ(notices, lastNotices);
+    } else {
+      EXPECT_TRUE(line.starts_with("Indexed ")) << result.out;
+      counts = line.substr(7);
+      lastNotices = notices;
+    }
+    EXPECT_EQ(kept, readTextFile(catalog) == bytes && stdfs::last_write_time(catalog) == modified);
+    return kept;
+  };
+  ASSERT_FALSE(runKept(standard));
+  const std::string summaryBytes = readTextFile(summary);
+  EXPECT_TRUE(runKept(standard));
+  EXPECT_EQ(readTextFile(summary), summaryBytes);
+
+  const auto later = stdfs::file_time_type::clock::now() - std::chrono::minutes(30);
+  struct Change {
+    std::string name;
+    std::function<void()> make;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Change> changes = {
+      {"a header touched", [&] { stdfs::last_write_time(root / "maps" / "B" / "9_9.lotheader", later); }, standard},
+      {"a header grown",
+       [&] {
+         writeTextFile(root / "maps" / "B" / "9_9.lotheader", readTextFile(root / "maps" / "B" / "9_9.lotheader") + "x");
+         stdfs::last_write_time(root / "maps" / "B" / "9_9.lotheader", later);
+       },
+       standard},
+      {"a loot file touched", [&] { stdfs::last_write_time(root / "loot" / "Distributions.lua", later); }, standard},
+      {"a loot file added",
+       [&] {
+         writeTextFile(root / "loot" / "sub" / "notes.txt", "");
+         stdfs::last_write_time(root / "loot" / "sub" / "notes.txt", later);
+       },
+       standard},
+      {"another source", [] {}, {"-input", "maps", "-loot", "loot", "-source", "mod"}},
+      {"a load order", [] {}, {"-input", "maps", "-loot", "loot", "-map", "B;Muldraugh, KY"}},
+      {"another load order", [] {}, {"-input", "maps", "-loot", "loot", "-map", "Muldraugh, KY;B"}},
+      {"without loot", [] {}, {"-input", "maps"}},
+      {"the catalog changed by hand", [&] { stdfs::last_write_time(catalog, later); }, standard},
+      {"the summary removed", [&] { stdfs::remove(summary); }, standard},
+      {"the record removed", [&] { stdfs::remove(root / "data" / "catalog.json.inputs.json"); }, standard},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.make();
+    EXPECT_FALSE(runKept(change.arguments));
+    EXPECT_TRUE(runKept(change.arguments));
+  }
+  {
+    SCOPED_TRACE("an input written a moment ago leaves nothing to keep");
+    writeTextFile(root / "maps" / "0_0.lotheader", readTextFile(root / "maps" / "0_0.lotheader"));
+    EXPECT_FALSE(runKept(standard));
+    EXPECT_FALSE(runKept(standard));
+  }
 }
 
 TEST(Indexer, FailedWritesLeaveNoTemporaryFile) {

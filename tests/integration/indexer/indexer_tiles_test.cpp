@@ -78,10 +78,16 @@ TEST(IndexerTiles, RendersTheCellsOfTheLoadOrderAndReRunsWithoutDrawing) {
   EXPECT_EQ(topLeftPixel(stdfs::path(folder.path()) / "tiles/0/0/0/0.png"), colour(world::SquareKind::water));
   EXPECT_EQ(topLeftPixel(stdfs::path(folder.path()) / "tiles/0/0/1/0.png"), colour(world::SquareKind::grass));
 
+  // Nothing drawn: the published manifest stays the very file it was.
+  const stdfs::path published = stdfs::path(folder.path()) / "tiles" / "tiles.json";
+  const std::string publishedBytes = readTextFile(published);
+  const auto publishedAt = stdfs::last_write_time(published);
   const ProcessResult second = runIndexer(folder.path(), arguments);
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_TRUE(second.out.ends_with("\nRendered 0 cells (2 unchanged), 0 tiles of 0 bytes, 0 removed, 0 warnings -> tiles\n"))
       << second.out;
+  EXPECT_EQ(readTextFile(published), publishedBytes);
+  EXPECT_EQ(stdfs::last_write_time(published), publishedAt);
 }
 
 TEST(IndexerTiles, DamagedCellIsAWarningAndBadZoomIsRefused) {
